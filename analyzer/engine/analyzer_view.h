@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+enum class RunButton { Single, Continuous, Stop };
+enum class TriggerSource { Input1, Input2, Input3, Input4, Output2Clocks, Output3Clocks };
+enum class TriggerEdge { Rising, Falling };
+enum class LampColour { White, Red, Blue, Yellow };
+
+// What the analyzer reads from and writes to the windows: the main window's run group, check
+// boxes, lamps and status bar, the trigger window's groups and the timebase window's fields.
+// The windows implement it; tests implement it with plain fields.
+class AnalyzerView {
+public:
+    virtual ~AnalyzerView() = default;
+
+    virtual RunButton runButtonDown() const = 0;
+    // Make "Стоп" the down button of the run group without running any click action.
+    virtual void pressStop() = 0;
+    virtual bool lampsOn() const = 0;    // "Вкл. светодиоды"
+    virtual bool triggerOn() const = 0;  // "Вкл. синхрониз."
+    virtual TriggerSource triggerSource() const = 0;
+    virtual TriggerEdge triggerEdge() const = 0;
+
+    virtual std::string clockPeriodText() const = 0;     // timebase Edit1
+    virtual std::string clockCountText() const = 0;      // timebase Edit2
+    virtual std::string analysisPeriodText() const = 0;  // timebase Edit3
+
+    virtual void setStatusPanel(int panel, const std::string& text) = 0;
+    // input is 1..4
+    virtual void setLamp(int input, LampColour colour) = 0;
+    // The sampling timer's Interval, then its Resolution, to the same value.
+    virtual void setSamplingPeriod(std::int32_t ms) = 0;
+    // The traces were appended to or emptied.
+    virtual void tracesChanged() = 0;
+};
+
+}  // namespace kv

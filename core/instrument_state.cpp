@@ -1,0 +1,10 @@
+#include "core/instrument_state.h"
+
+namespace kv {
+
+InstrumentState& instrumentState() {
+    static InstrumentState state;
+    return state;
+}
+
+}  // namespace kv

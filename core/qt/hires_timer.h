@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace kv {
+
+// A periodic timer ticking on the GUI thread. A thread of its own sleeps to absolute deadlines
+// on CLOCK_MONOTONIC (each deadline is the previous one plus the period) and queues the ticks to
+// the GUI thread, one per elapsed period: ticks that fall due while the GUI thread is busy run
+// late, never get lost. At most one tick event is in flight; the rest is a count.
+//
+// Property behaviour:
+//  - Enabled (default true), Interval (ms, default 100), Resolution (ms, default 100);
+//  - while enabled with a nonzero Interval and an OnTimer handler, it ticks every Interval ms;
+//    with Interval 0 it does not run;
+//  - setting Interval or Enabled to a different value restarts it; the same value does nothing;
+//  - setting Resolution to a different value stores min(value, Interval) clamped to 1..1000 and
+//    restarts it;
+//  - starting with an Interval it cannot serve (negative, above 1,000,000 ms) or without a
+//    thread to run on fails with "Not enough timers available".
+// Each tick runs OnTimer inside the failure boundary.
+class TcsHiResTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit TcsHiResTimer(QObject* parent = nullptr);
+    ~TcsHiResTimer() override;
+
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    int Interval() const { return interval_; }
+    void setInterval(int ms);
+    int Resolution() const { return resolution_; }
+    void setResolution(int ms);
+
+    // The tick handler (OnTimer); assigning one to an enabled timer starts it.
+    void setOnTimer(std::function<void()> handler);
+
+    // True while the ticking thread runs.
+    bool running() const;
+
+private:
+    void restart();
+    void stopThread();
+    void startThread();
+    void deliverTick(std::uint64_t generation);
+
+    struct Worker;
+    std::unique_ptr<Worker> worker_;
+    bool enabled_ = true;
+    int interval_ = 100;
+    int resolution_ = 100;
+    std::uint64_t generation_ = 0;
+    std::function<void()> onTimer_;
+};
+
+}  // namespace kv

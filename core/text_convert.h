@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// Integer text as a user types it: optional blanks before, an optional sign, decimal digits
+// (or "$"/"0x" hexadecimal); anything else, an empty text or a value outside 32 bits fails with
+// "'<text>' is not a valid integer value".
+std::int32_t textToInt(const std::string& text);
+
+// Floating-point text with the given decimal separator, blanks around it allowed, an optional
+// exponent; fails with "'<text>' is not a valid floating point value".
+double textToFloat(const std::string& text, char decimalSeparator);
+
+// Decimal text of an integer.
+std::string intToText(std::int64_t v);
+
+// Fixed notation with 3 decimals: the value is first rounded to 8 significant digits, then
+// shown with the given decimal separator (17.3611111 -> "17,361" with a comma).
+std::string fixed3(double v, char decimalSeparator);
+
+// Round to nearest, ties to even, as a 32-bit integer ("Integer overflow" outside).
+std::int32_t roundHalfEven(double v);
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/instrument_state.h"
+#include "core/uart_registers.h"
+
+namespace kv {
+
+// COM1..COM4 to their UART I/O bases.
+constexpr std::array<std::uint16_t, 4> UartPortTable{0x3F8, 0x2F8, 0x3E8, 0x2E8};
+
+// A plain message box (text, caption) with an OK button; the caller goes on after it.
+using MessageBoxFn = std::function<void(const std::string& text, const std::string& caption)>;
+
+// The register operations of the instrument, each an exact sequence of reads and writes on the
+// UART of the selected port.
+class UartAccess {
+public:
+    UartAccess(InstrumentState& state, UartRegisters& registers, MessageBoxFn messageBox);
+
+    // UartBase := UartPortTable[PortNumber]; an invalid port number shows the "Bug!" box and
+    // leaves UartBase as it was.
+    void DeriveUartBase();
+    std::uint8_t ReadModemStatus();
+    // ModemControl := OUT2 | DTR (output 2 high) | RTS (output 3 high), then written.
+    void WriteModemControl(bool output2High, bool output3High);
+    // ModemControl ^= mask, then written; never reads the register.
+    void ToggleModemControl(std::uint8_t mask);
+    void ProgramLineFormat(std::uint16_t divisor, std::uint8_t lineControl);
+
+    UartRegisters& registers() { return registers_; }
+    InstrumentState& state() { return state_; }
+
+private:
+    InstrumentState& state_;
+    UartRegisters& registers_;
+    MessageBoxFn messageBox_;
+};
+
+}  // namespace kv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+// The narrow interface every hardware backend implements: one read or one write of a UART
+// register, addressed by its absolute I/O port (base + offset), as on a PC's I/O bus.
+class UartRegisters {
+public:
+    virtual ~UartRegisters() = default;
+    virtual std::uint8_t readRegister(std::uint16_t ioPort) = 0;
+    virtual void writeRegister(std::uint16_t ioPort, std::uint8_t value) = 0;
+    // What the user is told the instrument is working on, e.g. "Симуляция (петля)".
+    virtual std::string description() const = 0;
+};
+
+// UART register offsets from the base and the bits the instrument uses.
+namespace uart {
+constexpr std::uint16_t kDivisorLow = 0;
+constexpr std::uint16_t kDivisorHigh = 1;
+constexpr std::uint16_t kLineControl = 3;
+constexpr std::uint16_t kModemControl = 4;
+constexpr std::uint16_t kModemStatus = 6;
+
+constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+
+constexpr std::uint8_t kMcrDtr = 0x01;
+constexpr std::uint8_t kMcrRts = 0x02;
+constexpr std::uint8_t kMcrOut1 = 0x04;
+constexpr std::uint8_t kMcrOut2 = 0x08;
+constexpr std::uint8_t kMcrLoop = 0x10;
+
+constexpr std::uint8_t kMsrDcd = 0x80;  // input 1
+constexpr std::uint8_t kMsrRi = 0x40;   // input 4
+constexpr std::uint8_t kMsrDsr = 0x20;  // input 2
+constexpr std::uint8_t kMsrCts = 0x10;  // input 3
+constexpr std::uint8_t kMsrDeltaDcd = 0x08;
+constexpr std::uint8_t kMsrTrailingRi = 0x04;
+constexpr std::uint8_t kMsrDeltaDsr = 0x02;
+constexpr std::uint8_t kMsrDeltaCts = 0x01;
+}  // namespace uart
+
+}  // namespace kv

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what Kvillar needs to build, run and test on Debian 12. As root it installs the
+# missing packages itself; otherwise it prints the exact command to run.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-serialport-dev libqt6serialport6
+  libgl-dev libcap-dev
+  libgtest-dev libgmock-dev
+  fonts-liberation2 fonts-dejavu-core
+  clang-format
+)
+if [[ "${1:-}" == "--with-vm" ]]; then
+  # The integration rig boots a small Linux guest with four emulated UARTs.
+  packages+=(qemu-system-x86 busybox-static cpio xz-utils zstd ca-certificates)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Kvillar needs these Debian packages, which are not installed:" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+  exit 1
+fi

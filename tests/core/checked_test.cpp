@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/checked.h"
+
+using namespace kv;
+
+namespace {
+template <class F>
+std::string failureOf(F&& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e.what();
+    }
+    return "";
+}
+}  // namespace
+
+TEST(CheckedStores, RangeOfSixteenAndEightBitFields) {
+    EXPECT_EQ(toU16(0), 0);
+    EXPECT_EQ(toU16(65535), 65535);
+    EXPECT_EQ(failureOf([] { toU16(65536); }), "Range check error");
+    EXPECT_EQ(failureOf([] { toU16(-1); }), "Range check error");
+    EXPECT_EQ(toU8(255), 255);
+    EXPECT_EQ(failureOf([] { toU8(256); }), "Range check error");
+}
+
+TEST(CheckedArithmetic, ThirtyTwoBitOverflow) {
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    EXPECT_EQ(mul32(46340, 46340), 2147395600);
+    EXPECT_EQ(failureOf([] { mul32(46341, 46341); }), "Integer overflow");
+    EXPECT_EQ(failureOf([&] { add32(kMax, 1); }), "Integer overflow");
+    EXPECT_EQ(mul32(-65536, 32768), std::numeric_limits<std::int32_t>::min());
+}
+
+TEST(ErrorBoxText, PeriodIsAddedOnlyAfterCharactersSortingAfterIt) {
+    EXPECT_EQ(withClosingPeriod("Range check error"), "Range check error.");
+    EXPECT_EQ(withClosingPeriod("Error opening comm port"), "Error opening comm port.");
+    EXPECT_EQ(withClosingPeriod("Done."), "Done.");
+    EXPECT_EQ(withClosingPeriod("Bang!"), "Bang!");
+    EXPECT_EQ(withClosingPeriod(""), "");
+    EXPECT_EQ(withClosingPeriod("Недопустимый номер порта"), "Недопустимый номер порта.");
+}
