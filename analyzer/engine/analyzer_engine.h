@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
 #include "core/instrument_state.h"
@@ -17,23 +18,28 @@ inline constexpr const char* kTraceLow = "_";
 // The four inputs' status bits, input 1..4.
 inline constexpr std::array<std::uint8_t, 4> kInputMasks{0x80, 0x20, 0x10, 0x40};
 
+// The clock periods the sampling timer can serve, in ms.
+inline constexpr std::int32_t kMinClockPeriodMs = 1;
+inline constexpr std::int32_t kMaxClockPeriodMs = 1'000'000;
+
 // One trace: the samples as high/low flags plus its UTF-8 text, grown one sample at a time.
+// Appending is amortized O(1); clearing keeps the storage for the next sweep.
 class Trace {
-public:
+  public:
     void append(bool high);
     void clear();
     std::size_t size() const { return levels_.size(); }
-    bool high(std::size_t i) const { return levels_[i]; }
+    bool high(std::size_t i) const { return levels_[i] != 0; }
     const std::string& text() const { return text_; }
 
-private:
-    std::basic_string<bool> levels_;
+  private:
+    std::vector<std::uint8_t> levels_;
     std::string text_;
 };
 
 // The analyzer: run start, the sampling tick and the operations they share.
 class AnalyzerEngine {
-public:
+  public:
     AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view);
 
     // "Однократно" and "Непрерывно" clicks; the run group's down button selects the mode.
@@ -50,13 +56,25 @@ public:
 
     const std::array<Trace, 4>& traces() const { return traces_; }
 
-private:
+  private:
+    // Where the trigger level comes from: the status bit TriggerMask, or one of the generator's
+    // handshake outputs as held in the modem control shadow. Chosen at a triggered run start.
+    enum class LevelSource { StatusBit, Output2, Output3 };
+
     void startRun();
+    void applyTimebase();
+    void freeRunTick();
+    void triggeredTick();
+    bool triggerLevel() const;
+    // SampleCounter + 1; true when the sweep has passed SampleLimit (the counter is then left
+    // for the caller to reset).
+    bool advanceCounter();
 
     InstrumentState& state_;
     UartAccess& uart_;
     AnalyzerView& view_;
     std::array<Trace, 4> traces_;
+    LevelSource levelSource_ = LevelSource::StatusBit;
 };
 
 }  // namespace kv

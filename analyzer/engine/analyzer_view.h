@@ -14,7 +14,7 @@ enum class LampColour { White, Red, Blue, Yellow };
 // boxes, lamps and status bar, the trigger window's groups and the timebase window's fields.
 // The windows implement it; tests implement it with plain fields.
 class AnalyzerView {
-public:
+  public:
     virtual ~AnalyzerView() = default;
 
     virtual RunButton runButtonDown() const = 0;

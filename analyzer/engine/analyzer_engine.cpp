@@ -1,0 +1,159 @@
+#include "analyzer/engine/analyzer_engine.h"
+
+#include "core/checked.h"
+#include "core/failure.h"
+#include "core/text_convert.h"
+
+namespace kv {
+
+namespace {
+
+std::uint8_t sourceMask(TriggerSource source, std::uint8_t previous) {
+    switch (source) {
+        case TriggerSource::Input4:
+            return kInputMasks[3];
+        case TriggerSource::Input3:
+            return kInputMasks[2];
+        case TriggerSource::Input2:
+            return kInputMasks[1];
+        case TriggerSource::Input1:
+            return kInputMasks[0];
+        default:
+            return previous;  // the output-clock sources carry no status bit
+    }
+}
+
+// The timer cannot serve a period outside this range; refuse it before the running clock is
+// touched, so the analyzer keeps sampling at the old period.
+std::int32_t checkedClockPeriod(const std::string& text) {
+    const std::int32_t ms = textToInt(text);
+    if (ms < kMinClockPeriodMs || ms > kMaxClockPeriodMs)
+        throw Failure("ERangeError", "Недопустимый такт анализа: " + text + " мс (допустимо " +
+                                         intToText(kMinClockPeriodMs) + ".." +
+                                         intToText(kMaxClockPeriodMs) + ")");
+    return ms;
+}
+
+}  // namespace
+
+AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view)
+    : state_(state), uart_(uart), view_(view) {}
+
+void AnalyzerEngine::AppendSample(std::uint8_t status) {
+    for (std::size_t i = 0; i < traces_.size(); ++i)
+        traces_[i].append((status & kInputMasks[i]) != 0);
+    view_.tracesChanged();
+}
+
+void AnalyzerEngine::EmptyTraces() {
+    for (Trace& t : traces_) t.clear();
+    view_.tracesChanged();
+}
+
+void AnalyzerEngine::ClearTraces() {
+    EmptyTraces();
+    state_.SampleCounter = 1;
+}
+
+void AnalyzerEngine::RefreshTimebase() {
+    view_.setStatusPanel(0, "Такт = " + view_.clockPeriodText() + " мс");
+    view_.setStatusPanel(1, "Длина = " + view_.analysisPeriodText() + " мс");
+    state_.SampleLimit = toU16(textToInt(view_.clockCountText()));
+}
+
+void AnalyzerEngine::startRun() {
+    ClearTraces();
+    RefreshTimebase();
+    if (!view_.triggerOn()) return;
+    state_.Capturing = false;
+    const TriggerSource source = view_.triggerSource();
+    state_.TriggerMask = sourceMask(source, state_.TriggerMask);
+    levelSource_ = source == TriggerSource::Output2Clocks   ? LevelSource::Output2
+                   : source == TriggerSource::Output3Clocks ? LevelSource::Output3
+                                                            : LevelSource::StatusBit;
+    state_.LastStatus = uart_.ReadModemStatus();
+    state_.PrevTriggerLevel = triggerLevel();
+}
+
+bool AnalyzerEngine::triggerLevel() const {
+    switch (levelSource_) {
+        case LevelSource::Output2:
+            return (state_.ModemControl & uart::kMcrDtr) != 0;
+        case LevelSource::Output3:
+            return (state_.ModemControl & uart::kMcrRts) != 0;
+        default:
+            return (state_.LastStatus & state_.TriggerMask) != 0;
+    }
+}
+
+bool AnalyzerEngine::advanceCounter() {
+    // Wider than the field, so that a limit of 65535 can still be passed.
+    const std::int32_t next = std::int32_t{state_.SampleCounter} + 1;
+    if (next <= state_.SampleLimit) {
+        state_.SampleCounter = toU16(next);
+        return false;
+    }
+    state_.SampleCounter = next <= 0xFFFF ? static_cast<std::uint16_t>(next) : 1;
+    return true;
+}
+
+void AnalyzerEngine::csHiResTimer1Timer() {
+    state_.LastStatus = uart_.ReadModemStatus();
+    if (view_.lampsOn()) {
+        for (std::size_t i = 0; i < kInputMasks.size(); ++i)
+            view_.setLamp(static_cast<int>(i) + 1, (state_.LastStatus & kInputMasks[i]) != 0
+                                                       ? LampColour::Red
+                                                       : LampColour::Blue);
+    }
+    if (state_.TimebasePending != 0) {
+        applyTimebase();
+        return;
+    }
+    freeRunTick();
+    triggeredTick();
+}
+
+void AnalyzerEngine::applyTimebase() {
+    view_.setSamplingPeriod(checkedClockPeriod(view_.clockPeriodText()));
+    ClearTraces();
+    RefreshTimebase();
+    state_.TimebasePending = 0;
+}
+
+void AnalyzerEngine::freeRunTick() {
+    if (view_.runButtonDown() == RunButton::Stop || view_.triggerOn()) return;
+    AppendSample(state_.LastStatus);
+    if (!advanceCounter()) return;
+    state_.SampleCounter = 1;
+    if (view_.runButtonDown() == RunButton::Single)
+        view_.pressStop();
+    else if (view_.runButtonDown() == RunButton::Continuous)
+        EmptyTraces();
+}
+
+void AnalyzerEngine::triggeredTick() {
+    if (view_.runButtonDown() == RunButton::Stop || !view_.triggerOn()) return;
+    if (state_.Capturing) {
+        AppendSample(state_.LastStatus);
+        if (!advanceCounter()) return;
+        state_.Capturing = false;
+        state_.PrevTriggerLevel = triggerLevel();
+        if (view_.runButtonDown() == RunButton::Single) view_.pressStop();
+        return;
+    }
+    const bool level = triggerLevel();
+    const bool edge = view_.triggerEdge() == TriggerEdge::Rising
+                          ? level && !state_.PrevTriggerLevel
+                          : !level && state_.PrevTriggerLevel;
+    if (!edge) {
+        state_.PrevTriggerLevel = level;
+        return;
+    }
+    // The edge sample opens the capture without advancing the counter; PrevTriggerLevel keeps
+    // its pre-edge value until the capture ends.
+    state_.Capturing = true;
+    ClearTraces();
+    AppendSample(state_.LastStatus);
+}
+
+}  // namespace kv
