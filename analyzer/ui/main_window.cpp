@@ -1,0 +1,425 @@
+#include "analyzer/ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "analyzer/ui/about_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "analyzer/ui/trigger_window.h"
+#include "core/qt/controls/design_metrics.h"
+#include "core/qt/failure_boundary.h"
+
+namespace kv {
+
+namespace {
+
+// The client area between the menu and the status bar, in design pixels: the outer size
+// 675 × 275 less the frame, the caption, the menu and the status bar.
+constexpr int kClientWidth = 667;
+constexpr int kClientHeight = 195;
+constexpr int kStatusBarHeight = 19;
+
+const QColor kLime(0, 255, 0);
+const QColor kPurple(128, 0, 128);
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kYellow(255, 255, 0);
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
+              const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(font);
+    placeAt(l, left, top);
+    return l;
+}
+
+template <class F>
+auto guardedSlot(F handler) {
+    return [handler] { guarded(handler); };
+}
+
+QString inputName(int input) {
+    return QStringLiteral("Вх. %1").arg(input);
+}
+
+QString lampMeaning(int input, LampColour colour) {
+    const char* meaning = "нет данных (белый)";
+    switch (colour) {
+        case LampColour::Red:
+            meaning = "высокий уровень (красный)";
+            break;
+        case LampColour::Blue:
+            meaning = "низкий уровень (синий)";
+            break;
+        case LampColour::Yellow:
+            meaning = "светодиоды выключены (жёлтый)";
+            break;
+        case LampColour::White:
+            break;
+    }
+    return inputName(input) + QStringLiteral(": ") + QString::fromUtf8(meaning);
+}
+
+QColor lampColour(LampColour colour) {
+    switch (colour) {
+        case LampColour::Red:
+            return kRed;
+        case LampColour::Blue:
+            return kBlue;
+        case LampColour::Yellow:
+            return kYellow;
+        case LampColour::White:
+            break;
+    }
+    return Qt::white;
+}
+
+}  // namespace
+
+void showWindow(QWidget* window) {
+    if (window == nullptr) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+TForm1::TForm1(InstrumentState& state, UartAccess& uart, QWidget* parent)
+    : QMainWindow(parent), state_(state), uart_(uart), engine_(state, uart, *this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Квиллар"));
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+    buildControls(client);
+    buildMenu();
+    buildStatusBar();
+
+    resize(dp(kClientWidth),
+           menuBar()->sizeHint().height() + dp(kClientHeight) + dp(kStatusBarHeight));
+    move(dp(190), dp(120));
+
+    csHiResTimer1 = new TcsHiResTimer(this);
+    csHiResTimer1->setObjectName(QStringLiteral("csHiResTimer1"));
+    csHiResTimer1->setOnTimer(guardedSlot([this] { csHiResTimer1Timer(); }));
+}
+
+TForm1::~TForm1() {
+    // The timer's ticks reach into the engine and the controls: stop it first.
+    delete csHiResTimer1;
+    csHiResTimer1 = nullptr;
+}
+
+void TForm1::buildControls(QWidget* client) {
+    Bevel1 = new QFrame(client);
+    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(client->rect());
+    Bevel1->lower();
+    client->installEventFilter(this);
+
+    const QFont traceFont = designFont(QStringLiteral("Arial Black"), 20);
+    const QFont captionFont = designFont(QStringLiteral("Arial"), 17, true);
+
+    Label2 = new TraceRow(client);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(traceFont);
+    Label2->setColours(kLime, kPurple);
+    placeAt(Label2, 76, 20, 581, 28);
+    // The clock row: 29 pairs "_¯".
+    Label2->setSamples([] { return std::size_t{58}; }, [](std::size_t i) { return i % 2 == 1; });
+    Label2->setAccessibleName(QStringLiteral("Такты"));
+    Label7 = label(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
+
+    const char* rowNames[] = {"Label1", "Label13", "Label14", "Label15"};
+    const char* captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
+    const char* lampNames[] = {"Shape2", "Shape3", "Shape1", "Shape4"};
+    std::array<TraceRow*, 4> rows{};
+    std::array<QLabel*, 4> captions{};
+    std::array<Lamp*, 4> lampsMade{};
+    for (int i = 0; i < 4; ++i) {
+        const int top = 48 + 28 * i;
+        TraceRow* row = new TraceRow(client);
+        row->setObjectName(QLatin1String(rowNames[i]));
+        row->setFont(traceFont);
+        row->setColours(kLime, Qt::black);
+        placeAt(row, 76, top, 581, 28);
+        row->setSamples([this, i] { return engine_.traces()[i].size(); },
+                        [this, i](std::size_t k) { return engine_.traces()[i].high(k); });
+        row->setAccessibleName(QStringLiteral("Трасса ") + inputName(i + 1));
+        rows[i] = row;
+
+        captions[i] = label(client, captionNames[i], inputName(i + 1), 28, top + 8, captionFont);
+
+        Lamp* lamp = new Lamp(client);
+        lamp->setObjectName(QLatin1String(lampNames[i]));
+        placeAt(lamp, 8, top + 8, 17, 17);
+        lamp->setAccessibleName(QStringLiteral("Индикатор ") + inputName(i + 1));
+        lamp->setFill(Qt::white, lampMeaning(i + 1, LampColour::White));
+        lampsMade[i] = lamp;
+    }
+    Label1 = rows[0];
+    Label13 = rows[1];
+    Label14 = rows[2];
+    Label15 = rows[3];
+    Label3 = captions[0];
+    Label4 = captions[1];
+    Label5 = captions[2];
+    Label6 = captions[3];
+    Shape2 = lampsMade[0];
+    Shape3 = lampsMade[1];
+    Shape1 = lampsMade[2];
+    Shape4 = lampsMade[3];
+
+    Label8 = label(client, "Label8", QStringLiteral("10"), 164, 4, font());
+    Label9 = label(client, "Label9", QStringLiteral("20"), 264, 4, font());
+    Label10 = label(client, "Label10", QStringLiteral("30"), 364, 4, font());
+    Label11 = label(client, "Label11", QStringLiteral("40"), 460, 4, font());
+    Label12 = label(client, "Label12", QStringLiteral("50"), 564, 4, font());
+    placeScaleMarks();
+    connect(Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
+
+    const QFont switchFont = designFont(QStringLiteral("MS Sans Serif"), 17);
+    CheckBox1 = new QCheckBox(QStringLiteral("Вкл. светодиоды"), client);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setFont(switchFont);
+    placeAt(CheckBox1, 12, 168, 173, 17);
+    CheckBox1->setChecked(true);
+    connect(CheckBox1, &QCheckBox::toggled, this, guardedSlot([this] { CheckBox1Click(); }));
+
+    CheckBox2 = new QCheckBox(QStringLiteral("Вкл. синхрониз."), client);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setFont(switchFont);
+    placeAt(CheckBox2, 196, 168, 157, 17);
+
+    RunGroup = new SpeedButtonGroup(this);
+    RunGroup->setObjectName(QStringLiteral("RunGroup"));
+    auto runButton = [&](const char* name, const QString& text, int left, int width) {
+        auto* b = new SpeedButton(client);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        placeAt(b, left, 168, width, 25);
+        return b;
+    };
+    SpeedButton2 = runButton("SpeedButton2", QStringLiteral("Непрерывно"), 364, 102);
+    SpeedButton1 = runButton("SpeedButton1", QStringLiteral("Однократно"), 468, 101);
+    SpeedButton4 = runButton("SpeedButton4", QStringLiteral("Стоп"), 572, 86);
+    RunGroup->add(SpeedButton2);
+    RunGroup->add(SpeedButton1);
+    RunGroup->add(SpeedButton4, true);
+    connect(SpeedButton1, &SpeedButton::clicked, this,
+            guardedSlot([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &SpeedButton::clicked, this,
+            guardedSlot([this] { SpeedButton2Click(); }));
+}
+
+void TForm1::buildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    FileMenu = bar->addMenu(QStringLiteral("Файл"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    N3 = FileMenu->addAction(QStringLiteral("Выход"));
+    N3->setObjectName(QStringLiteral("N3"));
+    connect(N3, &QAction::triggered, this, guardedSlot([this] { N3Click(); }));
+
+    auto windowItem = [&](const char* name, const QString& text, auto window) {
+        QAction* item = bar->addAction(text);
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this,
+                guardedSlot([this, window] { showWindow(window(this)); }));
+        return item;
+    };
+    N7 = windowItem("N7", QStringLiteral("Развертка"),
+                    [](TForm1* f) -> QWidget* { return f->timebase_; });
+    N1 = windowItem("N1", QStringLiteral("Синхронизация"),
+                    [](TForm1* f) -> QWidget* { return f->trigger_; });
+    TxD1 = windowItem("TxD1", QStringLiteral("Выходные линии"),
+                      [](TForm1* f) -> QWidget* { return f->outputLines_; });
+
+    PortMenu = bar->addMenu(QStringLiteral("Порт"));
+    PortMenu->setObjectName(QStringLiteral("PortMenu"));
+    PortGroup = new QActionGroup(this);
+    PortGroup->setExclusive(true);
+    QAction* items[4];
+    const char* names[] = {"Com11", "Com12", "Com31", "Com41"};
+    for (int n = 1; n <= 4; ++n) {
+        QAction* item = PortMenu->addAction(QStringLiteral("Com%1").arg(n));
+        item->setObjectName(QLatin1String(names[n - 1]));
+        item->setCheckable(true);
+        item->setChecked(n == 2);
+        PortGroup->addAction(item);
+        connect(item, &QAction::triggered, this, guardedSlot([this, n] { ComClick(n); }));
+        items[n - 1] = item;
+    }
+    Com11 = items[0];
+    Com12 = items[1];
+    Com31 = items[2];
+    Com41 = items[3];
+
+    N4 = bar->addMenu(QStringLiteral("?"));
+    N4->setObjectName(QStringLiteral("N4"));
+    N5 = N4->addAction(QStringLiteral("О программе"));
+    N5->setObjectName(QStringLiteral("N5"));
+    // Opening the menu itself shows the about window, whether or not the item is chosen.
+    connect(N4, &QMenu::aboutToShow, this, guardedSlot([this] { showWindow(about_); }));
+}
+
+void TForm1::buildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(dp(kStatusBarHeight));
+    setStatusBar(StatusBar1);
+    auto panel = [&](const char* name, const QString& text) {
+        auto* l = new QLabel(text, StatusBar1);
+        l->setObjectName(QLatin1String(name));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        return l;
+    };
+    StatusPanel0 = panel("StatusPanel0", QStringLiteral("Такт = 100 мс"));
+    StatusPanel0->setFixedWidth(dp(150));
+    StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
+    BackendLabel = panel("BackendLabel", QString());
+    BackendLabel->setAccessibleDescription(QStringLiteral("Оборудование"));
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addPermanentWidget(BackendLabel);
+}
+
+void TForm1::placeScaleMarks() {
+    // Each mark stands centred over the cell of the sample it names.
+    QLabel* const marks[] = {Label8, Label9, Label10, Label11, Label12};
+    const int cell = Label1->cellWidth();
+    for (int k = 0; k < 5; ++k) {
+        QLabel* mark = marks[k];
+        const std::size_t sample = static_cast<std::size_t>(10 * (k + 1));
+        const int centre = Label1->x() + Label1->cellLeft(sample - 1) + cell / 2;
+        mark->move(centre - mark->width() / 2, dp(4));
+    }
+}
+
+void TForm1::setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidget* outputLines) {
+    timebase_ = timebase;
+    about_ = about;
+    trigger_ = trigger;
+    outputLines_ = outputLines;
+}
+
+void TForm1::setBackendLabel(const QString& text) {
+    BackendLabel->setText(text);
+    BackendLabel->setToolTip(text);
+}
+
+QString TForm1::statusPanelText(int panel) const {
+    return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
+}
+
+void TForm1::FormCreate() {
+    state_.PortNumber = 2;
+    engine_.EmptyTraces();
+}
+
+void TForm1::csHiResTimer1Timer() {
+    engine_.csHiResTimer1Timer();
+}
+void TForm1::SpeedButton1Click() {
+    engine_.SpeedButton1Click();
+}
+void TForm1::SpeedButton2Click() {
+    engine_.SpeedButton2Click();
+}
+
+void TForm1::CheckBox1Click() {
+    if (CheckBox1->isChecked()) return;  // the next tick recolours them
+    for (int input = 1; input <= 4; ++input) setLamp(input, LampColour::Yellow);
+}
+
+void TForm1::ComClick(int portNumber) {
+    state_.PortNumber = static_cast<std::uint16_t>(portNumber);
+    QAction* const items[] = {Com11, Com12, Com31, Com41};
+    items[portNumber - 1]->setChecked(true);
+    uart_.DeriveUartBase();
+}
+
+void TForm1::N3Click() {
+    close();
+}
+
+RunButton TForm1::runButtonDown() const {
+    if (SpeedButton1->isChecked()) return RunButton::Single;
+    if (SpeedButton2->isChecked()) return RunButton::Continuous;
+    return RunButton::Stop;
+}
+
+void TForm1::pressStop() {
+    RunGroup->setDownButton(SpeedButton4);
+}
+bool TForm1::lampsOn() const {
+    return CheckBox1->isChecked();
+}
+bool TForm1::triggerOn() const {
+    return CheckBox2->isChecked();
+}
+
+TriggerSource TForm1::triggerSource() const {
+    return trigger_ != nullptr ? trigger_->source() : TriggerSource::Input4;
+}
+
+TriggerEdge TForm1::triggerEdge() const {
+    return trigger_ != nullptr ? trigger_->edge() : TriggerEdge::Rising;
+}
+
+std::string TForm1::clockPeriodText() const {
+    return timebase_ != nullptr ? timebase_->Edit1->text().toStdString() : "50";
+}
+
+std::string TForm1::clockCountText() const {
+    return timebase_ != nullptr ? timebase_->Edit2->text().toStdString() : "50";
+}
+
+std::string TForm1::analysisPeriodText() const {
+    return timebase_ != nullptr ? timebase_->Edit3->text().toStdString() : "2500";
+}
+
+void TForm1::setStatusPanel(int panel, const std::string& text) {
+    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
+}
+
+void TForm1::setLamp(int input, LampColour colour) {
+    lamps()[static_cast<std::size_t>(input - 1)]->setFill(lampColour(colour),
+                                                          lampMeaning(input, colour));
+}
+
+void TForm1::setSamplingPeriod(std::int32_t ms) {
+    csHiResTimer1->setInterval(ms);
+    csHiResTimer1->setResolution(ms);
+}
+
+void TForm1::tracesChanged() {
+    for (TraceRow* row : traceRows()) row->update();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing the main window ends the program, whatever other windows are still shown.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        Bevel1->setGeometry(centralWidget()->rect());
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace kv

@@ -1,0 +1,87 @@
+#include "analyzer/ui/timebase_window.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/checked.h"
+#include "core/qt/controls/button_pictures.h"
+#include "core/qt/controls/design_metrics.h"
+#include "core/qt/failure_boundary.h"
+#include "core/text_convert.h"
+
+namespace kv {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
+              const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(font);
+    placeAt(l, left, top);
+    return l;
+}
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& text, const QRect& design,
+                 const QString& accessibleName) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QLatin1String(name));
+    e->setFont(designFont(QStringLiteral("MS Sans Serif"), 17));
+    placeAt(e, design.x(), design.y(), design.width(), design.height());
+    e->setAccessibleName(accessibleName);
+    return e;
+}
+
+}  // namespace
+
+TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state_(state) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Развертка"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
+    setFixedSize(dp(273), dp(101));
+    move(dp(630), dp(395));
+
+    const QFont heading = designFont(QStringLiteral("Arial"), 15, true, true);
+    Label1 = label(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
+    Edit1 = field(this, "Edit1", QStringLiteral("50"), QRect(8, 32, 73, 28),
+                  QStringLiteral("Такт анализа, мс"));
+    Label2 = label(this, "Label2", QStringLiteral("мс"), 88, 36, font());
+    Label5 = label(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
+    Edit3 = field(this, "Edit3", QStringLiteral("2500"), QRect(152, 32, 81, 28),
+                  QStringLiteral("Период анализа, мс"));
+    Label4 = label(this, "Label4", QStringLiteral("мс"), 244, 36, font());
+    Edit2 = field(this, "Edit2", QStringLiteral("50"), QRect(152, 64, 57, 28),
+                  QStringLiteral("Число тактов"));
+    Label3 = label(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
+    Label1->setBuddy(Edit1);
+    Label5->setBuddy(Edit3);
+    Label3->setBuddy(Edit2);
+
+    BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("Применить"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    placeAt(BitBtn1, 8, 68, 129, 25);
+    // The window's default button: Enter in either field presses it.
+    BitBtn1->setDefault(true);
+    BitBtn1->setAutoDefault(false);
+
+    // Every change of the text, each keystroke included, recomputes the period.
+    for (QLineEdit* edit : {Edit1, Edit2})
+        connect(edit, &QLineEdit::textChanged, this,
+                [this] { guarded([this] { Edit2Change(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+}
+
+void TForm2::Edit2Change() {
+    const std::int32_t period = textToInt(Edit1->text().toStdString());
+    const std::int32_t clocks = textToInt(Edit2->text().toStdString());
+    Edit3->setText(QString::fromStdString(intToText(mul32(period, clocks))));
+}
+
+void TForm2::BitBtn1Click() {
+    state_.TimebasePending = 1;
+}
+
+}  // namespace kv

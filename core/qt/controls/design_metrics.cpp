@@ -1,0 +1,59 @@
+#include "core/qt/controls/design_metrics.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+constexpr double kDesignDpi = 120.0;
+}
+
+double designFactor() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return 1.0;
+    return screen->logicalDotsPerInch() / kDesignDpi;
+}
+
+int dp(int designPixels) {
+    return static_cast<int>(std::lround(designPixels * designFactor()));
+}
+
+QRect designRect(int left, int top, int width, int height) {
+    return QRect(dp(left), dp(top), dp(width), dp(height));
+}
+
+void placeAt(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(designRect(left, top, width, height));
+}
+
+void placeAt(QWidget* widget, int left, int top) {
+    widget->adjustSize();
+    widget->move(dp(left), dp(top));
+}
+
+QString substituteFamily(const QString& designFamily) {
+    // Metric-compatible or nearest faces from fonts-liberation2 / fonts-dejavu-core.
+    if (designFamily == QLatin1String("Arial") || designFamily == QLatin1String("MS Sans Serif") ||
+        designFamily == QLatin1String("Arial Black"))
+        return QStringLiteral("Liberation Sans");
+    if (designFamily == QLatin1String("Fixedsys")) return QStringLiteral("Liberation Mono");
+    return designFamily;
+}
+
+QFont designFont(const QString& designFamily, int designPixels, bool bold, bool italic) {
+    QFont font(substituteFamily(designFamily));
+    font.setPixelSize(std::max(1, dp(designPixels)));
+    // Arial Black has no free look-alike; the bold face of the substitute is the nearest.
+    const bool heavy = designFamily == QLatin1String("Arial Black");
+    font.setBold(bold || heavy);
+    font.setItalic(italic);
+    font.setStyleHint(designFamily == QLatin1String("Fixedsys") ? QFont::Monospace
+                                                                : QFont::SansSerif);
+    return font;
+}
+
+}  // namespace kv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace kv {
+
+// A picture in the four states a picture button shows.
+struct ButtonPictures {
+    QPixmap normal;
+    QPixmap disabled;
+    QPixmap pressed;  // held down by the mouse
+    QPixmap down;     // the down button of its group
+};
+
+// A flat push button of an exclusive group. "Down" is the checked state. Its click action is
+// connected to clicked(), which runs on every press by the user, also of the button that is
+// already down; setting it down from code (setChecked) runs no click action.
+class SpeedButton : public QToolButton {
+    Q_OBJECT
+  public:
+    explicit SpeedButton(QWidget* parent = nullptr);
+
+    // A picture-only button: it shows one of the four pictures, centred, for its state.
+    void setPictures(ButtonPictures pictures);
+    const ButtonPictures& pictures() const { return pictures_; }
+    // The picture shown for the present state.
+    const QPixmap& currentPicture() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    ButtonPictures pictures_;
+};
+
+// Exactly one button down: pressing one makes it the only down button, pressing the down one
+// again keeps it down (its clicked() still runs).
+class SpeedButtonGroup : public QButtonGroup {
+    Q_OBJECT
+  public:
+    explicit SpeedButtonGroup(QObject* parent = nullptr);
+
+    void add(SpeedButton* button, bool down = false);
+    SpeedButton* downButton() const;
+    // No click action runs.
+    void setDownButton(SpeedButton* button);
+};
+
+}  // namespace kv
