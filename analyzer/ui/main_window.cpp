@@ -407,7 +407,7 @@ void TForm1::setSamplingPeriod(std::int32_t ms) {
 }
 
 void TForm1::tracesChanged() {
-    for (TraceRow* row : traceRows()) row->update();
+    for (TraceRow* row : traceRows()) row->samplesChanged();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -51,6 +51,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void N3Click();
 
     AnalyzerEngine& engine() { return engine_; }
+    const AnalyzerEngine& engine() const { return engine_; }
     QString statusPanelText(int panel) const;
 
     // AnalyzerView

@@ -22,13 +22,25 @@ TraceRow::TraceRow(QWidget* parent) : QWidget(parent) {
 void TraceRow::setSamples(CountFn count, LevelFn level) {
     count_ = std::move(count);
     level_ = std::move(level);
+    invalidateCells();
     update();
+}
+
+void TraceRow::samplesChanged() {
+    if (sampleCount() < cachedCells_) invalidateCells();
+    update();
+}
+
+void TraceRow::invalidateCells() {
+    cache_ = QPixmap();
+    cachedCells_ = 0;
 }
 
 void TraceRow::setColours(const QColor& text, const QColor& background) {
     text_ = text;
     background_ = background;
     renderGlyphs();
+    invalidateCells();
     update();
 }
 
@@ -38,18 +50,32 @@ int TraceRow::visibleCells() const {
 
 QString TraceRow::caption() const {
     QString result;
-    const std::size_t n = count_ ? count_() : 0;
+    const std::size_t n = sampleCount();
     result.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) result.append(level_(i) ? kHighGlyph : kLowGlyph);
     return result;
 }
 
-void TraceRow::paintCells(QPainter& painter) const {
-    painter.fillRect(rect(), background_);
-    const std::size_t n = count_ ? count_() : 0;
-    const std::size_t shown = std::min(n, static_cast<std::size_t>(visibleCells()));
-    for (std::size_t i = 0; i < shown; ++i)
+void TraceRow::updateCache() const {
+    const double ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    const QSize pixels = size() * ratio;
+    const std::size_t shown = std::min(sampleCount(), static_cast<std::size_t>(visibleCells()));
+    if (cache_.size() != pixels || shown < cachedCells_) {
+        cache_ = QPixmap(pixels);
+        cache_.setDevicePixelRatio(ratio);
+        cache_.fill(background_);
+        cachedCells_ = 0;
+    }
+    if (shown == cachedCells_) return;
+    QPainter painter(&cache_);
+    for (std::size_t i = cachedCells_; i < shown; ++i)
         painter.drawPixmap(cellLeft(i), 0, level_(i) ? high_ : low_);
+    cachedCells_ = shown;
+}
+
+void TraceRow::paintCells(QPainter& painter) const {
+    updateCache();
+    painter.drawPixmap(0, 0, cache_);
 }
 
 void TraceRow::paintEvent(QPaintEvent*) {
@@ -60,6 +86,7 @@ void TraceRow::paintEvent(QPaintEvent*) {
 void TraceRow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         renderGlyphs();
+        invalidateCells();
         update();
     }
     QWidget::changeEvent(event);

@@ -10,9 +10,10 @@
 namespace kv {
 
 // One row of samples, one character cell of the row's font per sample: "¯" for a high sample,
-// "_" for a low one, from the left edge; what does not fit is clipped. Only the visible cells
-// are drawn, from two glyph pictures rendered once per font, so the cost of a repaint does not
-// grow with the number of samples.
+// "_" for a low one, from the left edge; what does not fit is clipped. The visible cells are
+// kept in a picture of the row, drawn from two glyph pictures rendered once per font; a repaint
+// adds only the cells appended since the last one, so its cost does not grow with the number of
+// samples.
 class TraceRow : public QWidget {
     Q_OBJECT
   public:
@@ -23,6 +24,9 @@ class TraceRow : public QWidget {
 
     // Where the samples come from; read at paint time.
     void setSamples(CountFn count, LevelFn level);
+    // To be called after every change of the samples. Between two calls samples may only be
+    // appended; a row that shrank (was emptied) is redrawn from its first cell.
+    void samplesChanged();
     void setColours(const QColor& text, const QColor& background);
 
     // The width of one sample's cell in the row's font.
@@ -46,6 +50,9 @@ class TraceRow : public QWidget {
 
   private:
     void renderGlyphs();
+    void invalidateCells();
+    void updateCache() const;
+    std::size_t sampleCount() const { return count_ ? count_() : 0; }
 
     CountFn count_;
     LevelFn level_;
@@ -54,6 +61,8 @@ class TraceRow : public QWidget {
     int cellWidth_ = 1;
     QPixmap high_;
     QPixmap low_;
+    mutable QPixmap cache_;
+    mutable std::size_t cachedCells_ = 0;
 };
 
 }  // namespace kv
