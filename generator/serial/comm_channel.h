@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/failure.h"
+
+namespace kv {
+
+// What an open asks of the device beyond the 9600 8N1 start-up format.
+struct CommOpenSettings {
+    int inBufferSize = 32;
+    bool holdDtrLow = true;
+    bool holdRtsLow = true;
+};
+
+// The device under the serial component: the simulated UART's transmit line or the system's
+// serial driver. Every call and every notification is on the GUI thread.
+class CommChannel {
+  public:
+    virtual ~CommChannel() = default;
+
+    // Opens COM<port> for exclusive use; fails with "Error opening comm port".
+    virtual void open(int port, const CommOpenSettings& settings) = 0;
+    // Discards what is still queued and releases the device.
+    virtual void close() = 0;
+    // Queues the bytes for transmission behind what is already queued (open only).
+    virtual void write(const std::string& bytes) = 0;
+    // Aborts the transmission in progress and discards the queue; its event never comes.
+    virtual void flush() = 0;
+
+    // txEmpty: the last bit of everything queued has left the line. failure: the device failed
+    // while an event was due, in place of that event.
+    virtual void setListener(std::function<void()> txEmpty,
+                             std::function<void(const Failure&)> failure) = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,237 @@
+#include "generator/serial/driver_channel.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "generator/serial/comm_failures.h"
+
+namespace kv {
+
+// Waits in tcdrain on a thread of its own, one request at a time; a newer request replaces one
+// not yet started. The result goes to `done` on the worker thread.
+class DriverChannel::DrainWorker {
+  public:
+    DrainWorker(TtyNative& native, int fd, std::function<void(std::uint64_t, bool)> done)
+        : native_(native), fd_(fd), done_(std::move(done)), thread_([this] { run(); }) {}
+
+    ~DrainWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void request(std::uint64_t sequence) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = sequence;
+        }
+        wake_.notify_all();
+    }
+
+  private:
+    void run() {
+        for (;;) {
+            std::uint64_t sequence;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || pending_.has_value(); });
+                if (stop_) return;
+                sequence = *pending_;
+                pending_.reset();
+            }
+            bool ok = false;
+            try {
+                ok = native_.drain(fd_);
+            } catch (...) {
+            }
+            done_(sequence, ok);
+        }
+    }
+
+    TtyNative& native_;
+    const int fd_;
+    std::function<void(std::uint64_t, bool)> done_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<std::uint64_t> pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+namespace {
+// How often the line status is looked at while a send is in flight.
+constexpr int kLineStatusPollMs = 1;
+}  // namespace
+
+DriverChannel::DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyNative> native,
+                             QObject* parent)
+    : QObject(parent), resolve_(std::move(resolve)), native_(std::move(native)) {
+    lineStatusPoll_.setTimerType(Qt::PreciseTimer);
+    lineStatusPoll_.setInterval(kLineStatusPollMs);
+    connect(&lineStatusPoll_, &QTimer::timeout, this, &DriverChannel::pollLineStatus);
+}
+
+DriverChannel::~DriverChannel() {
+    close();
+}
+
+void DriverChannel::open(int port, const CommOpenSettings& settings) {
+    if (port_) return;
+    const std::string path = resolve_(port);
+
+    auto serial = std::make_unique<QSerialPort>();
+    serial->setPortName(QString::fromStdString(path));
+    serial->setBaudRate(QSerialPort::Baud9600);
+    serial->setDataBits(QSerialPort::Data8);
+    serial->setParity(QSerialPort::NoParity);
+    serial->setStopBits(QSerialPort::OneStop);
+    serial->setFlowControl(QSerialPort::NoFlowControl);
+    serial->setReadBufferSize(settings.inBufferSize);
+    // QSerialPort takes the device exclusively (a lock file and TIOCEXCL).
+    if (!serial->open(QIODevice::ReadWrite)) throw hgcomm::failure(hgcomm::kOpenFailed);
+    // Devices without modem lines (a pseudo-terminal) refuse these; that is no reason to fail.
+    if (settings.holdDtrLow) serial->setDataTerminalReady(false);
+    if (settings.holdRtsLow) serial->setRequestToSend(false);
+    serial->clearError();
+
+    port_ = std::move(serial);
+    path_ = path;
+    fd_ = static_cast<int>(port_->handle());
+    lost_ = false;
+    eventDue_ = false;
+    connect(port_.get(), &QSerialPort::bytesWritten, this, &DriverChannel::onBytesWritten);
+    connect(port_.get(), &QSerialPort::errorOccurred, this, &DriverChannel::onError);
+    // Nothing is received; reading keeps the input moving and a vanished device noticed.
+    connect(port_.get(), &QSerialPort::readyRead, this, [this] { port_->readAll(); });
+
+    if (native_->transmitterEmpty(fd_) == TtyAnswer::unsupported) {
+        detection_ = EmptyDetection::drain;
+        worker_ =
+            std::make_unique<DrainWorker>(*native_, fd_, [this](std::uint64_t sequence, bool ok) {
+                QMetaObject::invokeMethod(
+                    this, [this, sequence, ok] { onDrained(sequence, ok); }, Qt::QueuedConnection);
+            });
+    } else {
+        detection_ = EmptyDetection::lineStatus;
+    }
+}
+
+void DriverChannel::close() {
+    if (!port_) return;
+    lineStatusPoll_.stop();
+    ++sequence_;
+    eventDue_ = false;
+    // Discard the rest first: closing a tty with output queued waits for it to drain, and a
+    // drain in progress returns once the queue is gone.
+    port_->clear(QSerialPort::Output);
+    worker_.reset();
+    port_->disconnect(this);
+    port_->close();
+    port_.reset();
+    detection_ = EmptyDetection::none;
+    fd_ = -1;
+}
+
+void DriverChannel::write(const std::string& bytes) {
+    if (!port_ || bytes.empty()) return;
+    ++sequence_;
+    eventDue_ = true;
+    if (lost_ || port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) {
+        deviceLost();
+        return;
+    }
+    if (detection_ == EmptyDetection::lineStatus) {
+        if (!lineStatusPoll_.isActive()) lineStatusPoll_.start();
+    } else {
+        requestDrainIfWritten();
+    }
+}
+
+void DriverChannel::flush() {
+    if (!port_) return;
+    lineStatusPoll_.stop();
+    ++sequence_;
+    eventDue_ = false;
+    if (!port_->clear(QSerialPort::Output)) throw hgcomm::failure(hgcomm::kFlushFailed);
+}
+
+void DriverChannel::setListener(std::function<void()> txEmpty,
+                                std::function<void(const Failure&)> failure) {
+    txEmpty_ = std::move(txEmpty);
+    failure_ = std::move(failure);
+}
+
+void DriverChannel::onBytesWritten() {
+    if (detection_ == EmptyDetection::drain) requestDrainIfWritten();
+}
+
+// tcdrain covers only what the kernel holds, so it starts once QSerialPort has handed over all.
+void DriverChannel::requestDrainIfWritten() {
+    if (!eventDue_ || port_->bytesToWrite() > 0 || drainRequested_ == sequence_) return;
+    drainRequested_ = sequence_;
+    worker_->request(sequence_);
+}
+
+void DriverChannel::onDrained(std::uint64_t sequence, bool ok) {
+    if (!port_ || !eventDue_ || sequence != sequence_) return;
+    if (!ok) {
+        deviceLost();
+        return;
+    }
+    deliverTxEmpty();
+}
+
+void DriverChannel::pollLineStatus() {
+    if (!port_ || !eventDue_) {
+        lineStatusPoll_.stop();
+        return;
+    }
+    if (port_->bytesToWrite() > 0) return;
+    const TtyAnswer queue = native_->outputQueueEmpty(fd_);
+    if (queue == TtyAnswer::failed) return deviceLost();
+    if (queue == TtyAnswer::no) return;
+    const TtyAnswer empty = native_->transmitterEmpty(fd_);
+    if (empty == TtyAnswer::failed) return deviceLost();
+    if (empty == TtyAnswer::yes) deliverTxEmpty();
+}
+
+void DriverChannel::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+        error != QSerialPort::WriteError) {
+        return;
+    }
+    lost_ = true;
+    if (eventDue_) deviceLost();
+}
+
+void DriverChannel::deviceLost() {
+    lost_ = true;
+    if (!eventDue_) return;
+    eventDue_ = false;
+    ++sequence_;
+    lineStatusPoll_.stop();
+    // Delivered as an event of its own: the handler may close the port, which must not happen
+    // inside a QSerialPort signal.
+    // A close or a new send before it arrives makes it stale.
+    QMetaObject::invokeMethod(
+        this,
+        [this, sequence = sequence_] {
+            if (port_ && sequence == sequence_ && failure_) {
+                failure_(hgcomm::failure(hgcomm::kEventFailed));
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DriverChannel::deliverTxEmpty() {
+    eventDue_ = false;
+    lineStatusPoll_.stop();
+    if (txEmpty_) txEmpty_();
+}
+
+}  // namespace kv

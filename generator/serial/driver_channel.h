@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "generator/serial/comm_channel.h"
+#include "generator/serial/tty_native.h"
+
+namespace kv {
+
+// The device path for COM<n>; throws when the port must not be opened.
+using DeviceResolver = std::function<std::string(int port)>;
+
+// COM<n> through the system's serial driver (QSerialPort), opened at 9600 8N1 with no flow
+// control and DTR/RTS held low. Transmit-empty means the last bit has left the UART: where the
+// driver reports the line status, that is its TEMT bit once the driver's queue is empty;
+// elsewhere a worker thread waits in tcdrain, and a drain that belongs to a flushed or
+// superseded send is ignored. Results reach the GUI thread as queued calls.
+class DriverChannel final : public QObject, public CommChannel {
+  public:
+    enum class EmptyDetection { none, lineStatus, drain };
+
+    explicit DriverChannel(DeviceResolver resolve,
+                           std::shared_ptr<TtyNative> native = std::make_shared<LinuxTtyNative>(),
+                           QObject* parent = nullptr);
+    ~DriverChannel() override;
+
+    void open(int port, const CommOpenSettings& settings) override;
+    void close() override;
+    void write(const std::string& bytes) override;
+    void flush() override;
+    void setListener(std::function<void()> txEmpty,
+                     std::function<void(const Failure&)> failure) override;
+
+    EmptyDetection emptyDetection() const { return detection_; }
+    const std::string& devicePath() const { return path_; }
+
+  private:
+    class DrainWorker;
+
+    void onBytesWritten();
+    void onError(QSerialPort::SerialPortError error);
+    void pollLineStatus();
+    void requestDrainIfWritten();
+    void onDrained(std::uint64_t sequence, bool ok);
+    void deviceLost();
+    void deliverTxEmpty();
+
+    DeviceResolver resolve_;
+    std::shared_ptr<TtyNative> native_;
+    std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<DrainWorker> worker_;
+    QTimer lineStatusPoll_;
+    EmptyDetection detection_ = EmptyDetection::none;
+    std::string path_;
+    int fd_ = -1;
+    // Each send and each flush starts a new sequence; only the current one may end in an event.
+    std::uint64_t sequence_ = 0;
+    std::uint64_t drainRequested_ = 0;
+    bool eventDue_ = false;
+    bool lost_ = false;
+    std::function<void()> txEmpty_;
+    std::function<void(const Failure&)> failure_;
+};
+
+}  // namespace kv

@@ -1,0 +1,70 @@
+#include "generator/serial/hg_comm.h"
+
+#include <exception>
+
+#include "generator/serial/comm_failures.h"
+
+namespace kv {
+
+ThgComm::ThgComm(std::unique_ptr<CommChannel> channel) : channel_(std::move(channel)) {
+    channel_->setListener([this] { deliverTxEmpty(); },
+                          [this](const Failure& failure) { deliverFailure(failure); });
+}
+
+ThgComm::~ThgComm() {
+    if (open_) channel_->close();
+}
+
+void ThgComm::open() {
+    if (open_) return;
+    CommOpenSettings settings;
+    settings.inBufferSize = inBufferSize_;
+    settings.holdDtrLow = dtrDisable_;
+    settings.holdRtsLow = rtsDisable_;
+    channel_->open(commPort_, settings);
+    open_ = true;
+}
+
+void ThgComm::close() {
+    if (!open_) return;
+    open_ = false;
+    channel_->close();
+}
+
+void ThgComm::sendString(const std::string& bytes) {
+    if (!open_) return;
+    if (bytes.size() > static_cast<std::size_t>(outBufferSize_ < 0 ? 0 : outBufferSize_)) {
+        throw hgcomm::failure(hgcomm::kOutputTooLarge);
+    }
+    if (bytes.empty()) return;
+    channel_->write(bytes);
+}
+
+void ThgComm::flushOutBuffer() {
+    if (!open_) throw hgcomm::failure(hgcomm::kFlushFailed);
+    channel_->flush();
+}
+
+// The handlers run straight from the event loop: nothing they throw may unwind into it, so an
+// event handler's failure is delivered as a failure, and one from the failure handler itself
+// has nowhere left to go.
+void ThgComm::deliverTxEmpty() {
+    if (!open_ || commEventMask_.count(CommEvent::cevTxEmpty) == 0 || !onCommEvent_) return;
+    try {
+        onCommEvent_();
+    } catch (const Failure& failure) {
+        deliverFailure(failure);
+    } catch (const std::exception& failure) {
+        deliverFailure(Failure(failure.what()));
+    }
+}
+
+void ThgComm::deliverFailure(const Failure& failure) {
+    if (!onCommFailure_) return;
+    try {
+        onCommFailure_(failure);
+    } catch (...) {
+    }
+}
+
+}  // namespace kv
