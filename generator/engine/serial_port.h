@@ -11,7 +11,7 @@ namespace kv {
 // asynchronous sends of byte strings, a flush, and the transmit-empty event on the GUI thread.
 // Failures are kv::Failure of kind "EHgCommException" with the component's texts.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     virtual void setCommPort(int port) = 0;

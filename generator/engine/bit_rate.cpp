@@ -1,0 +1,36 @@
+#include "generator/engine/bit_rate.h"
+
+#include "core/checked.h"
+#include "core/text_convert.h"
+
+namespace kv {
+
+std::int32_t digitsValue(const DivisorDigits& digits) {
+    std::int32_t value = 0;
+    for (int d : digits) value = add32(mul32(value, 10), d);
+    return value;
+}
+
+PickedDivisor pickDivisor(const DivisorDigits& digits) {
+    const std::int32_t value = digitsValue(digits);
+    if (value > 65535) return {65535, {digits[0], 5, 5, 3, 5}};
+    if (value == 0) return {1, {digits[0], digits[1], digits[2], digits[3], 1}};
+    return {toU16(value), digits};
+}
+
+std::string frequencyText(std::uint16_t divisor, std::uint16_t periodBits, char decimalSeparator) {
+    const double hz = kBaseBitRate / divisor / periodBits;
+    if (hz < 999.999) return fixed3(hz, decimalSeparator) + " Гц";
+    return fixed3(115.2 / divisor / periodBits, decimalSeparator) + " кГц";
+}
+
+std::string periodText(std::uint16_t divisor, std::uint16_t periodBits, char decimalSeparator) {
+    const std::int32_t bits = mul32(divisor, periodBits);
+    return fixed3(bits * kMsPerBitAtDivisor1, decimalSeparator) + " мс";
+}
+
+double burstDurationMs(std::int32_t periods, std::uint16_t divisor, std::uint16_t periodBits) {
+    return mul32(mul32(periods, divisor), periodBits) * kMsPerBitAtDivisor1;
+}
+
+}  // namespace kv

@@ -1,0 +1,183 @@
+#include "generator/engine/generator_engine.h"
+
+#include "core/checked.h"
+#include "core/text_convert.h"
+#include "core/uart_registers.h"
+#include "generator/engine/bit_rate.h"
+#include "generator/engine/tx_string.h"
+
+namespace kv {
+
+GeneratorEngine::GeneratorEngine(InstrumentState& state, UartAccess& uart, SerialPort& port,
+                                 GeneratorView& view, FailureReporter report)
+    : state_(state), uart_(uart), port_(port), view_(view), report_(std::move(report)) {
+    port_.setOnCommEvent([this] { deliverCommEvent(); });
+    port_.setOnCommFailure([this](const Failure& failure) { stopAfterEventFailure(failure); });
+}
+
+GeneratorEngine::~GeneratorEngine() {
+    port_.setOnCommEvent({});
+    port_.setOnCommFailure({});
+}
+
+void GeneratorEngine::FormCreate() {
+    applyShape(state_, Shape::Meander);
+    state_.Divisor = 1000;
+    uart_.DeriveUartBase();
+    port_.setCommPort(state_.PortNumber);
+    port_.open();
+    port_.close();
+}
+
+void GeneratorEngine::FormActivate() {
+    uart_.DeriveUartBase();
+}
+
+void GeneratorEngine::ShapeClick(Shape shape) {
+    applyShape(state_, shape);
+    ShowFrequency();
+}
+
+DivisorDigits GeneratorEngine::pickerDigits() const {
+    DivisorDigits digits{};
+    for (int i = 0; i < 5; ++i) digits[i] = view_.digitPosition(i + 1);
+    return digits;
+}
+
+void GeneratorEngine::UpDown1Click() {
+    const DivisorDigits before = pickerDigits();
+    const PickedDivisor picked = pickDivisor(before);
+    state_.Divisor = picked.divisor;
+    for (int i = 0; i < 5; ++i)
+        if (picked.digits[i] != before[i]) view_.setDigitPosition(i + 1, picked.digits[i]);
+    for (int i = 0; i < 5; ++i) view_.setDigitLabel(i + 1, intToText(view_.digitPosition(i + 1)));
+    ShowFrequency();
+}
+
+void GeneratorEngine::ShowFrequency() {
+    const char separator = view_.decimalSeparator();
+    view_.setFrequencyText(frequencyText(state_.Divisor, state_.PeriodBits, separator));
+    view_.setPeriodText(periodText(state_.Divisor, state_.PeriodBits, separator));
+}
+
+void GeneratorEngine::ConfigureTransmitter() {
+    uart_.DeriveUartBase();
+    port_.setCommPort(state_.PortNumber);
+    port_.open();
+    state_.Divisor = toU16(digitsValue(pickerDigits()));
+    uart_.ProgramLineFormat(state_.Divisor, state_.LineControl);
+    uart_.WriteModemControl(view_.levelHighDown(HandshakeOutput::Output2),
+                            view_.levelHighDown(HandshakeOutput::Output3));
+}
+
+void GeneratorEngine::SpeedButton8Click() {
+    ConfigureTransmitter();
+    BuildContinuousTxString(state_);
+    port_.sendString(state_.TxString);
+}
+
+void GeneratorEngine::SpeedButton9Click() {
+    ConfigureTransmitter();
+    const std::int32_t n = textToInt(view_.sizeText());
+    BuildTxString(state_, n, TrainKind::Single);
+    port_.sendString(state_.TxString);
+}
+
+void GeneratorEngine::SpeedButton10Click() {
+    ConfigureTransmitter();
+    const std::int32_t n = textToInt(view_.sizeText());
+    BuildTxString(state_, n, TrainKind::Burst);
+    const double period = textToFloat(view_.burstPeriodText(), view_.decimalSeparator());
+    const double duration = burstDurationMs(n, state_.Divisor, state_.PeriodBits);
+    // A burst that does not fit in its period stretches the period to just past it.
+    if (period < duration) view_.setBurstPeriodText(intToText(roundHalfEven(duration + 1)));
+    const std::int32_t interval = textToInt(view_.burstPeriodText());
+    GeneratorTimer& timer = view_.burstTimer();
+    timer.setInterval(interval);
+    timer.setResolution(interval);
+    timer.setEnabled(true);
+}
+
+void GeneratorEngine::SpeedButton2Click() {
+    GeneratorTimer& timer = view_.burstTimer();
+    if (timer.Enabled()) timer.setEnabled(false);
+    if (port_.isOpen()) {
+        port_.flushOutBuffer();
+        port_.close();
+    }
+}
+
+void GeneratorEngine::csHiResTimer1Timer() {
+    port_.sendString(state_.TxString);
+}
+
+void GeneratorEngine::hgComm1CommEvent() {
+    switch (view_.modeButtonDown()) {
+        case ModeButton::Single:
+            view_.pressStop();
+            break;
+        case ModeButton::Continuous:
+            port_.sendString(state_.TxString);
+            break;
+        case ModeButton::Bursts:
+        case ModeButton::Stop:
+            break;
+    }
+}
+
+void GeneratorEngine::deliverCommEvent() {
+    try {
+        hgComm1CommEvent();
+    } catch (const std::exception& failure) {
+        stopAfterEventFailure(failure);
+    }
+}
+
+void GeneratorEngine::stopAfterEventFailure(const std::exception& failure) {
+    // Stop first, so that nothing more is sent while the error box is open.
+    GeneratorTimer& timer = view_.burstTimer();
+    if (timer.Enabled()) timer.setEnabled(false);
+    std::exception_ptr closeFailure;
+    try {
+        port_.close();
+    } catch (...) {
+        closeFailure = std::current_exception();
+    }
+    view_.pressStop();
+    if (report_) {
+        report_(failure);
+        if (closeFailure) {
+            try {
+                std::rethrow_exception(closeFailure);
+            } catch (const std::exception& e) {
+                report_(e);
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void GeneratorEngine::levelClick(HandshakeOutput output) {
+    GeneratorTimer& timer = view_.toggleTimer(output);
+    if (timer.Enabled()) timer.setEnabled(false);
+    uart_.WriteModemControl(view_.levelHighDown(HandshakeOutput::Output2),
+                            view_.levelHighDown(HandshakeOutput::Output3));
+}
+
+void GeneratorEngine::squareWaveClick(HandshakeOutput output) {
+    const std::int32_t interval = textToInt(view_.toggleIntervalText(output));
+    GeneratorTimer& timer = view_.toggleTimer(output);
+    timer.setInterval(interval);
+    timer.setResolution(interval);
+    timer.setEnabled(true);
+}
+
+void GeneratorEngine::csHiResTimer2Timer() {
+    uart_.ToggleModemControl(uart::kMcrDtr);
+}
+
+void GeneratorEngine::csHiResTimer3Timer() {
+    uart_.ToggleModemControl(uart::kMcrRts);
+}
+
+}  // namespace kv
