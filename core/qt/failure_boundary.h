@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,8 @@ void setFailurePresenter(FailurePresenter presenter);
 
 // A plain modal message box with an OK button (the "Bug!" box of the port table).
 void showMessageBox(const std::string& text, const std::string& caption);
-using MessageBoxPresenter = std::function<void(const std::string& text, const std::string& caption)>;
+using MessageBoxPresenter =
+    std::function<void(const std::string& text, const std::string& caption)>;
 void setMessageBoxPresenter(MessageBoxPresenter presenter);
 
 // The one handler boundary: every user action, creation handler and tick runs through it.

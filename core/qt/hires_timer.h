@@ -26,7 +26,7 @@ namespace kv {
 // Each tick runs OnTimer inside the failure boundary.
 class TcsHiResTimer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TcsHiResTimer(QObject* parent = nullptr);
     ~TcsHiResTimer() override;
 
@@ -43,11 +43,16 @@ public:
     // True while the ticking thread runs.
     bool running() const;
 
-private:
+    // Deadline of the tick being delivered, in steady_clock nanoseconds; meaningful inside
+    // OnTimer. Lets a measurement tell how late a tick ran.
+    std::int64_t tickDeadlineNs() const;
+
+  private:
     void restart();
     void stopThread();
     void startThread();
     void deliverTick(std::uint64_t generation);
+    void postTick(std::uint64_t generation);
 
     struct Worker;
     std::unique_ptr<Worker> worker_;

@@ -1,0 +1,245 @@
+#include "core/qt/hires_timer.h"
+
+#include "core/failure.h"
+#include "tests/qt/test_presenters.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using kv::TcsHiResTimer;
+
+// A timer ticking into a counter, set up the way the program sets its timers.
+struct Ticking {
+    TcsHiResTimer timer;
+    int ticks = 0;
+
+    explicit Ticking(int intervalMs) {
+        timer.setEnabled(false);
+        timer.setInterval(intervalMs);
+        timer.setResolution(intervalMs);
+        timer.setOnTimer([this] { ++ticks; });
+        timer.setEnabled(true);
+    }
+};
+
+void blockGuiThread(std::chrono::milliseconds span) {
+    std::this_thread::sleep_for(span);
+}
+
+// Runs the event loop for a while, as the program does between events.
+void pumpFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Runs the event loop until the condition holds or the time is up.
+bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2s) {
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition()) loop.quit();
+    });
+    poll.start(1ms);
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    if (!condition()) loop.exec();
+    return condition();
+}
+
+// Delivers what is queued already, without waiting for anything new.
+void drainQueued() {
+    for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
+}
+
+TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
+    // A restart drops the ticks that piled up while the GUI thread was busy; doing nothing keeps
+    // them, and they are delivered at once.
+    struct Case {
+        const char* change;
+        std::function<void(Ticking&)> apply;
+        bool restarts;
+    };
+    const std::vector<Case> cases = {
+        {"same Interval", [](Ticking& t) { t.timer.setInterval(10); }, false},
+        {"same Enabled", [](Ticking& t) { t.timer.setEnabled(true); }, false},
+        {"same Resolution", [](Ticking& t) { t.timer.setResolution(10); }, false},
+        {"another handler", [](Ticking& t) { t.timer.setOnTimer([&t] { ++t.ticks; }); }, false},
+        {"other Interval", [](Ticking& t) { t.timer.setInterval(11); }, true},
+        {"other Resolution", [](Ticking& t) { t.timer.setResolution(5); }, true},
+        {"Enabled off and on",
+         [](Ticking& t) {
+             t.timer.setEnabled(false);
+             t.timer.setEnabled(true);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        Ticking t(10);
+        blockGuiThread(80ms);  // about eight periods fall due
+        c.apply(t);
+        drainQueued();
+        EXPECT_TRUE(t.timer.running());
+        if (c.restarts)
+            EXPECT_LE(t.ticks, 1);
+        else
+            EXPECT_GE(t.ticks, 4);
+    }
+}
+
+TEST(HiResTimer, ResolutionStoresTheSmallerOfValueAndIntervalWithinTheSupportedRange) {
+    struct Case {
+        int interval, resolution, stored;
+    };
+    for (const Case c : {Case{100, 50, 50}, Case{20, 50, 20}, Case{5000, 3000, 1000},
+                         Case{100, 0, 1}, Case{100, -5, 1}, Case{0, 10, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.interval << " / " << c.resolution);
+        TcsHiResTimer timer;
+        timer.setInterval(c.interval);
+        timer.setResolution(c.resolution);
+        EXPECT_EQ(timer.Resolution(), c.stored);
+        EXPECT_EQ(timer.Interval(), c.interval);
+    }
+}
+
+TEST(HiResTimer, RunsOnlyWhenEnabledWithAnIntervalAndAHandler) {
+    TcsHiResTimer timer;
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 100);
+    EXPECT_EQ(timer.Resolution(), 100);
+    EXPECT_FALSE(timer.running()) << "no handler yet";
+
+    int ticks = 0;
+    timer.setInterval(0);
+    timer.setOnTimer([&] { ++ticks; });
+    EXPECT_FALSE(timer.running()) << "Interval 0";
+    pumpFor(30ms);
+    EXPECT_EQ(ticks, 0);
+
+    timer.setEnabled(false);
+    timer.setInterval(5);
+    EXPECT_FALSE(timer.running()) << "disabled";
+
+    timer.setEnabled(true);
+    EXPECT_TRUE(timer.running());
+    timer.setOnTimer({});
+    EXPECT_FALSE(timer.running()) << "handler cleared";
+    pumpFor(20ms);
+    EXPECT_EQ(ticks, 0);
+}
+
+TEST(HiResTimer, AnIntervalItCannotServeFailsToStart) {
+    for (const int interval : {-1, 1'000'001}) {
+        SCOPED_TRACE(interval);
+        TcsHiResTimer timer;
+        timer.setOnTimer([] {});
+        try {
+            timer.setInterval(interval);
+            ADD_FAILURE() << "started";
+        } catch (const kv::Failure& failure) {
+            EXPECT_EQ(failure.kind(), "EOutOfResources");
+            EXPECT_STREQ(failure.what(), "Not enough timers available");
+        }
+        EXPECT_FALSE(timer.running());
+        EXPECT_EQ(timer.Interval(), interval);
+
+        // Without a handler nothing starts, so nothing fails until one is assigned.
+        TcsHiResTimer idle;
+        EXPECT_NO_THROW(idle.setInterval(interval));
+        EXPECT_THROW(idle.setOnTimer([] {}), kv::Failure);
+    }
+    TcsHiResTimer longest;
+    longest.setOnTimer([] {});
+    EXPECT_NO_THROW(longest.setInterval(1'000'000));
+    EXPECT_TRUE(longest.running());
+}
+
+TEST(HiResTimer, TicksRunOnTheThreadTheTimerLivesIn) {
+    TcsHiResTimer timer;
+    timer.setInterval(5);
+    std::vector<QThread*> threads;
+    timer.setOnTimer([&] { threads.push_back(QThread::currentThread()); });
+    ASSERT_TRUE(pumpUntil([&] { return threads.size() >= 3; }));
+    for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+TEST(HiResTimer, TicksMissedWhileTheGuiThreadIsBusyAllArriveBetweenOtherEvents) {
+    const auto started = std::chrono::steady_clock::now();
+    Ticking t(5);
+    blockGuiThread(100ms);  // twenty periods fall due
+
+    // An event queued after the stall runs before the backlog is worked off: ticks are not
+    // queued one event per period.
+    int ticksWhenOtherEventRan = -1;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context, [&] { ticksWhenOtherEventRan = t.ticks; }, Qt::QueuedConnection);
+
+    EXPECT_TRUE(pumpUntil([&] { return t.ticks >= 20; })) << t.ticks;
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(ticksWhenOtherEventRan, 0);
+    EXPECT_LE(ticksWhenOtherEventRan, 2);
+    EXPECT_LE(t.ticks, elapsed / 5ms) << "never more than one tick per elapsed period";
+}
+
+TEST(HiResTimer, StoppingDiscardsTicksAlreadyDue) {
+    Ticking t(5);
+    blockGuiThread(50ms);
+    t.timer.setEnabled(false);
+    pumpFor(30ms);
+    EXPECT_EQ(t.ticks, 0);
+
+    // Destroyed with ticks still queued: they go with it.
+    auto doomed = std::make_unique<Ticking>(5);
+    blockGuiThread(30ms);
+    doomed.reset();
+    pumpFor(20ms);
+}
+
+TEST(HiResTimer, AFailingTickIsReportedOnceWhileItsBoxIsOpenAndTicksGoOn) {
+    int ticks = 0;
+    int boxes = 0;
+    int boxesWhileFirstOpen = 0;
+    int ticksWhileFirstOpen = 0;
+    std::vector<std::string> texts;
+    FailurePresenterScope recorder([&](const std::string& text) {
+        texts.push_back(text);
+        if (++boxes > 1) return;
+        // The modal box runs its own event loop: ticks keep arriving and keep failing.
+        const int before = ticks;
+        pumpFor(60ms);
+        ticksWhileFirstOpen = ticks - before;
+        boxesWhileFirstOpen = boxes;
+    });
+
+    TcsHiResTimer timer;
+    timer.setInterval(5);
+    timer.setOnTimer([&] {
+        ++ticks;
+        kv::failRangeCheck();
+    });
+    ASSERT_TRUE(pumpUntil([&] { return boxes >= 2; }));
+    timer.setEnabled(false);
+
+    EXPECT_GE(ticksWhileFirstOpen, 3);
+    EXPECT_EQ(boxesWhileFirstOpen, 1);
+    EXPECT_EQ(texts[0], "Range check error.");
+    EXPECT_EQ(texts[1], "Range check error.") << "reported again once the box has closed";
+}
+
+}  // namespace
