@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "core/backends/sim_transmitter.h"
+#include "core/clock.h"
+#include "core/uart_access.h"
+#include "generator/engine/generator_engine.h"
+#include "generator/serial/fake_scheduler.h"
+#include "generator/serial/hg_comm.h"
+#include "generator/serial/simulated_channel.h"
+#include "tests/generator/engine_fixture.h"
+
+using namespace kv;
+using namespace kv::test;
+
+namespace {
+
+constexpr std::uint16_t kCom2 = 0x2F8;
+
+// The registers a simulated channel takes its frame format from: line control and the divisor
+// latch of each UART, loaded as ProgramLineFormat loads them.
+struct LatchedFormats : UartRegisters {
+    std::map<std::uint16_t, std::uint8_t> lineControl, low, high;
+    std::uint8_t readRegister(std::uint16_t) override { return 0; }
+    void writeRegister(std::uint16_t port, std::uint8_t value) override {
+        const std::uint16_t base = port & ~7u;
+        const bool latch = (lineControl[base] & 0x80) != 0;
+        switch (port & 7u) {
+            case 0:
+                if (latch) low[base] = value;
+                break;
+            case 1:
+                if (latch) high[base] = value;
+                break;
+            case 3:
+                lineControl[base] = value;
+                break;
+        }
+    }
+    std::string description() const override { return "latched"; }
+    SimLineFormat format(std::uint16_t base) {
+        return {static_cast<std::uint32_t>(high[base] * 256 + low[base]),
+                static_cast<std::uint8_t>(lineControl[base] & 0x7F)};
+    }
+};
+
+// The generator over the serial component on a simulated transmit line, with time driven by hand.
+struct TransmitTimeline : ::testing::Test {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    SimTransmitLines lines;
+    LatchedFormats regs;
+    InstrumentState state;
+    UartAccess uart{state, regs, {}};
+    ThgComm comm{std::make_unique<SimulatedChannel>(
+        [this](std::uint16_t base) { return regs.format(base); }, lines, clock, scheduler)};
+    FakeGeneratorView view;
+    std::vector<std::string> reported;
+    GeneratorEngine engine{state, uart, comm, view,
+                           [this](const std::exception& e) { reported.push_back(e.what()); }};
+
+    TransmitTimeline() {
+        clock.advanceMs(1000);
+        state.PortNumber = 2;
+        engine.FormCreate();
+    }
+    const SimTransmitter& line() { return lines.line(kCom2); }
+    // Runs the event loop's share of time until nothing more is due.
+    void runUntilIdle() {
+        while (auto due = scheduler.nextDueNs()) scheduler.advanceTo(*due);
+    }
+};
+
+// How long `bits` bits take at a divisor, in whole ns.
+std::int64_t bitsNs(std::int64_t bits, std::int64_t divisor) {
+    return bits * divisor * 1'000'000'000 / 115200;
+}
+
+}  // namespace
+
+TEST_F(TransmitTimeline, SingleSquareWaveTrainIs49PeriodsOf17361Microseconds) {
+    view.mode = ModeButton::Single;
+    const std::int64_t start = clock.nowNs();
+    engine.SpeedButton9Click();
+    const std::int64_t end = line().lastBitEndNs();
+    EXPECT_NEAR(end - start, bitsNs(10 * 10, 1000), 1);  // ten 10-bit frames
+
+    const auto pulses = line().spacePulses(start, end);
+    ASSERT_EQ(pulses.size(), 49u);
+    for (std::int64_t period : pulsePeriodsNs(pulses)) EXPECT_NEAR(period, 17'361'111, 1);
+    for (const SpacePulse& p : pulses) EXPECT_NEAR(p.widthNs(), 8'680'555, 1);
+
+    scheduler.advanceTo(end - 1);
+    EXPECT_EQ(view.mode, ModeButton::Single);
+    scheduler.advanceTo(end);
+    EXPECT_EQ(view.mode, ModeButton::Stop);
+    EXPECT_TRUE(comm.isOpen());
+    EXPECT_TRUE(line().levelAt(end + bitsNs(100, 1000)));
+}
+
+TEST_F(TransmitTimeline, EveryShapesSingleTrainsCarryTheirPeriods) {
+    const struct {
+        Shape shape;
+        void (GeneratorEngine::*click)();
+    } shapes[] = {{Shape::Meander, &GeneratorEngine::SpeedButton1Click},
+                  {Shape::Q3, &GeneratorEngine::SpeedButton3Click},
+                  {Shape::Q4, &GeneratorEngine::SpeedButton4Click},
+                  {Shape::Q5, &GeneratorEngine::SpeedButton5Click},
+                  {Shape::Q6, &GeneratorEngine::SpeedButton7Click},
+                  {Shape::Q3of4, &GeneratorEngine::SpeedButton19Click},
+                  {Shape::Q4of5, &GeneratorEngine::SpeedButton6Click}};
+    view.digits = {0, 0, 0, 1, 2};
+    for (const auto& s : shapes) {
+        (engine.*s.click)();
+        for (int n = 1; n <= 12; ++n) {
+            SCOPED_TRACE(std::string(shapeHint(s.shape)) + " n=" + std::to_string(n));
+            view.size = std::to_string(n);
+            view.mode = ModeButton::Single;
+            const std::int64_t start = clock.nowNs();
+            engine.SpeedButton9Click();
+            runUntilIdle();
+            EXPECT_EQ(view.mode, ModeButton::Stop);
+            const auto pulses = line().spacePulses(start, clock.nowNs());
+            ASSERT_EQ(pulses.size(), static_cast<std::size_t>(n));
+            for (std::int64_t period : pulsePeriodsNs(pulses))
+                EXPECT_NEAR(period, bitsNs(state.PeriodBits, 12), 1);
+        }
+    }
+}
+
+TEST_F(TransmitTimeline, ContinuousRefillsAfterEachTransmitEmpty) {
+    view.mode = ModeButton::Continuous;
+    const std::int64_t start = clock.nowNs();
+    engine.SpeedButton8Click();
+    const std::int64_t refill = bitsNs(220 * 10, 1000);
+    for (int i = 1; i <= 3; ++i) {
+        scheduler.advanceTo(*scheduler.nextDueNs());
+        EXPECT_NEAR(line().lastBitEndNs() - start, (i + 1) * refill, i + 2);
+    }
+    EXPECT_EQ(line().countSpacePulses(start, clock.nowNs()), 3u * 220 * 5);
+}
+
+TEST_F(TransmitTimeline, StopDiscardsWhatIsQueued) {
+    view.mode = ModeButton::Continuous;
+    engine.SpeedButton8Click();
+    scheduler.advanceMs(100);
+    view.mode = ModeButton::Stop;
+    engine.SpeedButton2Click();
+    const std::int64_t stopped = clock.nowNs();
+    EXPECT_FALSE(comm.isOpen());
+    EXPECT_EQ(line().lastBitEndNs(), stopped);
+    runUntilIdle();
+    EXPECT_EQ(line().countSpacePulses(stopped, stopped + 10'000'000'000), 0u);
+}
+
+TEST_F(TransmitTimeline, BurstsGoOutEveryLengthenedPeriod) {
+    view.mode = ModeButton::Bursts;
+    engine.SpeedButton10Click();
+    EXPECT_EQ(view.burstPeriod, "852");
+    const std::int64_t start = clock.nowNs();
+    EXPECT_EQ(line().countSpacePulses(start, start + 852'000'000), 0u);
+    engine.csHiResTimer1Timer();
+    const auto pulses = line().spacePulses(start, start + 852'000'000);
+    EXPECT_EQ(pulses.size(), 49u);
+}
+
+TEST_F(TransmitTimeline, ATrainOverTheOutputBufferIsRefusedAndNothingIsSent) {
+    view.mode = ModeButton::Single;
+    view.size = "10241";
+    const std::int64_t start = clock.nowNs();
+    EXPECT_EQ(failureOf([&] { engine.SpeedButton9Click(); }),
+              "Output Size larger than OutBufferSize");
+    EXPECT_EQ(line().countSpacePulses(start, start + 10'000'000'000), 0u);
+    EXPECT_EQ(view.mode, ModeButton::Single);
+    view.size = "10240";
+    EXPECT_EQ(failureOf([&] { engine.SpeedButton9Click(); }), "");
+}
