@@ -1,0 +1,310 @@
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "generator/serial/comm_failures.h"
+#include "generator/serial/driver_channel.h"
+#include "generator/serial/hg_comm.h"
+
+namespace kv {
+namespace {
+
+// Runs the event loop until `done` holds or the time is up.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void pumpFor(int ms) {
+    pumpUntil([] { return false; }, ms);
+}
+
+// A pseudo-terminal: the component opens the slave by its path, the test reads the master.
+class Pty {
+  public:
+    Pty() {
+        char name[128] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) return;
+        path_ = name;
+        ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+        termios raw{};
+        ::tcgetattr(slave_, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(slave_, TCSANOW, &raw);
+    }
+    ~Pty() {
+        closeMaster();
+        if (slave_ >= 0) ::close(slave_);
+    }
+    bool ok() const { return master_ >= 0; }
+    const std::string& path() const { return path_; }
+    void closeMaster() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+    // What arrived on the master side, waiting until `count` bytes came or the time is up.
+    std::string read(std::size_t count, int timeoutMs = 2000) {
+        pumpUntil(
+            [&] {
+                char chunk[4096];
+                const ssize_t got = ::read(master_, chunk, sizeof chunk);
+                if (got > 0) received_.append(chunk, static_cast<std::size_t>(got));
+                return received_.size() >= count;
+            },
+            timeoutMs);
+        std::string out;
+        out.swap(received_);
+        return out;
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::string received_;
+};
+
+// The real tty calls, except that the line status can be scripted and tcdrain can be held at
+// a gate, so the two ways of finding transmit-empty can both be driven on a pseudo-terminal.
+class ScriptedTty final : public TtyNative {
+  public:
+    explicit ScriptedTty(bool lineStatus) : lineStatus_(lineStatus) {}
+
+    TtyAnswer transmitterEmpty(int) override {
+        if (!lineStatus_) return TtyAnswer::unsupported;
+        return temt_.load();
+    }
+    TtyAnswer outputQueueEmpty(int fd) override { return real_.outputQueueEmpty(fd); }
+    bool drain(int fd) override {
+        std::unique_lock lock(mutex_);
+        ++drainsStarted_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return gateOpen_ || permits_ > 0; });
+        if (!gateOpen_) --permits_;
+        lock.unlock();
+        return real_.drain(fd);
+    }
+
+    void setTemt(TtyAnswer answer) { temt_ = answer; }
+    void setGate(bool open) {
+        std::lock_guard lock(mutex_);
+        gateOpen_ = open;
+        changed_.notify_all();
+    }
+    // Lets `count` drains through a closed gate.
+    void permit(int count) {
+        std::lock_guard lock(mutex_);
+        permits_ += count;
+        changed_.notify_all();
+    }
+    int drainsStarted() {
+        std::lock_guard lock(mutex_);
+        return drainsStarted_;
+    }
+
+  private:
+    LinuxTtyNative real_;
+    const bool lineStatus_;
+    std::atomic<TtyAnswer> temt_{TtyAnswer::no};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool gateOpen_ = true;
+    int permits_ = 0;
+    int drainsStarted_ = 0;
+};
+
+class DriverComm : public ::testing::Test {
+  protected:
+    ~DriverComm() override {
+        if (tty) tty->setGate(true);
+        comm.reset();
+    }
+
+    // COM2 is the pseudo-terminal; every other port is refused as the resolver would.
+    void make(std::shared_ptr<TtyNative> native = std::make_shared<LinuxTtyNative>()) {
+        ASSERT_TRUE(pty.ok());
+        auto channel = std::make_unique<DriverChannel>(
+            [this](int port) {
+                if (port != 2) throw Failure("Порт не назначен");
+                return pty.path();
+            },
+            std::move(native));
+        driver = channel.get();
+        comm = std::make_unique<ThgComm>(std::move(channel));
+        comm->setCommPort(2);
+        comm->setOnCommEvent([this] { ++events; });
+        comm->setOnCommFailure([this](const Failure& f) { failures.push_back(f.what()); });
+    }
+    void makeScripted(bool lineStatus) {
+        tty = std::make_shared<ScriptedTty>(lineStatus);
+        make(tty);
+    }
+
+    Pty pty;
+    std::shared_ptr<ScriptedTty> tty;
+    DriverChannel* driver = nullptr;
+    std::unique_ptr<ThgComm> comm;
+    int events = 0;
+    std::vector<std::string> failures;
+};
+
+TEST_F(DriverComm, SendsReachTheDeviceAndEachEndsInOneEvent) {
+    make();
+    comm->open();
+    comm->open();
+    ASSERT_TRUE(comm->isOpen());
+    // A pseudo-terminal has no line status register: tcdrain tells when the output is gone.
+    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::drain);
+
+    std::string train(9, '\x55');
+    train += '\xD5';
+    comm->sendString(train);
+    EXPECT_EQ(pty.read(train.size()), train);
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+
+    const std::string block(2048, '\x77');
+    comm->sendString(block);
+    EXPECT_EQ(pty.read(block.size()), block);
+    EXPECT_TRUE(pumpUntil([&] { return events == 2; }));
+    pumpFor(50);
+    EXPECT_EQ(events, 2);
+
+    comm->close();
+    comm->close();
+    EXPECT_FALSE(comm->isOpen());
+    comm->sendString("\x55");
+    EXPECT_EQ(pty.read(1, 100), "");
+    comm->open();  // the device was released
+    EXPECT_TRUE(comm->isOpen());
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(DriverComm, FlushDiscardsWhatTheDriverHasNotSent) {
+    make();
+    comm->open();
+    comm->sendString(std::string(2048, '\x55'));
+    comm->flushOutBuffer();
+    EXPECT_EQ(pty.read(1, 200), "");
+    EXPECT_EQ(events, 0);
+
+    comm->sendString("\xD5");
+    EXPECT_EQ(pty.read(1), "\xD5");
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+}
+
+TEST_F(DriverComm, FlushedSendsDrainIsIgnoredAndTheNextSendHasItsEvent) {
+    makeScripted(false);
+    comm->open();
+    tty->setGate(false);
+    comm->sendString("\x55\x55");
+    ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 1; }));
+    comm->flushOutBuffer();
+    comm->sendString("\xD5");
+
+    tty->permit(1);  // the flushed send's drain returns: no event for it
+    ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 2; }));
+    pumpFor(100);
+    EXPECT_EQ(events, 0);
+
+    tty->permit(1);  // the new send's own drain
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+    pumpFor(100);
+    EXPECT_EQ(events, 1);
+    EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(DriverComm, LineStatusDriverWaitsForTheTransmitterToRunEmpty) {
+    makeScripted(true);
+    comm->open();
+    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::lineStatus);
+
+    comm->sendString("\x55\x55\x55");
+    EXPECT_EQ(pty.read(3), "\x55\x55\x55");
+    pumpFor(30);
+    EXPECT_EQ(events, 0);  // the queue is empty, the shift register is not
+    tty->setTemt(TtyAnswer::yes);
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+    pumpFor(30);
+    EXPECT_EQ(events, 1);
+
+    tty->setTemt(TtyAnswer::no);
+    comm->sendString("\x55");
+    comm->flushOutBuffer();
+    tty->setTemt(TtyAnswer::yes);
+    pumpFor(50);
+    EXPECT_EQ(events, 1);
+
+    // The device stops answering while an event is due: the failure comes in its place.
+    tty->setTemt(TtyAnswer::failed);
+    comm->sendString("\x55");
+    EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
+    pumpFor(30);
+    EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
+    EXPECT_EQ(events, 1);
+}
+
+TEST_F(DriverComm, ADeviceThatVanishesWhileAnEventIsDueDeliversTheFailure) {
+    makeScripted(false);
+    comm->open();
+    tty->setGate(false);
+    comm->sendString("\x55");
+    ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 1; }));
+    pty.closeMaster();  // the far end hangs up
+
+    EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
+    tty->setGate(true);
+    pumpFor(50);
+    EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
+    EXPECT_EQ(events, 0);
+    comm->close();  // still possible on a dead device
+    EXPECT_FALSE(comm->isOpen());
+}
+
+TEST_F(DriverComm, OpenFailsForABusyMissingOrRefusedDevice) {
+    make();
+    comm->open();
+    auto expectOpenFailure = [](ThgComm& other, const char* text) {
+        try {
+            other.open();
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& f) {
+            EXPECT_STREQ(f.what(), text);
+        }
+        EXPECT_FALSE(other.isOpen());
+    };
+
+    ThgComm second(std::make_unique<DriverChannel>([this](int) { return pty.path(); }));
+    second.setCommPort(2);
+    expectOpenFailure(second, "Error opening comm port");
+
+    ThgComm missing(std::make_unique<DriverChannel>(
+        [](int) { return std::string("/nonexistent/kvillar-tty"); }));
+    expectOpenFailure(missing, "Error opening comm port");
+
+    comm->close();
+    comm->setCommPort(1);
+    expectOpenFailure(*comm, "Порт не назначен");
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,44 @@
+#include "generator/serial/qt_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+TEST(QtScheduler, RunsEachActionOnceInTimeOrderNeverEarly) {
+    SteadyClock clock;
+    QtScheduler scheduler(clock);
+    std::vector<int> order;
+    std::vector<std::int64_t> ranAt(4, 0);
+    auto record = [&](int id) {
+        return [&, id] {
+            order.push_back(id);
+            ranAt[static_cast<std::size_t>(id)] = clock.nowNs();
+        };
+    };
+    const std::int64_t t0 = clock.nowNs();
+    scheduler.callAt(t0 + 30 * kMs, record(2));
+    scheduler.callAt(t0 + 10 * kMs, record(1));
+    const auto cancelled = scheduler.callAt(t0 + 20 * kMs, record(3));
+    scheduler.callAt(t0 - 5 * kMs, record(0));  // already due: runs soon, not from callAt
+    scheduler.cancel(cancelled);
+    EXPECT_TRUE(order.empty());
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_GE(ranAt[1], t0 + 10 * kMs);
+    EXPECT_GE(ranAt[2], t0 + 30 * kMs);
+}
+
+}  // namespace
+}  // namespace kv
