@@ -23,7 +23,8 @@ int dp(int designPixels) {
 }
 
 QRect designRect(int left, int top, int width, int height) {
-    return QRect(dp(left), dp(top), dp(width), dp(height));
+    // Scale the edges, not the sizes, so that controls touching in the design still touch.
+    return QRect(QPoint(dp(left), dp(top)), QPoint(dp(left + width) - 1, dp(top + height) - 1));
 }
 
 void placeAt(QWidget* widget, int left, int top, int width, int height) {

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "analyzer/ui/about_window.h"
+#include "analyzer/ui/main_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "analyzer/ui/trigger_window.h"
+#include "core/backends/simulated_uart.h"
+#include "core/clock.h"
+#include "core/qt/failure_boundary.h"
+
+// The analyzer's four windows on the simulated UART with its loopback plug, created as the
+// program creates them; ticks are driven by the test, error boxes are recorded.
+struct AnalyzerWindows {
+    kv::FakeClock clock;
+    kv::SimulatedUart sim{clock};
+    kv::InstrumentState state;
+    std::vector<std::string> messageBoxes;
+    kv::UartAccess uart{state, sim, [this](const std::string& text, const std::string&) {
+                            messageBoxes.push_back(text);
+                        }};
+    kv::TForm1 form1{state, uart};
+    QWidget outputLines;
+    kv::TForm2 form2{state};
+    kv::TAbout about;
+    kv::TForm4 form4;
+    std::vector<std::string> errorBoxes;
+
+    // The sampling timer runs from the moment the main window exists; tests stop it unless they
+    // look at it, and drive the ticks themselves.
+    explicit AnalyzerWindows(bool stopTimer = true) {
+        if (stopTimer) form1.csHiResTimer1->setEnabled(false);
+        kv::setFailurePresenter([this](const std::string& text) { errorBoxes.push_back(text); });
+        sim.setLoopbackPlug(true);
+        form1.setWindows(&form2, &about, &form4, &outputLines);
+        kv::guarded([this] { form1.FormCreate(); });
+        uart.DeriveUartBase();  // as the output lines window does when it is created
+    }
+    ~AnalyzerWindows() { kv::setFailurePresenter({}); }
+
+    // The sampling timer's tick, through the failure boundary as the timer runs it.
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) kv::guarded([this] { form1.csHiResTimer1Timer(); });
+    }
+    std::size_t samples() const { return form1.engine().traces()[0].size(); }
+    // Output 2 (DTR) and output 3 (RTS) of the port; the plug loops them back to the inputs.
+    void setOutputs(bool dtr, bool rts) {
+        sim.writeRegister(
+            state.UartBase + kv::uart::kModemControl,
+            kv::uart::kMcrOut2 | (dtr ? kv::uart::kMcrDtr : 0) | (rts ? kv::uart::kMcrRts : 0));
+    }
+};

@@ -1,0 +1,242 @@
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui_analyzer/analyzer_windows.h"
+
+using kv::LampColour;
+
+namespace {
+
+struct MainWindowTest : ::testing::Test {
+    AnalyzerWindows w;
+    kv::TForm1& f = w.form1;
+
+    std::array<kv::Lamp*, 4> lamps() const { return {f.Shape2, f.Shape3, f.Shape1, f.Shape4}; }
+    QString panel(int i) const { return f.statusPanelText(i); }
+    void setClocks(const char* text) { w.form2.Edit2->setText(QString::fromUtf8(text)); }
+};
+
+TEST(MainWindowStartUp, DesignStateBeforeAnyTick) {
+    AnalyzerWindows w(false);
+    kv::TForm1& f = w.form1;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Квиллар"));
+    EXPECT_TRUE(f.csHiResTimer1->Enabled());
+    EXPECT_EQ(f.csHiResTimer1->Interval(), 100);
+    w.form1.csHiResTimer1->setEnabled(false);
+
+    EXPECT_EQ(f.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
+    EXPECT_EQ(f.statusPanelText(1), QStringLiteral("Длина =       мс"));
+    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    EXPECT_FALSE(f.SpeedButton1->isChecked() || f.SpeedButton2->isChecked());
+    EXPECT_TRUE(f.CheckBox1->isChecked());
+    EXPECT_FALSE(f.CheckBox2->isChecked());
+    EXPECT_TRUE(f.Com12->isChecked());
+    EXPECT_EQ(w.state.PortNumber, 2);
+    for (kv::Lamp* lamp : {f.Shape1, f.Shape2, f.Shape3, f.Shape4})
+        EXPECT_EQ(lamp->fill(), QColor(Qt::white));
+    EXPECT_EQ(w.samples(), 0u);
+    EXPECT_EQ(f.Label2->caption(), QString::fromUtf8("_¯").repeated(29));
+
+    // Every control is found under its name.
+    for (const char* name :
+         {"Bevel1",       "Label1",    "Label2",    "Label3",    "Label4",       "Label5",
+          "Label6",       "Label7",    "Label8",    "Label9",    "Label10",      "Label11",
+          "Label12",      "Label13",   "Label14",   "Label15",   "Shape1",       "Shape2",
+          "Shape3",       "Shape4",    "CheckBox1", "CheckBox2", "SpeedButton1", "SpeedButton2",
+          "SpeedButton4", "StatusBar1"})
+        EXPECT_NE(f.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
+    for (const char* name : {"N3", "N7", "N1", "TxD1", "Com11", "Com12", "Com31", "Com41", "N5"})
+        EXPECT_NE(f.findChild<QAction*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_NE(f.findChild<QMenu*>(QStringLiteral("N4")), nullptr);
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
+    f.SpeedButton1->click();
+    EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс"));
+    EXPECT_EQ(panel(1), QStringLiteral("Длина = 2500 мс"));
+
+    w.form2.Edit1->setText(QStringLiteral("20"));
+    w.form2.BitBtn1->click();
+    EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс")) << "Apply alone changes nothing";
+    w.tick();
+    EXPECT_EQ(panel(0), QStringLiteral("Такт = 20 мс"));
+    EXPECT_EQ(panel(1), QStringLiteral("Длина = 1000 мс"));
+    EXPECT_EQ(f.csHiResTimer1->Interval(), 20);
+    EXPECT_EQ(f.csHiResTimer1->Resolution(), 20);
+}
+
+TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
+    f.SpeedButton2->click();
+    w.tick(3);
+    ASSERT_EQ(w.samples(), 3u);
+    w.form2.BitBtn1->click();
+    w.form2.BitBtn1->click();
+    w.tick();
+    EXPECT_EQ(w.samples(), 0u) << "the applying tick empties the traces";
+    w.tick();
+    EXPECT_EQ(w.samples(), 1u) << "the next tick samples again";
+    EXPECT_EQ(w.state.TimebasePending, 0);
+}
+
+TEST_F(MainWindowTest, SingleRunRecordsTheNumberOfClocksThenStops) {
+    f.SpeedButton1->click();
+    w.tick(49);
+    EXPECT_TRUE(f.SpeedButton1->isChecked());
+    w.tick();
+    EXPECT_EQ(w.samples(), 50u);
+    EXPECT_EQ(f.Label1->caption().size(), 50);
+    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    EXPECT_FALSE(f.SpeedButton1->isChecked());
+    w.tick(5);
+    EXPECT_EQ(w.samples(), 50u) << "the traces stay after a single run";
+}
+
+// Pressing the down button again runs its click (a run start) again; making a button down from
+// code runs none.
+TEST_F(MainWindowTest, RunGroupFollowsTheButtonGroupConvention) {
+    f.SpeedButton2->click();
+    w.tick(4);
+    f.SpeedButton2->click();
+    EXPECT_TRUE(f.SpeedButton2->isChecked());
+    EXPECT_EQ(w.samples(), 0u) << "the run restarted";
+
+    w.tick(4);
+    f.RunGroup->setDownButton(f.SpeedButton1);
+    EXPECT_TRUE(f.SpeedButton1->isChecked());
+    EXPECT_FALSE(f.SpeedButton2->isChecked());
+    EXPECT_EQ(w.samples(), 4u) << "no run start";
+
+    f.SpeedButton4->click();
+    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    w.tick(2);
+    EXPECT_EQ(w.samples(), 4u) << "stopped";
+}
+
+TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {
+    w.setOutputs(true, false);  // DTR loops back to DCD (input 1) and DSR (input 2)
+    w.tick();
+    const std::array<QColor, 4> following{Qt::red, Qt::red, Qt::blue, Qt::blue};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), following[i]) << "input " << i + 1;
+    EXPECT_EQ(f.Shape2->accessibleDescription(),
+              QStringLiteral("Вх. 1: высокий уровень (красный)"));
+
+    f.CheckBox1->click();
+    for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
+    w.setOutputs(false, true);
+    w.tick(3);
+    for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
+    EXPECT_EQ(f.Shape4->accessibleDescription(),
+              QStringLiteral("Вх. 4: светодиоды выключены (жёлтый)"));
+
+    f.CheckBox1->click();
+    w.tick();
+    const std::array<QColor, 4> rtsHigh{Qt::blue, Qt::blue, Qt::red, Qt::red};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), rtsHigh[i]) << "input " << i + 1;
+}
+
+TEST_F(MainWindowTest, TriggeredRunWaitsForARisingEdgeOfInput4) {
+    setClocks("10");
+    f.CheckBox2->click();
+    f.SpeedButton1->click();
+    w.tick(5);
+    EXPECT_EQ(w.samples(), 0u) << "armed, RI low";
+
+    w.setOutputs(false, true);  // RTS loops back to RI (input 4)
+    w.tick();
+    EXPECT_EQ(w.samples(), 1u) << "the trigger sample";
+    w.tick(10);
+    EXPECT_EQ(w.samples(), 11u);
+    EXPECT_TRUE(f.SpeedButton4->isChecked());
+}
+
+TEST_F(MainWindowTest, ChoosingAPortMakesTheNextTickReadItsUart) {
+    f.Com11->trigger();
+    EXPECT_TRUE(f.Com11->isChecked());
+    EXPECT_FALSE(f.Com12->isChecked());
+    EXPECT_EQ(w.state.PortNumber, 1);
+    w.sim.clearAccessLog();
+    w.tick();
+    ASSERT_FALSE(w.sim.accessLog().empty());
+    EXPECT_EQ(w.sim.accessLog().back().port, 0x3FE);
+
+    f.Com41->trigger();
+    w.sim.clearAccessLog();
+    w.tick();
+    EXPECT_EQ(w.sim.accessLog().back().port, 0x2EE);
+}
+
+TEST_F(MainWindowTest, MenuShowsTheOtherWindowsAndClosingOnlyHidesThem) {
+    const std::pair<QAction*, QWidget*> items[] = {
+        {f.N7, &w.form2}, {f.N1, &w.form4}, {f.TxD1, &w.outputLines}};
+    for (auto [item, window] : items) {
+        EXPECT_FALSE(window->isVisible());
+        item->trigger();
+        EXPECT_TRUE(window->isVisible()) << item->text().toStdString();
+        item->trigger();
+        EXPECT_TRUE(window->isVisible()) << "showing a shown window keeps it shown";
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        item->trigger();
+        EXPECT_TRUE(window->isVisible());
+        window->hide();
+    }
+}
+
+TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
+    f.show();
+    QMenuBar* bar = f.menuBar();
+    const QRect title = bar->actionGeometry(f.N4->menuAction());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
+    EXPECT_TRUE(w.about.isVisible());
+    f.N4->hide();  // dismissed without choosing "О программе"
+    EXPECT_TRUE(w.about.isVisible());
+    w.about.BitBtn1->click();
+    EXPECT_FALSE(w.about.isVisible());
+    f.hide();
+}
+
+// Scale marks stand centred over the cells of the samples they name.
+TEST_F(MainWindowTest, ScaleMarksStandOverTheirSamples) {
+    const std::pair<QLabel*, int> marks[] = {
+        {f.Label8, 10}, {f.Label9, 20}, {f.Label10, 30}, {f.Label11, 40}, {f.Label12, 50}};
+    const int cell = f.Label1->cellWidth();
+    for (auto [mark, sample] : marks) {
+        EXPECT_EQ(mark->text(), QString::number(sample));
+        const int cellCentre = f.Label1->x() + (sample - 1) * cell + cell / 2;
+        EXPECT_NEAR(mark->geometry().center().x(), cellCentre, 1) << sample;
+        EXPECT_LT(sample * cell, f.Label1->width()) << "the mark's sample is in view";
+    }
+}
+
+// A person (or a test from outside) finds each control under a name.
+TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
+    for (QWidget* window : std::initializer_list<QWidget*>{&f, &w.form2, &w.form4, &w.about}) {
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (!(qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                  qobject_cast<kv::Lamp*>(widget) || qobject_cast<kv::TraceRow*>(widget)) ||
+                widget->objectName().startsWith(QLatin1String("qt_")))  // Qt's own parts
+                continue;
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(a, nullptr);
+            EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
+                << widget->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Shape3)->text(QAccessible::Name),
+              QStringLiteral("Индикатор Вх. 2"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Label14)->text(QAccessible::Name),
+              QStringLiteral("Трасса Вх. 3"));
+}
+
+}  // namespace

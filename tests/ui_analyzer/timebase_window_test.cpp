@@ -1,0 +1,88 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/ui_analyzer/analyzer_windows.h"
+
+namespace {
+
+struct TimebaseWindowTest : ::testing::Test {
+    AnalyzerWindows w;
+    kv::TForm2& f = w.form2;
+
+    TimebaseWindowTest() { f.show(); }
+    ~TimebaseWindowTest() override { f.hide(); }
+    // Keystrokes over the whole selected text of a field, as a user replaces it.
+    void typeOver(QLineEdit* field, const char* keys) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromUtf8(keys));
+    }
+};
+
+TEST_F(TimebaseWindowTest, EachKeystrokeRecomputesThePeriod) {
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("2500"));
+    typeOver(f.Edit1, "2");
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("100"));
+    QTest::keyClicks(f.Edit1, QStringLiteral("0"));
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("1000"));
+    typeOver(f.Edit2, "7");
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("140"));
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// A failing keystroke leaves the period as it was; the next good one recomputes it.
+TEST_F(TimebaseWindowTest, FailuresKeepThePeriod) {
+    struct Case {
+        QLineEdit* other;
+        const char* otherText;
+        QLineEdit* field;
+        const char* before;
+        Qt::Key key;
+        const char* box;
+    };
+    const Case cases[] = {
+        {f.Edit1, "50", f.Edit2, "5", Qt::Key_Backspace, "'' is not a valid integer value."},
+        {f.Edit2, "50", f.Edit1, "5", Qt::Key_X, "'5x' is not a valid integer value."},
+        {f.Edit2, "100000", f.Edit1, "10000", Qt::Key_0, "Integer overflow."},
+    };
+    for (const Case& c : cases) {
+        c.other->setText(QString::fromUtf8(c.otherText));
+        c.field->setText(QString::fromUtf8(c.before));
+        w.errorBoxes.clear();
+        const QString period = f.Edit3->text();
+        c.field->setFocus();
+        QTest::keyClick(c.field, c.key);
+        EXPECT_EQ(f.Edit3->text(), period) << c.box;
+        EXPECT_EQ(w.errorBoxes, std::vector<std::string>{c.box});
+    }
+    QTest::keyClick(f.Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(f.Edit3->text(), QStringLiteral("1000000000"));
+}
+
+TEST_F(TimebaseWindowTest, ApplyOnlyMarksTheTimebasePendingAndEnterPressesIt) {
+    f.BitBtn1->click();
+    EXPECT_NE(w.state.TimebasePending, 0);
+    EXPECT_TRUE(f.isVisible()) << "the window stays open";
+    EXPECT_EQ(w.form1.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
+
+    for (QLineEdit* field : {f.Edit1, f.Edit2}) {
+        w.state.TimebasePending = 0;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_NE(w.state.TimebasePending, 0) << field->objectName().toStdString();
+    }
+}
+
+TEST_F(TimebaseWindowTest, FieldsAreNamedByTheirLabels) {
+    EXPECT_EQ(f.Label1->buddy(), f.Edit1);
+    EXPECT_EQ(f.Label5->buddy(), f.Edit3);
+    EXPECT_EQ(f.Label3->buddy(), f.Edit2);
+    EXPECT_EQ(f.Edit1->accessibleName(), QStringLiteral("Такт анализа, мс"));
+    EXPECT_EQ(f.Edit2->accessibleName(), QStringLiteral("Число тактов"));
+}
+
+}  // namespace
