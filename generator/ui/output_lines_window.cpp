@@ -1,0 +1,407 @@
+#include "generator/ui/output_lines_window.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+#include "core/qt/controls/button_pictures.h"
+#include "core/qt/controls/design_metrics.h"
+#include "core/qt/failure_boundary.h"
+#include "generator/ui/shape_pictures.h"
+
+namespace kv {
+
+namespace {
+
+const QColor kAqua(0, 255, 255);
+
+template <class F>
+auto guardedSlot(F handler) {
+    return [handler] { guarded(handler); };
+}
+
+QFont arial(bool headline) {
+    return designFont(QStringLiteral("Arial"), 15, headline, headline);
+}
+
+QFont sansSerif(int pixels) {
+    return designFont(QStringLiteral("MS Sans Serif"), pixels);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
+              const QFont& font, const QColor& colour = QColor()) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(font);
+    if (colour.isValid()) {
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        l->setPalette(palette);
+    }
+    placeAt(l, left, top);
+    return l;
+}
+
+QFrame* bevel(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    placeAt(f, left, top, width, height);
+    return f;
+}
+
+SpeedButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
+                    int width, int height, int fontPixels) {
+    auto* b = new SpeedButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setFont(sansSerif(fontPixels));
+    placeAt(b, left, top, width, height);
+    return b;
+}
+
+void setHint(QWidget* widget, const QString& hint, const QString& accessibleName) {
+    widget->setToolTip(hint);
+    widget->setAccessibleName(accessibleName);
+}
+
+QLineEdit* field(QWidget* parent, const char* name, const QString& text, int left, int top,
+                 const QString& accessibleName) {
+    auto* e = new QLineEdit(text, parent);
+    e->setObjectName(QLatin1String(name));
+    e->setFont(sansSerif(17));
+    placeAt(e, left, top, 49, 28);
+    e->setAccessibleName(accessibleName);
+    return e;
+}
+
+std::size_t outputIndex(HandshakeOutput output) {
+    return output == HandshakeOutput::Output2 ? 0 : 1;
+}
+
+}  // namespace
+
+TForm3::TForm3(InstrumentState& state, UartAccess& uart, SerialPort& port, QWidget* parent)
+    : QDialog(parent),
+      hgComm1(port),
+      engine_(state, uart, port, *this, [](const std::exception& e) { reportFailure(e); }) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Режимы выходных линий"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(sansSerif(30));
+    setFixedSize(dp(433), dp(283));
+    move(dp(190), dp(395));
+
+    buildOutput1();
+    buildOutputs23();
+    buildTimers();
+}
+
+TForm3::~TForm3() {
+    // The ticks reach into the engine and the controls: stop the timers first.
+    for (TcsHiResTimer** timer : {&csHiResTimer1, &csHiResTimer2, &csHiResTimer3}) {
+        delete *timer;
+        *timer = nullptr;
+    }
+}
+
+void TForm3::buildOutput1() {
+    Bevel2 = bevel(this, "Bevel2", 0, 4, 273, 277);
+    Label20 = label(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
+
+    ShapeGroup = new SpeedButtonGroup(this);
+    ShapeGroup->setObjectName(QStringLiteral("ShapeGroup"));
+    const struct {
+        SpeedButton** member;
+        const char* name;
+        Shape shape;
+        int left;
+        void (GeneratorEngine::*click)();
+    } shapes[] = {
+        {&SpeedButton1, "SpeedButton1", Shape::Meander, 4, &GeneratorEngine::SpeedButton1Click},
+        {&SpeedButton3, "SpeedButton3", Shape::Q3, 42, &GeneratorEngine::SpeedButton3Click},
+        {&SpeedButton4, "SpeedButton4", Shape::Q4, 80, &GeneratorEngine::SpeedButton4Click},
+        {&SpeedButton5, "SpeedButton5", Shape::Q5, 118, &GeneratorEngine::SpeedButton5Click},
+        {&SpeedButton7, "SpeedButton7", Shape::Q6, 156, &GeneratorEngine::SpeedButton7Click},
+        {&SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &GeneratorEngine::SpeedButton19Click},
+        {&SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &GeneratorEngine::SpeedButton6Click},
+    };
+    for (const auto& s : shapes) {
+        SpeedButton* b = button(this, s.name, QString(), s.left, 28, 37, 25, 13);
+        b->setPictures(waveformPictures(shapePolyline(s.shape)));
+        const QString hint = QString::fromUtf8(shapeHint(s.shape));
+        setHint(b, hint, hint);
+        ShapeGroup->add(b, s.shape == Shape::Meander);
+        connect(b, &SpeedButton::clicked, this,
+                guardedSlot([this, click = s.click] { (engine_.*click)(); }));
+        *s.member = b;
+    }
+
+    Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
+    Label10 = label(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true));
+    Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
+
+    const char* digitNames[] = {"Label2", "Label3", "Label4", "Label6", "Label7"};
+    const char* pickerNames[] = {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5"};
+    const char* places[] = {"десятки тысяч", "тысячи", "сотни", "десятки", "единицы"};
+    std::array<QLabel*, 5> digits{};
+    std::array<UpDown*, 5> ups{};
+    for (int i = 0; i < 5; ++i) {
+        const QString start = QString::number(kStartDigits[i]);
+        digits[i] = new QLabel(start, this);
+        digits[i]->setObjectName(QLatin1String(digitNames[i]));
+        placeAt(digits[i], 24 + 48 * i, 84, 17, 36);
+        const QString place = QStringLiteral("Делитель: ") + QString::fromUtf8(places[i]);
+        digits[i]->setAccessibleDescription(place);
+
+        ups[i] = new UpDown(this);
+        ups[i]->setObjectName(QLatin1String(pickerNames[i]));
+        ups[i]->setRange(0, kDigitMaximum[i]);
+        ups[i]->setPosition(kStartDigits[i]);
+        placeAt(ups[i], 44 + 48 * i, 84, 22, 33);
+        ups[i]->setAccessibleName(place);
+        connect(ups[i], &UpDown::Click, this, guardedSlot([this] { engine_.UpDown1Click(); }));
+    }
+    Label2 = digits[0];
+    Label3 = digits[1];
+    Label4 = digits[2];
+    Label6 = digits[3];
+    Label7 = digits[4];
+    UpDown1 = ups[0];
+    UpDown2 = ups[1];
+    UpDown3 = ups[2];
+    UpDown4 = ups[3];
+    UpDown5 = ups[4];
+
+    Label1 = label(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
+    Label8 = label(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
+    // The design texts, shown until the first shape or digit click recomputes them.
+    Label5 = label(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
+    Label9 = label(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
+    Label5->setAccessibleDescription(QStringLiteral("Частота"));
+    Label9->setAccessibleDescription(QStringLiteral("Период"));
+
+    ModeGroup = new SpeedButtonGroup(this);
+    ModeGroup->setObjectName(QStringLiteral("ModeGroup"));
+    SpeedButton8 = button(this, "SpeedButton8", QStringLiteral("Непрерывно"), 4, 174, 121, 25, 17);
+    SpeedButton10 = button(this, "SpeedButton10", QStringLiteral("Пачками"), 4, 200, 121, 25, 17);
+    SpeedButton9 = button(this, "SpeedButton9", QStringLiteral("Однократно"), 4, 226, 121, 25, 17);
+    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("Стоп"), 4, 252, 121, 25, 17);
+    setHint(SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
+    ModeGroup->add(SpeedButton8);
+    ModeGroup->add(SpeedButton10);
+    ModeGroup->add(SpeedButton9);
+    ModeGroup->add(SpeedButton2, true);
+    connect(SpeedButton8, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton8Click(); }));
+    connect(SpeedButton10, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton10Click(); }));
+    connect(SpeedButton9, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton9Click(); }));
+    connect(SpeedButton2, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton2Click(); }));
+
+    Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
+    Label13 = label(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
+    Label11 = label(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
+    MaskEdit1 =
+        field(this, "MaskEdit1", QStringLiteral("49"), 192, 208, QStringLiteral("Размер пачки"));
+    Label12 = label(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
+    MaskEdit2 = field(this, "MaskEdit2", QStringLiteral("125"), 192, 240,
+                      QStringLiteral("Период пачки, мс"));
+    Label14 = label(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
+    Label11->setBuddy(MaskEdit1);
+    Label12->setBuddy(MaskEdit2);
+
+    // The frames lie behind what they enclose.
+    for (QFrame* frame : {Bevel1, Bevel6, Bevel3, Bevel2}) frame->lower();
+}
+
+void TForm3::buildOutputs23() {
+    Bevel5 = bevel(this, "Bevel5", 280, 4, 153, 277);
+    Label16 = label(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
+    Label15 = label(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
+
+    const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
+    const struct {
+        int left;
+        const char* output;
+        SpeedButtonGroup** group;
+        const char* groupName;
+        const char* names[4];
+        SpeedButton** members[4];
+    } columns[] = {
+        {288,
+         "ВЫХ. 2",
+         &Output2Group,
+         "Output2Group",
+         {"SpeedButton13", "SpeedButton11", "SpeedButton15", "SpeedButton17"},
+         {&SpeedButton13, &SpeedButton11, &SpeedButton15, &SpeedButton17}},
+        {360,
+         "ВЫХ. 3",
+         &Output3Group,
+         "Output3Group",
+         {"SpeedButton14", "SpeedButton12", "SpeedButton16", "SpeedButton18"},
+         {&SpeedButton14, &SpeedButton12, &SpeedButton16, &SpeedButton18}},
+    };
+    for (const auto& c : columns) {
+        const QString output = QString::fromUtf8(c.output) + QStringLiteral(": ");
+        auto* group = new SpeedButtonGroup(this);
+        group->setObjectName(QLatin1String(c.groupName));
+        SpeedButton* low = button(this, c.names[0], QStringLiteral("0"), c.left, 26, 65, 25, 13);
+        SpeedButton* high = button(this, c.names[1], QStringLiteral("1"), c.left, 52, 65, 25, 13);
+        SpeedButton* wave = button(this, c.names[2], QString(), c.left, 78, 65, 25, 13);
+        SpeedButton* free =
+            button(this, c.names[3], QStringLiteral("Произв."), c.left, 104, 65, 27, 13);
+        wave->setPictures(squareWave);
+        setHint(low, QStringLiteral("Низкий уровень"), output + QStringLiteral("Низкий уровень"));
+        setHint(high, QStringLiteral("Высокий уровень"),
+                output + QStringLiteral("Высокий уровень"));
+        setHint(wave, QStringLiteral("Меандр"), output + QStringLiteral("Меандр"));
+        free->setAccessibleName(output + QStringLiteral("Произв."));
+        group->add(low, true);
+        group->add(high);
+        group->add(wave);
+        group->add(free);
+        *c.group = group;
+        *c.members[0] = low;
+        *c.members[1] = high;
+        *c.members[2] = wave;
+        *c.members[3] = free;
+    }
+    connect(SpeedButton13, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton13Click(); }));
+    connect(SpeedButton11, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton13Click(); }));
+    connect(SpeedButton14, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton14Click(); }));
+    connect(SpeedButton12, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton14Click(); }));
+    connect(SpeedButton15, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton15Click(); }));
+    connect(SpeedButton16, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton16Click(); }));
+    connect(SpeedButton17, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton17Click(); }));
+    connect(SpeedButton18, &SpeedButton::clicked, this,
+            guardedSlot([this] { engine_.SpeedButton18Click(); }));
+
+    Label17 = label(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
+    Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
+    Bevel7 = bevel(this, "Bevel7", 360, 164, 65, 33);
+    Label18 = label(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
+    Label21 = label(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
+    Label18->setAccessibleDescription(QStringLiteral("ВЫХ. 2: такт изменения, мс"));
+    Label21->setAccessibleDescription(QStringLiteral("ВЫХ. 3: такт изменения, мс"));
+
+    for (QFrame* frame : {Bevel4, Bevel7, Bevel5}) frame->lower();
+}
+
+void TForm3::buildTimers() {
+    const struct {
+        TcsHiResTimer** member;
+        HiResTimerControl* control;
+        const char* name;
+        int interval;
+        void (GeneratorEngine::*tick)();
+    } timers[] = {
+        {&csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &GeneratorEngine::csHiResTimer1Timer},
+        {&csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000,
+         &GeneratorEngine::csHiResTimer2Timer},
+        {&csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500,
+         &GeneratorEngine::csHiResTimer3Timer},
+    };
+    for (const auto& t : timers) {
+        auto* timer = new TcsHiResTimer(this);
+        timer->setObjectName(QLatin1String(t.name));
+        timer->setEnabled(false);
+        timer->setInterval(t.interval);
+        timer->setResolution(t.interval);
+        // The timer runs its tick handler inside the failure boundary.
+        timer->setOnTimer([this, tick = t.tick] { (engine_.*tick)(); });
+        *t.member = timer;
+        t.control->timer = timer;
+    }
+}
+
+void TForm3::FormCreate() {
+    engine_.FormCreate();
+}
+
+void TForm3::FormActivate() {
+    engine_.FormActivate();
+}
+
+bool TForm3::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) guarded([this] { FormActivate(); });
+    return QDialog::event(e);
+}
+
+ModeButton TForm3::modeButtonDown() const {
+    if (SpeedButton8->isChecked()) return ModeButton::Continuous;
+    if (SpeedButton10->isChecked()) return ModeButton::Bursts;
+    if (SpeedButton9->isChecked()) return ModeButton::Single;
+    return ModeButton::Stop;
+}
+
+void TForm3::pressStop() {
+    ModeGroup->setDownButton(SpeedButton2);
+}
+
+std::string TForm3::sizeText() const {
+    return MaskEdit1->text().toStdString();
+}
+
+std::string TForm3::burstPeriodText() const {
+    return MaskEdit2->text().toStdString();
+}
+
+void TForm3::setBurstPeriodText(const std::string& text) {
+    MaskEdit2->setText(QString::fromStdString(text));
+}
+
+int TForm3::digitPosition(int picker) const {
+    return pickers().at(picker - 1)->position();
+}
+
+void TForm3::setDigitPosition(int picker, int position) {
+    pickers().at(picker - 1)->setPosition(position);
+}
+
+void TForm3::setDigitLabel(int picker, const std::string& text) {
+    digitLabels().at(picker - 1)->setText(QString::fromStdString(text));
+}
+
+void TForm3::setFrequencyText(const std::string& text) {
+    Label5->setText(QString::fromStdString(text));
+    Label5->adjustSize();
+}
+
+void TForm3::setPeriodText(const std::string& text) {
+    Label9->setText(QString::fromStdString(text));
+    Label9->adjustSize();
+}
+
+char TForm3::decimalSeparator() const {
+    const QString point = QLocale().decimalPoint();
+    if (point.size() == 1 && point[0].unicode() < 0x80)
+        return static_cast<char>(point[0].unicode());
+    return '.';
+}
+
+bool TForm3::levelHighDown(HandshakeOutput output) const {
+    return (output == HandshakeOutput::Output2 ? SpeedButton11 : SpeedButton12)->isChecked();
+}
+
+std::string TForm3::toggleIntervalText(HandshakeOutput output) const {
+    return (output == HandshakeOutput::Output2 ? Label18 : Label21)->text().toStdString();
+}
+
+GeneratorTimer& TForm3::toggleTimer(HandshakeOutput output) {
+    return outputIndex(output) == 0 ? static_cast<GeneratorTimer&>(toggleTimer2_) : toggleTimer3_;
+}
+
+}  // namespace kv
