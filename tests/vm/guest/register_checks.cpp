@@ -1,0 +1,110 @@
+#include <array>
+#include <string>
+
+#include "analyzer/engine/analyzer_engine.h"
+#include "core/instrument_state.h"
+#include "core/uart_access.h"
+#include "tests/vm/guest/checks.h"
+#include "tests/vm/guest/report.h"
+
+namespace kv::vm {
+
+namespace {
+
+void noMessageBox(const std::string&, const std::string&) {}
+
+std::string portName(const char* backend, const char* what, int port) {
+    return std::string(what) + "_" + backend + "_com" + std::to_string(port);
+}
+
+// The main window's controls as the analyzer reads them: a single sweep of one sample.
+struct OneSampleView final : AnalyzerView {
+    RunButton run = RunButton::Single;
+    RunButton runButtonDown() const override { return run; }
+    void pressStop() override { run = RunButton::Stop; }
+    bool lampsOn() const override { return true; }
+    bool triggerOn() const override { return false; }
+    TriggerSource triggerSource() const override { return TriggerSource::Input1; }
+    TriggerEdge triggerEdge() const override { return TriggerEdge::Rising; }
+    std::string clockPeriodText() const override { return "1"; }
+    std::string clockCountText() const override { return "1"; }
+    std::string analysisPeriodText() const override { return "1"; }
+    void setStatusPanel(int, const std::string&) override {}
+    void setLamp(int input, LampColour colour) override { lamps.at(input - 1) = colour; }
+    void setSamplingPeriod(std::int32_t) override {}
+    void tracesChanged() override {}
+    std::array<LampColour, 4> lamps{};
+};
+
+// Inputs 1..4 as the analyzer shows them after one sample: "1" for a "¯" trace, "0" for "_",
+// then the lamps, "R" (red, high) or "B" (blue, low).
+std::string sampleInputs(InstrumentState& state, UartAccess& uart) {
+    OneSampleView view;
+    AnalyzerEngine engine(state, uart, view);
+    engine.SpeedButton1Click();
+    engine.csHiResTimer1Timer();
+    std::string shown;
+    for (const Trace& t : engine.traces())
+        shown += t.size() != 1 ? "?" : t.text() == kTraceHigh ? "1" : "0";
+    shown += "/";
+    for (LampColour c : view.lamps)
+        shown += c == LampColour::Red ? "R" : c == LampColour::Blue ? "B" : "?";
+    return shown;
+}
+
+}  // namespace
+
+void checkRegisterSequences(const char* backend, UartRegisters& registers, int port) {
+    InstrumentState state;
+    state.PortNumber = static_cast<std::uint16_t>(port);
+    UartAccess uart(state, registers, noMessageBox);
+    uart.DeriveUartBase();
+    {
+        Step step(portName(backend, "format", port));
+        step.putHex("base", state.UartBase);
+        uart.ProgramLineFormat(1000, 0x03);
+    }
+    {
+        Step step(portName(backend, "levels", port));
+        uart.WriteModemControl(false, false);
+        uart.WriteModemControl(true, false);
+        uart.WriteModemControl(true, true);
+        step.putHex("shadow", state.ModemControl);
+    }
+    {
+        Step step(portName(backend, "toggles", port));
+        state.ModemControl = 0;
+        uart.ToggleModemControl(uart::kMcrDtr);
+        uart.ToggleModemControl(uart::kMcrDtr);
+        step.putHex("shadow", state.ModemControl);
+    }
+    {
+        Step step(portName(backend, "status", port));
+        step.putHex("msr", uart.ReadModemStatus());
+    }
+}
+
+void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port) {
+    InstrumentState state;
+    state.PortNumber = static_cast<std::uint16_t>(port);
+    UartAccess uart(state, registers, noMessageBox);
+    uart.DeriveUartBase();
+    const std::uint16_t mcr = state.UartBase + uart::kModemControl;
+    const std::array<std::pair<const char*, std::uint8_t>, 6> lines{{
+        {"none", 0},
+        {"dtr", uart::kMcrDtr},
+        {"rts", uart::kMcrRts},
+        {"out1", uart::kMcrOut1},
+        {"out2", uart::kMcrOut2},
+        {"all", uart::kMcrDtr | uart::kMcrRts | uart::kMcrOut1 | uart::kMcrOut2},
+    }};
+    Step step(portName(backend, "loopback", port));
+    for (const auto& [name, bits] : lines) {
+        registers.writeRegister(mcr, uart::kMcrLoop | bits);
+        step.putHex(std::string("msr_") + name, uart.ReadModemStatus());
+        step.put(std::string("in_") + name, sampleInputs(state, uart));
+    }
+    registers.writeRegister(mcr, 0);
+}
+
+}  // namespace kv::vm
