@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 
 #include "core/backends/sim_transmitter.h"
@@ -11,6 +10,7 @@
 #include "generator/serial/hg_comm.h"
 #include "generator/serial/simulated_channel.h"
 #include "tests/generator/engine_fixture.h"
+#include "tests/generator/latched_formats.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -18,33 +18,6 @@ using namespace kv::test;
 namespace {
 
 constexpr std::uint16_t kCom2 = 0x2F8;
-
-// The registers a simulated channel takes its frame format from: line control and the divisor
-// latch of each UART, loaded as ProgramLineFormat loads them.
-struct LatchedFormats : UartRegisters {
-    std::map<std::uint16_t, std::uint8_t> lineControl, low, high;
-    std::uint8_t readRegister(std::uint16_t) override { return 0; }
-    void writeRegister(std::uint16_t port, std::uint8_t value) override {
-        const std::uint16_t base = port & ~7u;
-        const bool latch = (lineControl[base] & 0x80) != 0;
-        switch (port & 7u) {
-            case 0:
-                if (latch) low[base] = value;
-                break;
-            case 1:
-                if (latch) high[base] = value;
-                break;
-            case 3:
-                lineControl[base] = value;
-                break;
-        }
-    }
-    std::string description() const override { return "latched"; }
-    SimLineFormat format(std::uint16_t base) {
-        return {static_cast<std::uint32_t>(high[base] * 256 + low[base]),
-                static_cast<std::uint8_t>(lineControl[base] & 0x7F)};
-    }
-};
 
 // The generator over the serial component on a simulated transmit line, with time driven by hand.
 struct TransmitTimeline : ::testing::Test {

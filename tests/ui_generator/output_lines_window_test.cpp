@@ -1,0 +1,259 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/clock.h"
+#include "core/qt/controls/design_metrics.h"
+#include "core/qt/failure_boundary.h"
+#include "core/uart_access.h"
+#include "generator/serial/fake_scheduler.h"
+#include "generator/serial/hg_comm.h"
+#include "generator/serial/simulated_channel.h"
+#include "generator/ui/output_lines_window.h"
+#include "tests/generator/latched_formats.h"
+#include "tests/qt/test_presenters.h"
+
+using namespace kv;
+
+namespace {
+
+constexpr std::uint16_t kCom2 = 0x2F8;
+
+// The real window on the simulated transmit line, created as the program entry creates it.
+struct OutputLinesWindow : ::testing::Test {
+    FakeClock clock;
+    FakeScheduler scheduler{clock};
+    SimTransmitLines lines;
+    test::LatchedFormats regs;
+    InstrumentState state;
+    UartAccess uart{state, regs, showMessageBox};
+    ThgComm comm{std::make_unique<SimulatedChannel>(
+        [this](std::uint16_t base) { return regs.format(base); }, lines, clock, scheduler)};
+    std::vector<std::string> boxes;
+    FailurePresenterScope presenter{[this](const std::string& text) { boxes.push_back(text); }};
+    std::unique_ptr<TForm3> window;
+
+    OutputLinesWindow() { state.PortNumber = 2; }
+    void create() {
+        window = std::make_unique<TForm3>(state, uart, comm);
+        guarded([this] { window->FormCreate(); });
+    }
+    void SetUp() override { create(); }
+
+    template <class T>
+    T* find(const char* name) {
+        T* control = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+    QString text(const char* name) { return find<QLabel>(name)->text(); }
+    bool down(const char* name) { return find<SpeedButton>(name)->isChecked(); }
+    void click(const char* name) { find<QAbstractButton>(name)->click(); }
+    void step(const char* picker, const char* arrow, int times = 1) {
+        auto* b = find<UpDown>(picker)->findChild<QToolButton*>(QLatin1String(arrow));
+        for (int i = 0; i < times; ++i) b->click();
+    }
+    QString digits() {
+        QString s;
+        for (const char* name : {"Label2", "Label3", "Label4", "Label6", "Label7"}) s += text(name);
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(OutputLinesWindow, StartsInItsDesignState) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Режимы выходных линий"));
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(boxes.empty());
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
+        EXPECT_TRUE(down(name)) << name;
+    for (const char* name : {"SpeedButton3", "SpeedButton8", "SpeedButton9", "SpeedButton10",
+                             "SpeedButton11", "SpeedButton12", "SpeedButton15", "SpeedButton16"})
+        EXPECT_FALSE(down(name)) << name;
+    EXPECT_EQ(digits(), QStringLiteral("01000"));
+    EXPECT_EQ(text("Label5"), QStringLiteral("57,600 Гц"));
+    EXPECT_EQ(text("Label9"), QStringLiteral("17,361 мс"));
+    EXPECT_EQ(text("Label18"), QStringLiteral("1000"));
+    EXPECT_EQ(text("Label21"), QStringLiteral("500"));
+    EXPECT_EQ(find<QLineEdit>("MaskEdit1")->text(), QStringLiteral("49"));
+    EXPECT_EQ(find<QLineEdit>("MaskEdit2")->text(), QStringLiteral("125"));
+    const struct {
+        const char* name;
+        int interval;
+    } timers[] = {{"csHiResTimer1", 100}, {"csHiResTimer2", 1000}, {"csHiResTimer3", 500}};
+    for (const auto& t : timers) {
+        auto* timer = find<TcsHiResTimer>(t.name);
+        EXPECT_FALSE(timer->Enabled()) << t.name;
+        EXPECT_EQ(timer->Interval(), t.interval) << t.name;
+        EXPECT_EQ(timer->Resolution(), t.interval) << t.name;
+    }
+    // Creation opened the port once and closed it again.
+    EXPECT_FALSE(comm.isOpen());
+    EXPECT_FALSE(lines.claimed(kCom2));
+    EXPECT_EQ(state.Divisor, 1000);
+    EXPECT_EQ(state.UartBase, kCom2);
+    EXPECT_EQ(state.LineControl, 0x03);
+}
+
+TEST_F(OutputLinesWindow, ControlsSitWhereTheyAreDesigned) {
+    const struct {
+        const char* name;
+        int left, top, width, height;
+    } rects[] = {
+        {"Bevel2", 0, 4, 273, 277},         {"SpeedButton1", 4, 28, 37, 25},
+        {"SpeedButton19", 194, 28, 37, 25}, {"SpeedButton6", 232, 28, 37, 25},
+        {"Label7", 216, 84, 17, 36},        {"UpDown5", 236, 84, 22, 33},
+        {"SpeedButton9", 4, 226, 121, 25},  {"SpeedButton2", 4, 252, 121, 25},
+        {"MaskEdit2", 192, 240, 49, 28},    {"Bevel5", 280, 4, 153, 277},
+        {"SpeedButton12", 360, 52, 65, 25}, {"SpeedButton17", 288, 104, 65, 27},
+        {"Bevel7", 360, 164, 65, 33},
+    };
+    for (const auto& r : rects)
+        EXPECT_EQ(find<QWidget>(r.name)->geometry(), designRect(r.left, r.top, r.width, r.height))
+            << r.name;
+    EXPECT_EQ(window->size(), QSize(dp(433), dp(283)));
+    EXPECT_EQ(find<QLabel>("Label21")->pos(), QPoint(dp(364), dp(168)));
+
+    const QFont heading = find<QLabel>("Label20")->font();
+    EXPECT_EQ(heading.family(), substituteFamily(QStringLiteral("Arial")));
+    EXPECT_EQ(heading.pixelSize(), dp(15));
+    EXPECT_TRUE(heading.bold() && heading.italic());
+    for (const char* name : {"Label20", "Label16", "Label15"})
+        EXPECT_EQ(find<QLabel>(name)->palette().color(QPalette::WindowText), QColor(0, 255, 255))
+            << name;
+    EXPECT_EQ(find<QLabel>("Label2")->font().pixelSize(), dp(30));
+    EXPECT_EQ(find<QLabel>("Label5")->font().pixelSize(), dp(23));
+    EXPECT_EQ(find<SpeedButton>("SpeedButton8")->font().pixelSize(), dp(17));
+    EXPECT_EQ(find<SpeedButton>("SpeedButton11")->font().pixelSize(), dp(13));
+}
+
+TEST_F(OutputLinesWindow, PictureButtonsAreNamedByTheirHints) {
+    const struct {
+        const char *name, *hint;
+    } buttons[] = {{"SpeedButton1", "Меандр"}, {"SpeedButton3", "Q = 3"},
+                   {"SpeedButton4", "Q = 4"},  {"SpeedButton5", "Q = 5"},
+                   {"SpeedButton7", "Q = 6"},  {"SpeedButton19", "Q = 3/4"},
+                   {"SpeedButton6", "Q = 4/5"}};
+    std::vector<QImage> pictures;
+    for (const auto& b : buttons) {
+        auto* button = find<SpeedButton>(b.name);
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.hint));
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(b.hint));
+        EXPECT_TRUE(button->text().isEmpty());
+        const ButtonPictures& p = button->pictures();
+        EXPECT_EQ(p.normal.deviceIndependentSize().toSize(), QSize(dp(32), dp(10))) << b.name;
+        EXPECT_FALSE(p.disabled.isNull() || p.pressed.isNull() || p.down.isNull()) << b.name;
+        for (const QImage& other : pictures) EXPECT_NE(p.normal.toImage(), other) << b.name;
+        pictures.push_back(p.normal.toImage());
+    }
+    for (const char* name : {"SpeedButton15", "SpeedButton16"}) {
+        EXPECT_EQ(find<SpeedButton>(name)->pictures().normal.toImage(), pictures[0]) << name;
+        EXPECT_EQ(find<SpeedButton>(name)->toolTip(), QStringLiteral("Меандр"));
+    }
+    EXPECT_EQ(find<SpeedButton>("SpeedButton13")->toolTip(), QStringLiteral("Низкий уровень"));
+    EXPECT_EQ(find<SpeedButton>("SpeedButton12")->toolTip(), QStringLiteral("Высокий уровень"));
+    EXPECT_EQ(find<SpeedButton>("SpeedButton2")->toolTip(), QStringLiteral("Стоп"));
+    EXPECT_EQ(find<QLabel>("Label11")->buddy(), find<QLineEdit>("MaskEdit1"));
+    EXPECT_EQ(find<QLabel>("Label12")->buddy(), find<QLineEdit>("MaskEdit2"));
+    EXPECT_FALSE(find<QLineEdit>("MaskEdit1")->accessibleName().isEmpty());
+    EXPECT_FALSE(find<UpDown>("UpDown1")->accessibleName().isEmpty());
+}
+
+TEST_F(OutputLinesWindow, ShapesAndPickersUpdateTheLabels) {
+    click("SpeedButton3");
+    EXPECT_TRUE(down("SpeedButton3"));
+    EXPECT_FALSE(down("SpeedButton1"));
+    EXPECT_EQ(text("Label5"), QStringLiteral("38,400 Гц"));
+    EXPECT_EQ(text("Label9"), QStringLiteral("26,042 мс"));
+
+    step("UpDown2", "down");  // 0 0 0 0 0 becomes 1
+    EXPECT_EQ(digits(), QStringLiteral("00001"));
+    EXPECT_EQ(text("Label5"), QStringLiteral("38,400 кГц"));
+    step("UpDown1", "up", 7);  // stops at 6
+    EXPECT_EQ(digits(), QStringLiteral("60001"));
+    step("UpDown2", "up", 6);
+    EXPECT_EQ(digits(), QStringLiteral("65535"));
+    EXPECT_EQ(state.Divisor, 65535);
+    EXPECT_EQ(find<UpDown>("UpDown4")->position(), 3);
+}
+
+TEST_F(OutputLinesWindow, SingleTrainEndsWithStopShownDown) {
+    click("SpeedButton9");
+    EXPECT_TRUE(down("SpeedButton9"));
+    ASSERT_TRUE(comm.isOpen());
+    EXPECT_EQ(state.TxString, std::string(9, '\x55') + '\xD5');
+    const auto due = scheduler.nextDueNs();
+    ASSERT_TRUE(due.has_value());
+    scheduler.advanceTo(*due);
+    EXPECT_TRUE(down("SpeedButton2"));
+    EXPECT_FALSE(down("SpeedButton9"));
+    EXPECT_TRUE(comm.isOpen());  // "Стоп" shown, not run
+    click("SpeedButton2");
+    EXPECT_FALSE(comm.isOpen());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OutputLinesWindow, BurstsWriteTheLengthenedPeriodBack) {
+    click("SpeedButton10");
+    EXPECT_EQ(find<QLineEdit>("MaskEdit2")->text(), QStringLiteral("852"));
+    auto* timer = find<TcsHiResTimer>("csHiResTimer1");
+    EXPECT_TRUE(timer->Enabled());
+    EXPECT_EQ(timer->Interval(), 852);
+    click("SpeedButton2");
+    EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(OutputLinesWindow, HandlerFailuresAreReportedAndTheButtonStaysDown) {
+    find<QLineEdit>("MaskEdit1")->setText(QStringLiteral("abc"));
+    click("SpeedButton9");
+    EXPECT_EQ(boxes, std::vector<std::string>{"'abc' is not a valid integer value."});
+    EXPECT_TRUE(down("SpeedButton9"));
+}
+
+TEST_F(OutputLinesWindow, AnUnusablePortAtCreationIsReportedAndLeftClosed) {
+    window.reset();
+    lines.acquire(kCom2);  // held by someone else
+    boxes.clear();
+    create();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error opening comm port."});
+    EXPECT_FALSE(comm.isOpen());
+    EXPECT_EQ(state.Divisor, 1000);
+    lines.release(kCom2);
+    click("SpeedButton9");  // the next start tries again
+    EXPECT_TRUE(comm.isOpen());
+}
+
+TEST_F(OutputLinesWindow, ClosingOnlyHidesAndKeepsEveryControl) {
+    window->show();
+    click("SpeedButton16");
+    click("SpeedButton8");
+    step("UpDown3", "up");
+    QWidget* picker = find<UpDown>("UpDown3");
+    window->close();
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
+    EXPECT_TRUE(comm.isOpen());
+    window->show();
+    EXPECT_EQ(find<UpDown>("UpDown3"), picker);
+    EXPECT_TRUE(down("SpeedButton16"));
+    EXPECT_TRUE(down("SpeedButton8"));
+    EXPECT_EQ(digits(), QStringLiteral("01100"));
+    click("SpeedButton14");
+    click("SpeedButton2");
+    EXPECT_FALSE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
+}
+
+TEST_F(OutputLinesWindow, ActivationRederivesTheUartBase) {
+    window->show();
+    state.PortNumber = 4;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(state.UartBase, 0x2E8);
+}
