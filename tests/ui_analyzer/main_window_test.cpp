@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,22 @@ TEST_F(MainWindowTest, MenuShowsTheOtherWindowsAndClosingOnlyHidesThem) {
         EXPECT_TRUE(window->isVisible());
         window->hide();
     }
+}
+
+// Closing the main window ends the event loop even while another window is still shown.
+TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
+    f.show();
+    w.form2.show();
+    bool ended = true;
+    QTimer::singleShot(0, &f, [this] { f.N3->trigger(); });
+    QTimer::singleShot(5000, &f, [&ended] {  // only if closing failed to end it
+        ended = false;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(f.isVisible());
+    w.form2.hide();
 }
 
 TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
