@@ -1,0 +1,137 @@
+#include "core/backends/backend_options.h"
+
+#include "core/backends/console_guard.h"
+#include "core/backends/demo_inputs.h"
+#include "core/backends/serial_device_detection.h"
+#include "core/backends/serial_driver_backend.h"
+#include "core/failure.h"
+
+namespace kv {
+
+namespace {
+
+const std::string kBackendValues = "допустимы auto, sim, driver, direct";
+const std::string kSimInputValues = "допустимы loopback, demo";
+const std::string kComForm =
+    "Параметр --com ожидает N=устройство, где N от 1 до 4, например --com 2=/dev/ttyUSB0";
+
+[[noreturn]] void fail(const std::string& message) {
+    throw Failure(message);
+}
+
+BackendKind backendKind(const std::string& value) {
+    if (value == "auto") return BackendKind::automatic;
+    if (value == "sim") return BackendKind::simulated;
+    if (value == "driver") return BackendKind::driver;
+    if (value == "direct") return BackendKind::direct;
+    fail("Неизвестный способ доступа к порту «" + value + "» (--backend): " + kBackendValues);
+}
+
+SimInputs simInputs(const std::string& value) {
+    if (value == "loopback") return SimInputs::loopback;
+    if (value == "demo") return SimInputs::demo;
+    fail("Неизвестный вид входов симуляции «" + value + "» (--sim-inputs): " + kSimInputValues);
+}
+
+void remapPort(PortDevices& devices, const std::string& value) {
+    const auto equals = value.find('=');
+    if (equals != 1 || value.size() < 3 || value[0] < '1' || value[0] > '4') fail(kComForm);
+    devices.setDevicePath(value[0] - '0', value.substr(2));
+}
+
+}  // namespace
+
+BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
+    BackendOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument.rfind("--", 0) != 0) {
+            if (argument.size() > 1 && argument[0] == '-') {
+                options.toolkitArguments.push_back(argument);
+                if (i + 1 < arguments.size() && arguments[i + 1].rfind("-", 0) != 0)
+                    options.toolkitArguments.push_back(arguments[++i]);
+                continue;
+            }
+            fail("Лишний параметр командной строки: «" + argument + "»");
+        }
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        if (const auto equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        if (name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (name != "--backend" && name != "--com" && name != "--sim-inputs")
+            fail("Неизвестный параметр командной строки: «" + name + "»");
+        if (!hasValue) {
+            if (i + 1 >= arguments.size()) fail("Параметру " + name + " не хватает значения");
+            value = arguments[++i];
+        }
+        if (name == "--backend")
+            options.backend = backendKind(value);
+        else if (name == "--com")
+            remapPort(options.devices, value);
+        else
+            options.simInputs = simInputs(value);
+    }
+    return options;
+}
+
+BackendOptions parseBackendOptions(int argc, const char* const* argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return parseBackendOptions(arguments);
+}
+
+std::string backendUsage() {
+    return "Параметры:\n"
+           "  --backend auto|sim|driver|direct  доступ к порту (по умолчанию auto):\n"
+           "      sim     симуляция, заглушка-петля на разъёме;\n"
+           "      driver  драйвер последовательного порта (/dev/ttyS0../dev/ttyS3);\n"
+           "      direct  прямой доступ к портам ввода-вывода (нужно setcap cap_sys_rawio+ep);\n"
+           "      auto    драйвер, если есть доступный порт (не консоль), иначе симуляция\n"
+           "  --com N=устройство  устройство порта COMN, например --com 2=/dev/ttyUSB0\n"
+           "  --sim-inputs loopback|demo  входы симуляции: заглушка-петля или демонстрация\n"
+           "  --help  этот текст\n";
+}
+
+Backend makeBackend(const BackendOptions& options, const Clock& clock,
+                    const BackendEnvironment& environment) {
+    const ConsoleGuard guard(environment.sysfsRoot);
+    Backend backend;
+
+    BackendKind kind = options.backend;
+    if (kind == BackendKind::automatic)
+        kind = usableSerialPorts(options.devices, guard).empty() ? BackendKind::simulated
+                                                                 : BackendKind::driver;
+    if (kind == BackendKind::direct) {
+        const DirectIoAccess* access = environment.directIo;
+        if (access && access->granted) {
+            backend.registers = std::make_unique<DirectIoBackend>(access->io, guard);
+        } else {
+            backend.notice = access ? access->notice
+                                    : "Прямой доступ к портам ввода-вывода не был запрошен при "
+                                      "запуске; используется драйвер последовательного порта.";
+            kind = BackendKind::driver;
+        }
+    }
+    if (kind == BackendKind::driver) {
+        auto io = environment.ttyIo ? environment.ttyIo : makeLinuxTtyIo();
+        backend.registers = std::make_unique<SerialDriverBackend>(options.devices, guard, io);
+    } else if (kind == BackendKind::simulated) {
+        auto uart = std::make_unique<SimulatedUart>(clock);
+        if (options.simInputs == SimInputs::demo) applyDemoInputs(*uart);
+        backend.simulation = uart.get();
+        backend.registers = std::move(uart);
+    }
+    backend.kind = kind;
+    backend.label = backend.registers->description();
+    return backend;
+}
+
+}  // namespace kv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/backends/direct_io_backend.h"
+#include "core/backends/port_devices.h"
+#include "core/backends/simulated_uart.h"
+#include "core/backends/tty_io.h"
+#include "core/clock.h"
+#include "core/uart_registers.h"
+
+namespace kv {
+
+enum class BackendKind { automatic, simulated, driver, direct };
+enum class SimInputs { loopback, demo };
+
+// The program's command line: --backend auto|sim|driver|direct, --com N=/dev/path (repeatable),
+// --sim-inputs loopback|demo, --help. Both "--option value" and "--option=value" are taken.
+struct BackendOptions {
+    BackendKind backend = BackendKind::automatic;
+    SimInputs simInputs = SimInputs::loopback;
+    PortDevices devices;
+    bool help = false;
+    // Single-dash options (with the value that follows one) are the GUI toolkit's.
+    std::vector<std::string> toolkitArguments;
+};
+
+// The arguments after the program name; anything else fails with a message saying what is
+// wrong.
+BackendOptions parseBackendOptions(const std::vector<std::string>& arguments);
+BackendOptions parseBackendOptions(int argc, const char* const* argv);
+// The --help text.
+std::string backendUsage();
+
+// Where the factory looks; tests point it at fake trees and fake devices.
+struct BackendEnvironment {
+    std::string sysfsRoot = "/sys";
+    // What main() got from acquireDirectIo() before any thread started; null when it did not
+    // ask.
+    const DirectIoAccess* directIo = nullptr;
+    std::shared_ptr<TtyIo> ttyIo;  // null: the system's
+};
+
+struct Backend {
+    std::unique_ptr<UartRegisters> registers;
+    BackendKind kind = BackendKind::simulated;  // the one in use, never automatic
+    std::string label;                          // for the status bar
+    std::string notice;                         // why another backend was used; empty if none
+    SimulatedUart* simulation = nullptr;        // the registers, when simulated
+};
+
+// auto takes the serial driver when at least one COM device is a usable UART that is not the
+// console (decided from sysfs and the file system, no device is opened), otherwise the
+// simulation; it never takes direct port access. direct falls back to the driver when the
+// access was not granted.
+Backend makeBackend(const BackendOptions& options, const Clock& clock,
+                    const BackendEnvironment& environment = {});
+
+}  // namespace kv

@@ -1,0 +1,90 @@
+#include "core/backends/direct_io_backend.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/failure.h"
+#include "core/uart_access.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint16_t kRegisterCount = 8;
+constexpr std::uint8_t kFloatingBus = 0xFF;
+const std::string kFallback = "; используется драйвер последовательного порта.";
+
+std::string refusalNotice(int error) {
+    switch (error) {
+        case EPERM:
+            return "Прямой доступ к портам ввода-вывода запрещён (у программы нет права "
+                   "cap_sys_rawio, или ядро закрыло доступ, например при Secure Boot)" +
+                   kFallback;
+        case ENOSYS:
+            return "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm)" + kFallback;
+        default:
+            return "Прямой доступ к портам ввода-вывода недоступен (" +
+                   std::string(std::strerror(error)) + ")" + kFallback;
+    }
+}
+
+void revokeAll(PortIo& io) {
+    for (std::uint16_t base : UartPortTable) io.permitPorts(base, kRegisterCount, false);
+}
+
+}  // namespace
+
+DirectIoAccess acquireDirectIo(std::shared_ptr<PortIo> io, Capabilities& capabilities) {
+    DirectIoAccess access;
+    for (std::uint16_t base : UartPortTable) {
+        access.error = io->permitPorts(base, kRegisterCount, true);
+        if (access.error != 0) break;
+    }
+    if (access.error != 0) revokeAll(*io);
+
+    const int dropError = capabilities.dropAll();
+    if (access.error != 0) {
+        access.notice = refusalNotice(access.error);
+    } else if (dropError != 0) {
+        // Never run with port access and privileges both.
+        revokeAll(*io);
+        access.error = dropError;
+        access.notice = "Не удалось отказаться от привилегий (" +
+                        std::string(std::strerror(dropError)) +
+                        "), поэтому прямой доступ к портам ввода-вывода отключён" + kFallback;
+    } else {
+        access.granted = true;
+        access.io = std::move(io);
+    }
+    return access;
+}
+
+DirectIoAccess acquireDirectIo() {
+    auto capabilities = makeProcessCapabilities();
+    return acquireDirectIo(makeHardwarePortIo(), *capabilities);
+}
+
+DirectIoBackend::DirectIoBackend(std::shared_ptr<PortIo> io, ConsoleGuard guard)
+    : io_(std::move(io)), guard_(std::move(guard)) {}
+
+bool DirectIoBackend::permitted(std::uint16_t ioPort) {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        const std::uint16_t base = UartPortTable[i];
+        if (ioPort < base || ioPort >= base + kRegisterCount) continue;
+        if (!console_[i]) console_[i] = guard_.isConsoleIoBase(base);
+        if (*console_[i])
+            throw Failure(consoleRefusalText(static_cast<int>(i) + 1, ioBaseText(base)));
+        return true;
+    }
+    return false;
+}
+
+std::uint8_t DirectIoBackend::readRegister(std::uint16_t ioPort) {
+    return permitted(ioPort) ? io_->readPort(ioPort) : kFloatingBus;
+}
+
+void DirectIoBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {
+    if (permitted(ioPort)) io_->writePort(ioPort, value);
+}
+
+}  // namespace kv

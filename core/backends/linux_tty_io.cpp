@@ -1,0 +1,54 @@
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/backends/tty_bit_rate.h"
+#include "core/backends/tty_io.h"
+
+namespace kv {
+
+namespace {
+
+int result(int rc) {
+    return rc == 0 ? 0 : errno;
+}
+
+class LinuxTtyIo final : public TtyIo {
+  public:
+    int open(const std::string& path) override {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        return fd >= 0 ? fd : -errno;
+    }
+    void close(int fd) override { ::close(fd); }
+    int getAttributes(int fd, termios& t) override { return result(::tcgetattr(fd, &t)); }
+    int setAttributes(int fd, const termios& t) override {
+        return result(::tcsetattr(fd, TCSANOW, &t));
+    }
+    int getModemLines(int fd, int& lines) override { return result(::ioctl(fd, TIOCMGET, &lines)); }
+    int raiseModemLines(int fd, int lines) override {
+        return result(::ioctl(fd, TIOCMBIS, &lines));
+    }
+    int dropModemLines(int fd, int lines) override { return result(::ioctl(fd, TIOCMBIC, &lines)); }
+    int getSerialInfo(int fd, serial_struct& info) override {
+        return result(::ioctl(fd, TIOCGSERIAL, &info));
+    }
+    int setSerialInfo(int fd, const serial_struct& info) override {
+        return result(::ioctl(fd, TIOCSSERIAL, &info));
+    }
+    int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) override {
+        return setTtyBitRate(fd, rate, achieved);
+    }
+    int writeByte(int fd, std::uint8_t byte) override {
+        return ::write(fd, &byte, 1) == 1 ? 0 : errno;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TtyIo> makeLinuxTtyIo() {
+    return std::make_shared<LinuxTtyIo>();
+}
+
+}  // namespace kv

@@ -1,0 +1,311 @@
+#include "core/backends/serial_driver_backend.h"
+
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/backends/modem_status_changes.h"
+#include "core/failure.h"
+#include "core/uart_access.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint16_t kRegisterCount = 8;
+constexpr std::uint8_t kFloatingBus = 0xFF;
+constexpr std::uint8_t kLsrIdle = 0x60;
+constexpr std::uint8_t kIirNone = 0x01;
+constexpr std::uint8_t kFrameBits = 0x3F;  // bit 6 (break) and bit 7 (latch) are no frame
+constexpr int kHandshakeLines = TIOCM_DTR | TIOCM_RTS;
+
+bool refusesModemLines(int error) {
+    return error == EINVAL || error == ENOTTY;
+}
+
+std::string errorText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "нет доступа (нужно членство в группе dialout)";
+        case ENOENT:
+            return "устройство не найдено";
+        case ENXIO:
+        case ENODEV:
+        case EIO:
+            return "устройство не отвечает или отключено";
+        case EBUSY:
+            return "устройство занято";
+        default:
+            return std::strerror(error);
+    }
+}
+
+std::string portText(int index, const std::string& path) {
+    return "COM" + std::to_string(index + 1) + " (" + path + ")";
+}
+
+}  // namespace
+
+SerialDriverBackend::SerialDriverBackend(PortDevices devices, ConsoleGuard guard,
+                                         std::shared_ptr<TtyIo> io)
+    : devices_(std::move(devices)), guard_(std::move(guard)), io_(std::move(io)) {}
+
+SerialDriverBackend::~SerialDriverBackend() {
+    for (Port& p : ports_) closePort(p);
+}
+
+std::string SerialDriverBackend::description() const {
+    return "Драйвер: " + devices_.devicePath(lastUsed_ + 1);
+}
+
+std::optional<AchievedRate> SerialDriverBackend::achievedRate(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    if (port == 0) return std::nullopt;
+    return ports_[port - 1].rate;
+}
+
+bool SerialDriverBackend::isOpen(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    return port != 0 && ports_[port - 1].fd >= 0;
+}
+
+int SerialDriverBackend::portIndex(std::uint16_t ioPort, std::uint16_t& offset) const {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        if (ioPort >= UartPortTable[i] && ioPort < UartPortTable[i] + kRegisterCount) {
+            offset = static_cast<std::uint16_t>(ioPort - UartPortTable[i]);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
+    Port& p = ports_[index];
+    lastUsed_ = index;
+    if (p.fd >= 0) return p;
+    if (p.refusal) throw Failure(*p.refusal);
+
+    const std::string& path = devices_.devicePath(index + 1);
+    if (guard_.isConsoleDevice(path)) {
+        p.refusal = consoleRefusalText(index + 1, path);
+        throw Failure(*p.refusal);
+    }
+    const int fd = io_->open(path);
+    if (fd < 0)
+        throw Failure("Не удалось открыть порт " + portText(index, path) + ": " + errorText(-fd));
+
+    // Raw bytes, no echo of what comes in, and no wait for a carrier.
+    termios t{};
+    int error = io_->getAttributes(fd, t);
+    if (error == 0) {
+        ::cfmakeraw(&t);
+        t.c_cflag |= CLOCAL | CREAD;
+        error = io_->setAttributes(fd, t);
+    }
+    if (error != 0) {
+        io_->close(fd);
+        throw Failure("Устройство " + portText(index, path) +
+                      " не является последовательным портом");
+    }
+    p.fd = fd;
+    p.appliedFrame = static_cast<std::uint8_t>(0x03);  // raw is 8N1
+
+    // The outputs start low; the first open of a tty raises DTR and RTS.
+    if (!p.noModemLines) {
+        error = io_->dropModemLines(fd, kHandshakeLines);
+        if (refusesModemLines(error))
+            noteNoModemLines(index);
+        else if (error != 0)
+            deviceFailed(index, "управления линиями модема", error);
+    }
+    return p;
+}
+
+void SerialDriverBackend::closePort(Port& p) {
+    if (p.fd < 0) return;
+    if (p.originalSerial) io_->setSerialInfo(p.fd, *p.originalSerial);
+    io_->close(p.fd);
+    p.fd = -1;
+    p.mcr = 0;
+    p.divisorLoaded = false;
+    p.lastLines.reset();
+    p.rate.reset();
+    p.originalSerial.reset();
+}
+
+void SerialDriverBackend::deviceFailed(int index, const std::string& what, int error) {
+    closePort(ports_[index]);  // the next access opens it afresh
+    throw Failure("Ошибка " + what + " порта " + portText(index, devices_.devicePath(index + 1)) +
+                  ": " + errorText(error));
+}
+
+void SerialDriverBackend::noteNoModemLines(int index) {
+    Port& p = ports_[index];
+    if (p.noModemLines) return;
+    p.noModemLines = true;
+    notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
+                     " не поддерживает линии модема: входы читаются как низкий уровень, "
+                     "выходы 2 и 3 не действуют");
+}
+
+std::uint8_t SerialDriverBackend::readModemStatus(int index) {
+    Port& p = ensureOpen(index);
+    std::uint8_t lines = 0;
+    if (!p.noModemLines) {
+        int bits = 0;
+        const int error = io_->getModemLines(p.fd, bits);
+        if (refusesModemLines(error))
+            noteNoModemLines(index);
+        else if (error != 0)
+            deviceFailed(index, "чтения линий модема", error);
+        else
+            lines = tty::modemStatusFromLines(bits);
+    }
+    const std::uint8_t changes = p.lastLines ? modemStatusChanges(*p.lastLines, lines) : 0;
+    p.lastLines = lines;
+    return lines | changes;
+}
+
+void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
+    Port& p = ensureOpen(index);
+    const std::uint8_t before = p.mcr;
+    p.mcr = value & 0x1F;
+    if (p.noModemLines) return;
+
+    const int wanted = tty::modemLinesFromControl(value);
+    const auto change = [&](bool raise, int lines) {
+        return raise ? io_->raiseModemLines(p.fd, lines) : io_->dropModemLines(p.fd, lines);
+    };
+    for (const int line : {TIOCM_DTR, TIOCM_RTS}) {
+        const int error = change(wanted & line, line);
+        if (refusesModemLines(error)) return noteNoModemLines(index);
+        if (error != 0) deviceFailed(index, "управления линиями модема", error);
+    }
+    if (((before ^ value) & uart::kMcrLoop) && !p.noLoopback) {
+        const int error = change(wanted & tty::kLoopLine, tty::kLoopLine);
+        if (refusesModemLines(error)) {
+            p.noLoopback = true;
+            notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
+                             " не поддерживает режим петли UART");
+        } else if (error != 0) {
+            deviceFailed(index, "управления линиями модема", error);
+        }
+    }
+}
+
+bool SerialDriverBackend::applyCustomDivisor(Port& p, std::uint32_t divisor) {
+    serial_struct info{};
+    if (io_->getSerialInfo(p.fd, info) != 0) return false;
+    const std::optional<int> custom = tty::exactCustomDivisor(divisor, info.baud_base);
+    if (!custom) return false;
+    if (!p.originalSerial) p.originalSerial = info;
+    if (io_->setSerialInfo(p.fd, tty::withCustomDivisor(info, *custom)) != 0) return false;
+    // Some drivers accept the call and keep their own settings.
+    serial_struct check{};
+    return io_->getSerialInfo(p.fd, check) == 0 && check.custom_divisor == *custom &&
+           (check.flags & ASYNC_SPD_MASK) == ASYNC_SPD_CUST;
+}
+
+void SerialDriverBackend::applyLineFormat(int index) {
+    Port& p = ensureOpen(index);
+    const std::uint8_t frame = p.lcr & kFrameBits;
+    if (!p.divisorLoaded && frame == p.appliedFrame) return;
+
+    termios t{};
+    int error = io_->getAttributes(p.fd, t);
+    if (error != 0) deviceFailed(index, "настройки", error);
+    t.c_cflag = tty::controlFlagsFor(t.c_cflag, frame);
+
+    if (!p.divisorLoaded) {
+        error = io_->setAttributes(p.fd, t);
+        if (error != 0) deviceFailed(index, "настройки", error);
+        p.appliedFrame = frame;
+        return;
+    }
+    p.divisorLoaded = false;
+    const std::uint32_t divisor =
+        tty::effectiveDivisor(static_cast<std::uint16_t>(p.dlm << 8 | p.dll));
+    if (applyCustomDivisor(p, divisor)) {
+        // The custom divisor takes the place of 38400 bit/s.
+        ::cfsetispeed(&t, B38400);
+        ::cfsetospeed(&t, B38400);
+        error = io_->setAttributes(p.fd, t);
+        if (error != 0) deviceFailed(index, "настройки", error);
+        p.rate = exactRate(divisor);
+    } else {
+        error = io_->setAttributes(p.fd, t);
+        if (error != 0) deviceFailed(index, "настройки", error);
+        std::uint32_t achieved = 0;
+        error = io_->setBitRate(p.fd, tty::nearestBitRate(divisor), achieved);
+        if (error != 0) deviceFailed(index, "установки скорости", error);
+        p.rate = approximateRate(divisor, achieved);
+    }
+    p.appliedFrame = frame;
+}
+
+std::uint8_t SerialDriverBackend::readRegister(std::uint16_t ioPort) {
+    std::uint16_t offset = 0;
+    const int index = portIndex(ioPort, offset);
+    if (index < 0) return kFloatingBus;
+    if (offset == uart::kModemStatus) return readModemStatus(index);
+
+    const Port& p = ensureOpen(index);
+    const bool latch = p.lcr & uart::kLcrDivisorLatch;
+    switch (offset) {
+        case 0:
+            return latch ? p.dll : 0;
+        case 1:
+            return latch ? p.dlm : p.ier;
+        case 2:
+            return kIirNone;
+        case 3:
+            return p.lcr;
+        case 4:
+            return p.mcr;
+        case 5:
+            return kLsrIdle;
+        default:
+            return p.scr;
+    }
+}
+
+void SerialDriverBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {
+    std::uint16_t offset = 0;
+    const int index = portIndex(ioPort, offset);
+    if (index < 0) return;
+    if (offset == uart::kModemControl) return writeModemControl(index, value);
+
+    Port& p = ensureOpen(index);
+    const bool latch = p.lcr & uart::kLcrDivisorLatch;
+    switch (offset) {
+        case 0:
+            if (latch) {
+                p.dll = value;
+                p.divisorLoaded = true;
+            } else {
+                io_->writeByte(p.fd, value);  // like the register, a lost byte reports nothing
+            }
+            break;
+        case 1:
+            if (latch) {
+                p.dlm = value;
+                p.divisorLoaded = true;
+            } else {
+                p.ier = value & 0x0F;
+            }
+            break;
+        case 3:
+            p.lcr = value;
+            if (!(value & uart::kLcrDivisorLatch)) applyLineFormat(index);
+            break;
+        case 7:
+            p.scr = value;
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/backends/console_guard.h"
+#include "core/backends/port_devices.h"
+#include "core/backends/serial_line_format.h"
+#include "core/backends/tty_io.h"
+#include "core/uart_registers.h"
+
+namespace kv {
+
+// The UART registers through the system's serial driver (any tty with modem lines, USB
+// adapters included). Each COM port's device is opened on the first access to its registers
+// and kept open; the console is refused. The modem status is read with TIOCMGET, DTR, RTS and
+// the loopback bit are set with TIOCMBIS/TIOCMBIC (OUT1 and OUT2 stay the driver's), and a
+// divisor load followed by a line control write becomes the driver's bit rate and frame.
+class SerialDriverBackend final : public UartRegisters {
+  public:
+    SerialDriverBackend(PortDevices devices, ConsoleGuard guard,
+                        std::shared_ptr<TtyIo> io = makeLinuxTtyIo());
+    ~SerialDriverBackend() override;
+    SerialDriverBackend(const SerialDriverBackend&) = delete;
+    SerialDriverBackend& operator=(const SerialDriverBackend&) = delete;
+
+    std::uint8_t readRegister(std::uint16_t ioPort) override;
+    void writeRegister(std::uint16_t ioPort, std::uint8_t value) override;
+    // "Драйвер: /dev/ttyS1", naming the device of the port last used (COM2 before any use).
+    std::string description() const override;
+
+    // The rate the driver runs at since the last divisor load on that UART.
+    std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
+    // One-time remarks, such as a device without modem lines.
+    const std::vector<std::string>& notes() const { return notes_; }
+    bool isOpen(std::uint16_t base) const;
+
+  private:
+    struct Port {
+        int fd = -1;
+        std::optional<std::string> refusal;  // the console: refused for good
+        bool noModemLines = false;
+        bool noLoopback = false;
+        std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
+        std::uint8_t appliedFrame = 0;
+        bool divisorLoaded = false;
+        std::optional<std::uint8_t> lastLines;
+        std::optional<AchievedRate> rate;
+        std::optional<serial_struct> originalSerial;  // restored on close
+    };
+
+    int portIndex(std::uint16_t ioPort, std::uint16_t& offset) const;
+    Port& ensureOpen(int index);
+    void closePort(Port& p);
+    [[noreturn]] void deviceFailed(int index, const std::string& what, int error);
+    void noteNoModemLines(int index);
+    std::uint8_t readModemStatus(int index);
+    void writeModemControl(int index, std::uint8_t value);
+    void applyLineFormat(int index);
+    bool applyCustomDivisor(Port& p, std::uint32_t divisor);
+
+    PortDevices devices_;
+    ConsoleGuard guard_;
+    std::shared_ptr<TtyIo> io_;
+    std::array<Port, 4> ports_{};
+    int lastUsed_ = 1;  // COM2
+    std::vector<std::string> notes_;
+};
+
+}  // namespace kv

@@ -1,0 +1,106 @@
+#include "core/backends/serial_line_format.h"
+
+#include <sys/ioctl.h>
+
+#include <cstdio>
+
+#include "core/uart_registers.h"
+
+namespace kv {
+
+namespace tty {
+
+std::uint8_t modemStatusFromLines(int lines) {
+    std::uint8_t status = 0;
+    if (lines & TIOCM_CAR) status |= uart::kMsrDcd;
+    if (lines & TIOCM_RNG) status |= uart::kMsrRi;
+    if (lines & TIOCM_DSR) status |= uart::kMsrDsr;
+    if (lines & TIOCM_CTS) status |= uart::kMsrCts;
+    return status;
+}
+
+int modemLinesFromControl(std::uint8_t modemControl) {
+    int lines = 0;
+    if (modemControl & uart::kMcrDtr) lines |= TIOCM_DTR;
+    if (modemControl & uart::kMcrRts) lines |= TIOCM_RTS;
+    if (modemControl & uart::kMcrLoop) lines |= kLoopLine;
+    return lines;
+}
+
+tcflag_t controlFlagsFor(tcflag_t flags, std::uint8_t lineControl) {
+    static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    flags &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
+    flags |= kSizes[lineControl & 0x03];
+    if (lineControl & 0x04) flags |= CSTOPB;
+    if (lineControl & 0x08) {
+        const bool even = lineControl & 0x10;
+        const bool forced = lineControl & 0x20;
+        flags |= PARENB;
+        if (forced) flags |= CMSPAR;  // with PARODD the bit is always 1 (mark), else 0 (space)
+        if (!even) flags |= PARODD;
+    }
+    return flags;
+}
+
+std::optional<int> exactCustomDivisor(std::uint32_t divisor, int baudBase) {
+    if (baudBase <= 0 || divisor == 0) return std::nullopt;
+    const std::uint64_t scaled = std::uint64_t{static_cast<std::uint32_t>(baudBase)} * divisor;
+    if (scaled % kBaseRate != 0) return std::nullopt;
+    const std::uint64_t custom = scaled / kBaseRate;
+    if (custom > 0x7FFFFFFF) return std::nullopt;
+    return static_cast<int>(custom);
+}
+
+serial_struct withCustomDivisor(serial_struct info, int customDivisor) {
+    info.flags = (info.flags & ~ASYNC_SPD_MASK) | ASYNC_SPD_CUST;
+    info.custom_divisor = customDivisor;
+    return info;
+}
+
+std::uint32_t nearestBitRate(std::uint32_t divisor) {
+    if (divisor == 0) return kBaseRate;
+    const std::uint32_t rate = (kBaseRate + divisor / 2) / divisor;
+    return rate ? rate : 1;
+}
+
+}  // namespace tty
+
+namespace {
+
+// Up to three decimals with a comma, trailing zeros dropped: 115,2; 16457,143; 1152.
+std::string rateNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    for (char& c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
+std::string ratio(std::uint32_t divisor) {
+    return std::to_string(tty::kBaseRate) + "/" + std::to_string(divisor);
+}
+
+}  // namespace
+
+AchievedRate exactRate(std::uint32_t divisor) {
+    AchievedRate r;
+    r.divisor = divisor;
+    r.bitsPerSecond = static_cast<double>(tty::kBaseRate) / divisor;
+    r.exact = true;
+    r.text = ratio(divisor) + " = " + rateNumber(r.bitsPerSecond) + " бит/с (точно)";
+    return r;
+}
+
+AchievedRate approximateRate(std::uint32_t divisor, std::uint32_t bitsPerSecond) {
+    if (std::uint64_t{bitsPerSecond} * divisor == tty::kBaseRate) return exactRate(divisor);
+    AchievedRate r;
+    r.divisor = divisor;
+    r.bitsPerSecond = bitsPerSecond;
+    r.text = ratio(divisor) + " ≈ " + std::to_string(bitsPerSecond) + " бит/с";
+    return r;
+}
+
+}  // namespace kv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <linux/serial.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+// How the serial-driver backend turns UART register values into what the driver takes.
+namespace tty {
+
+// The UART's own loopback mode as a modem line of the driver.
+constexpr int kLoopLine = 0x8000;  // TIOCM_LOOP
+
+// TIOCM_CAR, TIOCM_RNG, TIOCM_DSR, TIOCM_CTS to the status bits DCD, RI, DSR, CTS.
+std::uint8_t modemStatusFromLines(int lines);
+// DTR, RTS and the loopback bit of a modem control value to driver lines; OUT1 and OUT2 have
+// no driver line (the driver keeps OUT2 for its interrupt).
+int modemLinesFromControl(std::uint8_t modemControl);
+
+// The frame of a line control value in the control flags: data bits (bits 0-1), two stop bits
+// (bit 2), parity on (bit 3), even (bit 4) and forced parity (bit 5: mark with bit 4 clear,
+// space with bit 4 set). Everything else in the flags is kept.
+tcflag_t controlFlagsFor(tcflag_t flags, std::uint8_t lineControl);
+
+// The UART's base rate: 1.8432 MHz / 16.
+constexpr std::uint32_t kBaseRate = 115200;
+
+// A divisor latch of 0 divides by 65536, as on a 16550.
+constexpr std::uint32_t effectiveDivisor(std::uint16_t latch) {
+    return latch ? latch : 65536;
+}
+
+// The driver's custom divisor that gives exactly kBaseRate / divisor at the driver's baud_base,
+// if there is one.
+std::optional<int> exactCustomDivisor(std::uint32_t divisor, int baudBase);
+// serial_struct asking for a custom divisor (ASYNC_SPD_CUST, taken when the speed is B38400).
+serial_struct withCustomDivisor(serial_struct info, int customDivisor);
+// The whole bit rate nearest to kBaseRate / divisor, at least 1.
+std::uint32_t nearestBitRate(std::uint32_t divisor);
+
+}  // namespace tty
+
+// The bit rate the driver runs at after a divisor was loaded.
+struct AchievedRate {
+    std::uint32_t divisor = 0;
+    double bitsPerSecond = 0;
+    bool exact = false;
+    // "115200/1000 = 115,2 бит/с (точно)" or "115200/7 ≈ 16457 бит/с".
+    std::string text;
+};
+
+AchievedRate exactRate(std::uint32_t divisor);
+AchievedRate approximateRate(std::uint32_t divisor, std::uint32_t bitsPerSecond);
+
+}  // namespace kv

@@ -1,0 +1,186 @@
+#include "core/backends/simulated_uart.h"
+
+#include "core/backends/modem_status_changes.h"
+#include "core/uart_access.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint16_t kRegisterCount = 8;
+constexpr std::uint8_t kFloatingBus = 0xFF;
+constexpr std::uint8_t kInputMask = uart::kMsrDcd | uart::kMsrRi | uart::kMsrDsr | uart::kMsrCts;
+// Transmitter holding register empty and transmitter empty.
+constexpr std::uint8_t kLsrIdle = 0x60;
+constexpr std::uint8_t kIirNone = 0x01;
+constexpr std::uint8_t kIirThrEmpty = 0x02;
+constexpr std::uint8_t kIirModemStatus = 0x00;
+constexpr std::uint8_t kIerThrEmpty = 0x02;
+constexpr std::uint8_t kIerModemStatus = 0x08;
+
+}  // namespace
+
+SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {}
+
+std::string SimulatedUart::description() const {
+    for (const Uart& u : uarts_)
+        if (u.script) return "Симуляция (сценарий входов)";
+    return plug_ ? "Симуляция (заглушка-петля)" : "Симуляция (входы не подключены)";
+}
+
+SimulatedUart::Uart* SimulatedUart::find(std::uint16_t ioPort, std::uint16_t& offset) {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        const std::uint16_t base = UartPortTable[i];
+        if (ioPort >= base && ioPort < base + kRegisterCount) {
+            offset = static_cast<std::uint16_t>(ioPort - base);
+            return &uarts_[i];
+        }
+    }
+    return nullptr;
+}
+
+const SimulatedUart::Uart* SimulatedUart::findBase(std::uint16_t base) const {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i)
+        if (UartPortTable[i] == base) return &uarts_[i];
+    return nullptr;
+}
+
+std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
+    const std::uint8_t mcr = u.mcr;
+    std::uint8_t lines = 0;
+    if (mcr & uart::kMcrLoop) {
+        if (mcr & uart::kMcrDtr) lines |= uart::kMsrDsr;
+        if (mcr & uart::kMcrRts) lines |= uart::kMsrCts;
+        if (mcr & uart::kMcrOut1) lines |= uart::kMsrRi;
+        if (mcr & uart::kMcrOut2) lines |= uart::kMsrDcd;
+    } else if (u.script) {
+        lines = u.script(clock_.nowNs()) & kInputMask;
+    } else if (plug_) {
+        if (mcr & uart::kMcrDtr) lines |= uart::kMsrDsr | uart::kMsrDcd;
+        if (mcr & uart::kMcrRts) lines |= uart::kMsrCts | uart::kMsrRi;
+    }
+    return lines;
+}
+
+void SimulatedUart::observe(Uart& u) {
+    const std::uint8_t now = inputLines(u);
+    u.deltas |= modemStatusChanges(u.lastLines, now);
+    u.lastLines = now;
+}
+
+void SimulatedUart::observeAll() {
+    for (Uart& u : uarts_) observe(u);
+}
+
+std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
+    const bool latch = u.lcr & uart::kLcrDivisorLatch;
+    switch (offset) {
+        case 0:
+            return latch ? u.dll : 0;  // nothing is ever received
+        case 1:
+            return latch ? u.dlm : u.ier;
+        case 2:
+            observe(u);
+            if ((u.ier & kIerModemStatus) && u.deltas) return kIirModemStatus;
+            if (u.ier & kIerThrEmpty) return kIirThrEmpty;
+            return kIirNone;
+        case 3:
+            return u.lcr;
+        case 4:
+            return u.mcr;
+        case 5:
+            return kLsrIdle;
+        case 6: {
+            observe(u);
+            const std::uint8_t status = u.lastLines | u.deltas;
+            u.deltas = 0;
+            return status;
+        }
+        default:
+            return u.scr;
+    }
+}
+
+void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
+    const bool latch = u.lcr & uart::kLcrDivisorLatch;
+    switch (offset) {
+        case 0:
+            if (latch) u.dll = value;  // otherwise a byte to send: the transmit model's business
+            break;
+        case 1:
+            if (latch)
+                u.dlm = value;
+            else
+                u.ier = value & 0x0F;
+            break;
+        case 3:
+            u.lcr = value;
+            break;
+        case 4:
+            observe(u);  // a change of inputs still pending from before this write
+            u.mcr = value & 0x1F;
+            observe(u);
+            break;
+        case 7:
+            u.scr = value;
+            break;
+        default:  // the FIFO control, line status and modem status take no writes here
+            break;
+    }
+}
+
+std::uint8_t SimulatedUart::readRegister(std::uint16_t ioPort) {
+    std::uint16_t offset = 0;
+    Uart* u = find(ioPort, offset);
+    const std::uint8_t value = u ? read(*u, offset) : kFloatingBus;
+    logAccess('r', ioPort, value);
+    return value;
+}
+
+void SimulatedUart::writeRegister(std::uint16_t ioPort, std::uint8_t value) {
+    std::uint16_t offset = 0;
+    if (Uart* u = find(ioPort, offset)) write(*u, offset, value);
+    logAccess('w', ioPort, value);
+}
+
+void SimulatedUart::setInputScript(std::uint16_t base, InputScript script) {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        if (UartPortTable[i] != base) continue;
+        observe(uarts_[i]);
+        uarts_[i].script = std::move(script);
+        observe(uarts_[i]);
+    }
+}
+
+void SimulatedUart::setInputLines(std::uint16_t base, std::uint8_t lines) {
+    setInputScript(base, [lines](std::int64_t) { return lines; });
+}
+
+void SimulatedUart::setLoopbackPlug(bool fitted) {
+    observeAll();
+    plug_ = fitted;
+    observeAll();
+}
+
+std::uint16_t SimulatedUart::divisor(std::uint16_t base) const {
+    const Uart* u = findBase(base);
+    return u ? static_cast<std::uint16_t>(u->dlm << 8 | u->dll) : 0;
+}
+
+std::uint8_t SimulatedUart::lineControl(std::uint16_t base) const {
+    const Uart* u = findBase(base);
+    return u ? u->lcr : 0;
+}
+
+std::uint8_t SimulatedUart::modemControl(std::uint16_t base) const {
+    const Uart* u = findBase(base);
+    return u ? u->mcr : 0;
+}
+
+void SimulatedUart::logAccess(char op, std::uint16_t port, std::uint8_t value) {
+    if (logLimit_ == 0) return;
+    if (log_.size() >= logLimit_) log_.erase(log_.begin(), log_.begin() + (log_.size() + 1) / 2);
+    log_.push_back({op, port, value});
+}
+
+}  // namespace kv

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/uart_registers.h"
+
+namespace kv {
+
+// Four 8250-family UARTs at the PC's COM bases, as registers only. The modem status inputs of
+// each UART come, in this order of precedence, from its own loopback mode (modem control bit 4),
+// from a scripted input pattern, from the external loopback plug, or are all low.
+class SimulatedUart final : public UartRegisters {
+  public:
+    // The four input lines (DCD 0x80, RI 0x40, DSR 0x20, CTS 0x10) at a moment in time.
+    using InputScript = std::function<std::uint8_t(std::int64_t nowNs)>;
+
+    struct Access {
+        char op;  // 'r' or 'w'
+        std::uint16_t port;
+        std::uint8_t value;  // the value read or written
+        bool operator==(const Access&) const = default;
+    };
+
+    explicit SimulatedUart(const Clock& clock);
+
+    std::uint8_t readRegister(std::uint16_t ioPort) override;
+    void writeRegister(std::uint16_t ioPort, std::uint8_t value) override;
+    std::string description() const override;
+
+    // An empty script removes the pattern, so the plug (or nothing) drives the inputs again.
+    void setInputScript(std::uint16_t base, InputScript script);
+    void setInputLines(std::uint16_t base, std::uint8_t lines);
+    // The plug joins DTR to DSR and DCD, RTS to CTS and RI; it is fitted at start.
+    void setLoopbackPlug(bool fitted);
+    bool loopbackPlug() const { return plug_; }
+
+    // The divisor latch, line control and modem control as last written (0 for a foreign base).
+    std::uint16_t divisor(std::uint16_t base) const;
+    std::uint8_t lineControl(std::uint16_t base) const;
+    std::uint8_t modemControl(std::uint16_t base) const;
+
+    // Every access in order, stray ports included. Only the most recent accesses are kept, so
+    // a long run at a fast clock cannot grow it without bound.
+    const std::vector<Access>& accessLog() const { return log_; }
+    void clearAccessLog() { log_.clear(); }
+    void setAccessLogLimit(std::size_t entries) { logLimit_ = entries; }
+
+    const Clock& clock() const { return clock_; }
+
+  private:
+    struct Uart {
+        std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
+        InputScript script;
+        std::uint8_t lastLines = 0;  // the inputs as last looked at
+        std::uint8_t deltas = 0;     // change bits gathered since the last status read
+    };
+
+    Uart* find(std::uint16_t ioPort, std::uint16_t& offset);
+    const Uart* findBase(std::uint16_t base) const;
+    std::uint8_t inputLines(const Uart& u) const;
+    // Notes every change of the inputs since the last look in the change bits. Called on each
+    // status read and whenever something that drives the inputs changes, so that a change
+    // undone before the next read still leaves its mark, as on a real UART.
+    void observe(Uart& u);
+    void observeAll();
+    std::uint8_t read(Uart& u, std::uint16_t offset);
+    void write(Uart& u, std::uint16_t offset, std::uint8_t value);
+    void logAccess(char op, std::uint16_t port, std::uint8_t value);
+
+    const Clock& clock_;
+    std::array<Uart, 4> uarts_{};
+    bool plug_ = true;
+    std::vector<Access> log_;
+    std::size_t logLimit_ = std::size_t{1} << 16;
+};
+
+}  // namespace kv

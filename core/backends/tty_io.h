@@ -1,0 +1,35 @@
+#pragma once
+
+#include <linux/serial.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kv {
+
+// The system calls the serial-driver backend makes, one method each, so that its logic runs in
+// tests without a device. Each returns 0 or the errno of the failure.
+class TtyIo {
+  public:
+    virtual ~TtyIo() = default;
+
+    // open(O_RDWR | O_NONBLOCK | O_NOCTTY): the descriptor, or -errno.
+    virtual int open(const std::string& path) = 0;
+    virtual void close(int fd) = 0;
+    virtual int getAttributes(int fd, termios& attributes) = 0;        // tcgetattr
+    virtual int setAttributes(int fd, const termios& attributes) = 0;  // tcsetattr, now
+    virtual int getModemLines(int fd, int& lines) = 0;                 // TIOCMGET
+    virtual int raiseModemLines(int fd, int lines) = 0;                // TIOCMBIS
+    virtual int dropModemLines(int fd, int lines) = 0;                 // TIOCMBIC
+    virtual int getSerialInfo(int fd, serial_struct& info) = 0;        // TIOCGSERIAL
+    virtual int setSerialInfo(int fd, const serial_struct& info) = 0;  // TIOCSSERIAL
+    // Any bit rate through termios2 (BOTHER); `achieved` is what the driver then reports.
+    virtual int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) = 0;
+    virtual int writeByte(int fd, std::uint8_t byte) = 0;
+};
+
+std::shared_ptr<TtyIo> makeLinuxTtyIo();
+
+}  // namespace kv
