@@ -62,9 +62,9 @@ TEST_F(BitRate, ShapeClickRecomputesWithTheUsersSeparator) {
 TEST_F(BitRate, PickersChangeNoOutput) {
     engine.SpeedButton9Click();
     port.calls.clear();
-    regs.log.clear();
+    regs.clearAccessLog();
     pickDigits({0, 0, 5, 0, 0});
     engine.SpeedButton3Click();
     EXPECT_TRUE(port.calls.empty());
-    EXPECT_TRUE(regs.log.empty());
+    EXPECT_TRUE(regs.accessLog().empty());
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
 #include "tests/generator/fakes.h"
@@ -15,7 +16,8 @@ namespace kv::test {
 // window creates it (port 2).
 struct GeneratorFixture : ::testing::Test {
     InstrumentState state;
-    RecordingRegisters regs;
+    FakeClock clock;
+    SimulatedUart regs{clock};
     std::vector<std::string> boxes;
     UartAccess uart{state, regs, [this](const std::string& text, const std::string& caption) {
                         boxes.push_back(caption + ": " + text);
@@ -30,7 +32,7 @@ struct GeneratorFixture : ::testing::Test {
         state.PortNumber = 2;
         engine.FormCreate();
         port.calls.clear();
-        regs.log.clear();
+        regs.clearAccessLog();
     }
 
     // Sets the pickers and runs their click handler, as a picker move does.

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/uart_registers.h"
+#include "core/backends/simulated_uart.h"
 #include "generator/engine/generator_view.h"
 #include "generator/engine/serial_port.h"
+#include "generator/serial/simulated_channel.h"
 
 namespace kv::test {
 
@@ -116,31 +117,21 @@ struct FakeSerialPort : SerialPort {
     void transmitEmpty() { onEvent(); }
 };
 
-// Register accesses in order: 'r' or 'w', absolute I/O port, value.
-struct Access {
-    char op;
-    std::uint16_t port;
-    std::uint8_t value;
-    bool operator==(const Access&) const = default;
-};
+// The values written to one register, in order, from a simulated UART's access log.
+inline std::vector<std::uint8_t> writesTo(const SimulatedUart& uart, std::uint16_t port) {
+    std::vector<std::uint8_t> values;
+    for (const SimulatedUart::Access& a : uart.accessLog())
+        if (a.op == 'w' && a.port == port) values.push_back(a.value);
+    return values;
+}
 
-struct RecordingRegisters : UartRegisters {
-    std::vector<Access> log;
-    std::uint8_t readRegister(std::uint16_t port) override {
-        log.push_back({'r', port, 0});
-        return 0;
-    }
-    void writeRegister(std::uint16_t port, std::uint8_t value) override {
-        log.push_back({'w', port, value});
-    }
-    std::string description() const override { return "recording"; }
+// The format the simulated serial line takes from a simulated UART.
+inline SimFormatSource formatsOf(const SimulatedUart& uart) {
+    return [&uart](std::uint16_t base) {
+        return SimLineFormat{uart.divisor(base), uart.lineControl(base)};
+    };
+}
 
-    std::vector<std::uint8_t> writesTo(std::uint16_t port) const {
-        std::vector<std::uint8_t> values;
-        for (const Access& a : log)
-            if (a.op == 'w' && a.port == port) values.push_back(a.value);
-        return values;
-    }
-};
+using Access = SimulatedUart::Access;
 
 }  // namespace kv::test

@@ -8,7 +8,7 @@ using namespace kv::test;
 namespace {
 
 struct HandshakeLines : GeneratorFixture {
-    std::vector<std::uint8_t> modemControlWrites() const { return regs.writesTo(0x2FC); }
+    std::vector<std::uint8_t> modemControlWrites() const { return writesTo(regs, 0x2FC); }
     FakeTimer& timer2() { return view.toggles[0]; }
     FakeTimer& timer3() { return view.toggles[1]; }
 };

@@ -50,11 +50,11 @@ TEST_F(TransmitLine, SingleTrainProgramsTheUartAndSendsExactlyThePeriods) {
     engine.SpeedButton9Click();
     EXPECT_EQ(port.calls, (std::vector<std::string>{"port 2", "open", "send 10"}));
     EXPECT_EQ(state.TxString, std::string(9, '\x55') + '\xD5');
-    EXPECT_EQ(regs.log, (std::vector<Access>{{'w', 0x2FB, 0x80},
-                                             {'w', 0x2F9, 0x03},
-                                             {'w', 0x2F8, 0xE8},
-                                             {'w', 0x2FB, 0x03},
-                                             {'w', 0x2FC, 0x08}}));
+    EXPECT_EQ(regs.accessLog(), (std::vector<Access>{{'w', 0x2FB, 0x80},
+                                                     {'w', 0x2F9, 0x03},
+                                                     {'w', 0x2F8, 0xE8},
+                                                     {'w', 0x2FB, 0x03},
+                                                     {'w', 0x2FC, 0x08}}));
 
     port.calls.clear();
     port.transmitEmpty();
@@ -73,11 +73,11 @@ TEST_F(TransmitLine, StartTakesShapeDivisorPortAndLevelsOfThatMoment) {
     EXPECT_EQ(state.TxString, bytes({0xDB, 0xDB, 0xFB}));
     EXPECT_EQ(state.Divisor, 432);
     EXPECT_EQ(port.port, 4);
-    EXPECT_EQ(regs.log, (std::vector<Access>{{'w', 0x2EB, 0x80},
-                                             {'w', 0x2E9, 0x01},
-                                             {'w', 0x2E8, 0xB0},
-                                             {'w', 0x2EB, 0x1F},
-                                             {'w', 0x2EC, 0x09}}));
+    EXPECT_EQ(regs.accessLog(), (std::vector<Access>{{'w', 0x2EB, 0x80},
+                                                     {'w', 0x2E9, 0x01},
+                                                     {'w', 0x2E8, 0xB0},
+                                                     {'w', 0x2EB, 0x1F},
+                                                     {'w', 0x2EC, 0x09}}));
 }
 
 TEST_F(TransmitLine, SingleTrainOfZeroHandsOverAnEmptyString) {

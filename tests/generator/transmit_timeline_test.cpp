@@ -10,7 +10,6 @@
 #include "generator/serial/hg_comm.h"
 #include "generator/serial/simulated_channel.h"
 #include "tests/generator/engine_fixture.h"
-#include "tests/generator/latched_formats.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -24,11 +23,10 @@ struct TransmitTimeline : ::testing::Test {
     FakeClock clock;
     FakeScheduler scheduler{clock};
     SimTransmitLines lines;
-    LatchedFormats regs;
+    SimulatedUart regs{clock};
     InstrumentState state;
     UartAccess uart{state, regs, {}};
-    ThgComm comm{std::make_unique<SimulatedChannel>(
-        [this](std::uint16_t base) { return regs.format(base); }, lines, clock, scheduler)};
+    ThgComm comm{std::make_unique<SimulatedChannel>(formatsOf(regs), lines, clock, scheduler)};
     FakeGeneratorView view;
     std::vector<std::string> reported;
     GeneratorEngine engine{state, uart, comm, view,

@@ -16,7 +16,7 @@
 #include "generator/serial/hg_comm.h"
 #include "generator/serial/simulated_channel.h"
 #include "generator/ui/output_lines_window.h"
-#include "tests/generator/latched_formats.h"
+#include "tests/generator/fakes.h"
 #include "tests/qt/test_presenters.h"
 
 using namespace kv;
@@ -30,11 +30,11 @@ struct OutputLinesWindow : ::testing::Test {
     FakeClock clock;
     FakeScheduler scheduler{clock};
     SimTransmitLines lines;
-    test::LatchedFormats regs;
+    SimulatedUart regs{clock};
     InstrumentState state;
     UartAccess uart{state, regs, showMessageBox};
-    ThgComm comm{std::make_unique<SimulatedChannel>(
-        [this](std::uint16_t base) { return regs.format(base); }, lines, clock, scheduler)};
+    ThgComm comm{
+        std::make_unique<SimulatedChannel>(test::formatsOf(regs), lines, clock, scheduler)};
     std::vector<std::string> boxes;
     FailurePresenterScope presenter{[this](const std::string& text) { boxes.push_back(text); }};
     std::unique_ptr<TForm3> window;
