@@ -102,7 +102,7 @@ class SimTransmitter {
 
     std::deque<Burst> bursts_;
     std::size_t frameCount_ = 0;
-    std::size_t historyLimit_ = std::size_t{1} << 22;
+    std::size_t historyLimit_ = std::size_t{1} << 20;
 };
 
 // The transmit lines of the simulated UARTs, one per I/O base, with the exclusive claim an

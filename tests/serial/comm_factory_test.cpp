@@ -1,0 +1,108 @@
+#include "generator/serial/comm_factory.h"
+
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/instrument_state.h"
+#include "core/uart_access.h"
+#include "generator/serial/fake_scheduler.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SimulatedCommFactory, SendsInTheFormatTheUartWasProgrammedWith) {
+    FakeClock clock;
+    FakeScheduler scheduler(clock);
+    SimulatedUart uart(clock);
+    SimTransmitLines lines;
+    InstrumentState state;
+    state.PortNumber = 3;
+    UartAccess access(state, uart, {});
+    access.DeriveUartBase();
+
+    auto comm = makeSimulatedComm(uart, lines, clock, scheduler);
+    int events = 0;
+    comm->setOnCommEvent([&] { ++events; });
+    comm->setCommPort(3);
+    comm->open();
+    access.ProgramLineFormat(1000, 0x1F);  // after the open, as the generator does
+    comm->sendString("\xDB\xFE");
+
+    const SimTransmitter& line = lines.line(0x3E8);
+    EXPECT_EQ(line.sampleBits(0, 1000, 24), "011011011011001111111111");
+    const std::int64_t end = 24LL * 1000 * 1'000'000'000 / 115200;
+    EXPECT_EQ(line.lastBitEndNs(), end);
+    scheduler.advanceTo(end);
+    EXPECT_EQ(events, 1);
+}
+
+// A sysfs that names the pseudo-terminal's device number as the active console.
+class FakeConsoleSysfs {
+  public:
+    explicit FakeConsoleSysfs(const std::string& consoleDevice) {
+        root_ = fs::temp_directory_path() / ("kvillar-sysfs-" + std::to_string(::getpid()));
+        struct stat st {};
+        ::stat(consoleDevice.c_str(), &st);
+        fs::create_directories(root_ / "class/tty/console");
+        fs::create_directories(root_ / "class/tty/ttyFAKE");
+        std::ofstream(root_ / "class/tty/console/active") << "ttyFAKE\n";
+        std::ofstream(root_ / "class/tty/ttyFAKE/dev")
+            << ::major(st.st_rdev) << ":" << ::minor(st.st_rdev) << "\n";
+    }
+    ~FakeConsoleSysfs() { fs::remove_all(root_); }
+    std::string root() const { return root_.string(); }
+
+  private:
+    fs::path root_;
+};
+
+TEST(DriverCommFactory, RefusesTheConsoleAndPortsOutsideTheTable) {
+    int master = -1, slave = -1;
+    char name[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    FakeConsoleSysfs sysfs(name);
+    PortDevices devices;
+    devices.setDevicePath(2, name);
+    const ConsoleGuard guard(sysfs.root());
+
+    auto comm = makeDriverComm(devices, guard);
+    comm->setCommPort(2);
+    try {
+        comm->open();
+        ADD_FAILURE() << "the console was opened";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.what(), consoleRefusalText(2, name));
+    }
+    EXPECT_FALSE(comm->isOpen());
+
+    comm->setCommPort(5);
+    try {
+        comm->open();
+        ADD_FAILURE() << "port 5 was opened";
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(), "Error opening comm port");
+    }
+
+    // The same device is fine once it is not the console.
+    const ConsoleGuard noConsole(sysfs.root() + "/none");
+    auto other = makeDriverComm(devices, noConsole);
+    other->setCommPort(2);
+    other->open();
+    EXPECT_TRUE(other->isOpen());
+    other->close();
+    ::close(master);
+    ::close(slave);
+}
+
+}  // namespace
+}  // namespace kv
