@@ -257,3 +257,28 @@ TEST_F(OutputLinesWindow, ActivationRederivesTheUartBase) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(state.UartBase, 0x2E8);
 }
+
+// A port that fails under the event (an adapter pulled out during output): the failure is
+// reported, output 1 stops and the window goes on.
+TEST_F(OutputLinesWindow, AFailureUnderTheTransmitEmptyEventStopsOutputOne) {
+    window.reset();
+    test::FakeSerialPort port;
+    window = std::make_unique<TForm3>(state, uart, port);
+    guarded([this] { window->FormCreate(); });
+    click("SpeedButton8");
+    ASSERT_TRUE(port.isOpen());
+    port.sendFailure = Failure("EHgCommException", "Output Size larger than OutBufferSize");
+    port.transmitEmpty();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Output Size larger than OutBufferSize."});
+    EXPECT_TRUE(down("SpeedButton2"));
+    EXPECT_FALSE(port.isOpen());
+
+    port.sendFailure.reset();
+    click("SpeedButton9");
+    ASSERT_TRUE(port.isOpen());
+    port.onFailure(Failure("EHgCommException", "FireOnCommEvent failed on GetCommModemStatus."));
+    EXPECT_EQ(boxes.back(), "FireOnCommEvent failed on GetCommModemStatus.");
+    EXPECT_TRUE(down("SpeedButton2"));
+    EXPECT_FALSE(port.isOpen());
+    window.reset();
+}
