@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/uart_registers.h"
 #include "tests/analyzer/fake_analyzer_view.h"
@@ -16,22 +18,10 @@ namespace {
 constexpr std::uint8_t kDcd = uart::kMsrDcd, kDsr = uart::kMsrDsr, kCts = uart::kMsrCts,
                        kRi = uart::kMsrRi;
 
-// Input lines held at fixed levels; every status read is recorded by its I/O port.
-class HeldLines : public UartRegisters {
-  public:
-    std::uint8_t readRegister(std::uint16_t port) override {
-        reads.push_back(port);
-        return status;
-    }
-    void writeRegister(std::uint16_t, std::uint8_t) override {}
-    std::string description() const override { return "held lines"; }
-    std::uint8_t status = 0;
-    std::vector<std::uint16_t> reads;
-};
-
 struct EngineTest : ::testing::Test {
     InstrumentState state;
-    HeldLines lines;
+    FakeClock clock;
+    SimulatedUart lines{clock};
     UartAccess uart{state, lines, {}};
     FakeAnalyzerView view;
     AnalyzerEngine engine{state, uart, view};
@@ -39,8 +29,10 @@ struct EngineTest : ::testing::Test {
     EngineTest() {
         state.PortNumber = 2;
         uart.DeriveUartBase();
+        lines.setLoopbackPlug(false);
     }
-    void setInputs(std::uint8_t status) { lines.status = status; }
+    void setInputs(std::uint8_t status) { lines.setInputLines(state.UartBase, status); }
+    std::uint8_t lastLevels() const { return state.LastStatus & 0xF0; }
     void tick(int n = 1) {
         for (int i = 0; i < n; ++i) engine.csHiResTimer1Timer();
     }
@@ -81,8 +73,11 @@ TEST_F(EngineTest, StartUpOnlyRefreshesTheLamps) {
     EXPECT_EQ(samples(), 0u);
     EXPECT_EQ(state.SampleCounter, 1);
     EXPECT_EQ(state.SampleLimit, 0);
-    EXPECT_EQ(state.LastStatus, kDcd | kCts);
-    EXPECT_EQ(lines.reads, (std::vector<std::uint16_t>{0x2FE, 0x2FE, 0x2FE}));
+    EXPECT_EQ(lastLevels(), kDcd | kCts);
+    std::vector<std::uint16_t> reads;
+    for (const auto& a : lines.accessLog())
+        if (a.op == 'r') reads.push_back(a.port);
+    EXPECT_EQ(reads, (std::vector<std::uint16_t>{0x2FE, 0x2FE, 0x2FE}));
     using L = LampColour;
     EXPECT_EQ(view.lampColours, (std::array<L, 4>{L::Red, L::Blue, L::Red, L::Blue}));
 
@@ -97,7 +92,7 @@ TEST_F(EngineTest, LampsSwitchedOffAreLeftAlone) {
     tick(5);
     EXPECT_EQ(view.lampWrites, 0);
     EXPECT_EQ(view.lampColours[0], LampColour::Yellow);
-    EXPECT_EQ(state.LastStatus, 0xF0);  // the status is still read every tick
+    EXPECT_EQ(lastLevels(), 0xF0);  // the status is still read every tick
 }
 
 TEST_F(EngineTest, TraceTextAndLevelsFollowEachInputsBit) {
@@ -235,15 +230,19 @@ TEST_F(EngineTest, TriggerEdgesPerSource) {
     }
 }
 
+// Through the loopback plug: DTR drives DSR and DCD, RTS drives CTS and RI.
 TEST_F(EngineTest, DefaultSourceWaitsForARisingEdgeOfInput4) {
-    setInputs(kDcd | kDsr | kCts);
+    lines.setLoopbackPlug(true);
+    uart.WriteModemControl(true, false);
     start(RunButton::Single, true, 50);
     tick(10);
     EXPECT_EQ(samples(), 0u);
-    setInputs(kRi);
+    uart.WriteModemControl(false, true);
     tick();
     EXPECT_EQ(samples(), 1u);
     EXPECT_TRUE(engine.traces()[3].high(0));
+    EXPECT_TRUE(engine.traces()[2].high(0));
+    EXPECT_FALSE(engine.traces()[0].high(0));
 }
 
 TEST_F(EngineTest, ApplyTakesTheTimebaseOverOnTheNextTick) {
