@@ -35,12 +35,16 @@ class Checks:
             return None, None
         number, fields = self.report[name]
         fields = {k: urllib.parse.unquote(v) for k, v in fields.items()}
-        accesses = [a for a in self.trace.get(number, []) if (a[1] & 7) != 7]
+        accesses = [a for a in self.trace.get(number, []) if a.reg != "SCR"]
         return fields, accesses
 
 
 def fmt(accesses):
-    return " ".join(f"{op}:{addr:#x}={value:#04x}" for op, addr, value in accesses)
+    return " ".join(f"{a[0]}:{a[1]:#x}={a[2]:#04x}" for a in accesses) or "nothing"
+
+
+def plain(accesses):
+    return [tuple(a[:3]) for a in accesses]
 
 
 def check_register_sequences(c, backend, port):
@@ -55,7 +59,7 @@ def check_register_sequences(c, backend, port):
         name = f"{what}_{backend}_com{port}"
         _, seen = c.step(name)
         if seen is not None:
-            c.expect(seen == expected, name, f"expected {fmt(expected)}, saw {fmt(seen)}")
+            c.expect(plain(seen) == expected, name, f"expected {fmt(expected)}, saw {fmt(seen)}")
     name = f"status_{backend}_com{port}"
     fields, seen = c.step(name)
     if seen is not None:
@@ -81,7 +85,7 @@ def check_loopback(c, backend, port, lines=LOOPBACK):
     if fields is None:
         return
     base = BASES[port]
-    stray = [a for a in seen if a[:2] not in (("w", base + 4), ("r", base + 6))]
+    stray = [a for a in seen if tuple(a[:2]) not in (("w", base + 4), ("r", base + 6))]
     c.expect(not stray, f"{name} addresses", f"accesses besides {base + 4:#x}/{base + 6:#x}: "
              f"{fmt(stray)}")
     for line, (msr, inputs) in lines.items():
@@ -89,6 +93,109 @@ def check_loopback(c, backend, port, lines=LOOPBACK):
         c.expect(got == msr, f"{name} {line}", f"status {got:#04x}, expected {msr:#04x}")
         c.expect(fields.get(f"in_{line}") == inputs, f"{name} {line} inputs",
                  f"analyzer showed {fields.get(f'in_{line}')}, expected {inputs}")
+
+
+# Single trains: (name in the guest, bytes, line control, divisor).
+TRAINS = [
+    ("meander", bytes([0x55] * 9 + [0xD5]), 0x03, 1000),
+    ("q3", bytes([0xDB, 0xDB, 0xFB]), 0x1F, 1000),
+    ("q4", bytes([0x77, 0xF7]), 0x2F, 500),
+    ("q3of4", bytes([0x04, 0x3C]), 0x01, 1),
+    ("q6", bytes([0xDF, 0xFF]), 0x2F, 60000),
+]
+
+
+def sent_bytes(accesses, base):
+    return bytes(a.value for a in accesses if a.op == "w" and a.reg == "THR"
+                 and _base(a.addr) == base)
+
+
+def _base(addr):
+    return addr & ~7
+
+
+def check_frames(c, name, accesses, base, lcr, divisor):
+    """Every byte of the step left the UART at the divisor and in the frame asked for."""
+    frames = {(a.divisor, a.lcr) for a in accesses
+              if a.op == "w" and a.reg == "THR" and _base(a.addr) == base}
+    c.expect(frames == {(divisor, lcr)}, f"{name} frame",
+             f"bytes left at (divisor, line control) {sorted(frames)}, expected "
+             f"{[(divisor, lcr)]}")
+
+
+def check_stop(c, backend, port):
+    name = f"stop_{backend}_com{port}"
+    fields, seen = c.step(name)
+    if fields is None:
+        return
+    c.expect(fields.get("open_after_stop") == "0", name, "the port is still open after Стоп")
+    c.expect(fields.get("failures") == "-", name, f"failures: {fields.get('failures')}")
+    base = BASES[port]
+    # The driver's last close of the device switches the UART's interrupts off.
+    c.expect(("w", base + 1, 0x00) in [tuple(a[:3]) for a in seen if a.reg == "IER"],
+             f"{name} closed", f"no interrupt disable on {base + 1:#x}: {fmt(seen)}")
+
+
+def check_single_trains(c, backend):
+    base = BASES[2]
+    for train, data, lcr, divisor in TRAINS:
+        name = f"single_{backend}_{train}"
+        fields, seen = c.step(name)
+        if fields is None:
+            continue
+        c.expect(fields.get("tx") == data.hex().upper(), name,
+                 f"TxString {fields.get('tx')}, expected {data.hex().upper()}")
+        c.expect(fields.get("stop_shown") == "1" and fields.get("events") == "1"
+                 and fields.get("open") == "1", f"{name} end",
+                 f"after transmit-empty: {fields}")
+        c.expect(sent_bytes(seen, base) == data, f"{name} bytes",
+                 f"the UART sent {sent_bytes(seen, base).hex()}, expected {data.hex()}")
+        check_frames(c, name, seen, base, lcr, divisor)
+    check_stop(c, backend, 2)
+
+
+def check_continuous(c, backend):
+    name = f"continuous_{backend}"
+    fields, seen = c.step(name)
+    if fields is None:
+        return
+    sends = int(fields.get("sends", "0"))
+    c.expect(fields.get("tx_size") == "220" and sends >= 3
+             and int(fields.get("events", "0")) >= 2, name,
+             f"expected 220-byte refills after each transmit-empty event: {fields}")
+    sent = sent_bytes(seen, BASES[3])
+    c.expect(set(sent) == {0x55} and 220 * (sends - 1) <= len(sent) <= 220 * sends,
+             f"{name} bytes", f"{len(sent)} bytes {set(sent)} for {sends} refills")
+    check_frames(c, name, seen, BASES[3], 0x03, 1000)
+    check_stop(c, backend, 3)
+
+
+def check_bursts(c, backend):
+    name = f"bursts_{backend}"
+    fields, seen = c.step(name)
+    if fields is None:
+        return
+    burst = TRAINS[0][1]
+    c.expect(fields.get("period") == "852", name,
+             f"burst period {fields.get('period')}, expected lengthened to 852")
+    c.expect(fields.get("sends_at_click") == "0", name, "the click itself sent a burst")
+    sends = int(fields.get("sends", "0"))
+    sent = sent_bytes(seen, BASES[4])
+    c.expect(sends >= 2 and sent == burst * sends, f"{name} bytes",
+             f"{sends} bursts, the UART sent {sent.hex()}")
+    check_frames(c, name, seen, BASES[4], 0x03, 1000)
+    check_stop(c, backend, 4)
+
+
+def check_sockets(c, sockets, backends_with_singles):
+    """What the guest's UARTs sent is what reached this side's sockets, byte for byte."""
+    expected2 = b"".join(data for _ in backends_with_singles for _, data, _, _ in TRAINS)
+    c.expect(sockets[2] == expected2, "COM2 socket",
+             f"received {sockets[2].hex()}, expected {expected2.hex()}")
+    for port in (3, 4):
+        c.expect(sockets[port] == c.sent_on.get(port), f"COM{port} socket",
+                 f"received {len(sockets[port])} bytes, the UART sent "
+                 f"{len(c.sent_on.get(port, b''))}")
 
 
 def main():
@@ -125,10 +232,17 @@ def main():
         print(result.console[-4000:])
         return 1
 
-    c = Checks(vm_rig.read_report(result.console), vm_rig.read_trace(result.trace_path))
+    trace = vm_rig.read_trace(result.trace_path)
+    c = Checks(vm_rig.read_report(result.console), trace)
     for port in (2, 3, 4):
         check_register_sequences(c, "raw", port)
         check_loopback(c, "raw", port)
+    check_single_trains(c, "raw")
+    check_continuous(c, "raw")
+    check_bursts(c, "raw")
+    all_accesses = [a for step in sorted(trace) for a in trace[step]]
+    c.sent_on = {port: sent_bytes(all_accesses, BASES[port]) for port in (3, 4)}
+    check_sockets(c, result.sockets, ["raw"])
 
     print(f"{c.passed} checks passed, {c.failed} failed")
     return 1 if c.failed or result.timed_out else 0

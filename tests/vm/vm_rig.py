@@ -7,6 +7,7 @@ Every register access QEMU performs on I/O ports is logged, so the exact address
 of each step of the guest program can be checked here.
 """
 
+import collections
 import lzma
 import os
 import re
@@ -322,23 +323,38 @@ def boot(qemu, kernel, initrd, work_dir, timeout):
 _TRACE_LINE = re.compile(r"memory_region_ops_(read|write) cpu \S+ mr \S+ addr (0x[0-9a-f]+) "
                          r"value (0x[0-9a-f]+) size \d+ name '([^']*)'")
 
+# One register access: op 'r' or 'w', the I/O port, the value, the register it reached (the
+# divisor latch or not decided by the line control in force) and the UART's divisor latch and
+# line control at that moment.
+Access = collections.namedtuple("Access", "op addr value reg divisor lcr")
 
-def _uart_port(addr):
-    return any(b <= addr < b + 8 for b in UART_BASES)
+_REGISTERS = {
+    ("w", 0): "THR", ("r", 0): "RBR", (None, 1): "IER", ("r", 2): "IIR", ("w", 2): "FCR",
+    (None, 3): "LCR", (None, 4): "MCR", (None, 5): "LSR", (None, 6): "MSR", (None, 7): "SCR",
+}
+
+
+def _base_of(addr):
+    for b in UART_BASES:
+        if b <= addr < b + 8:
+            return b
+    return None
 
 
 def read_trace(trace_path):
-    """UART register accesses grouped by the guest's steps: {step: [(op, addr, value), ...]},
-    op 'r' or 'w'. Accesses before the first marker are under step 0."""
+    """UART register accesses grouped by the guest's steps: {step: [Access, ...]}. Accesses
+    outside any step (boot, set-up between steps) are under step 0."""
     steps = {0: []}
     current = 0
+    uarts = {b: {"lcr": 0, "dll": 0, "dlm": 0} for b in UART_BASES}
     with open(trace_path, errors="replace") as f:
         for line in f:
             m = _TRACE_LINE.search(line)
             if not m:
                 continue
             addr = int(m.group(2), 16)
-            if not _uart_port(addr):
+            base = _base_of(addr)
+            if base is None:
                 continue
             op = "r" if m.group(1) == "read" else "w"
             value = int(m.group(3), 16)
@@ -346,7 +362,20 @@ def read_trace(trace_path):
                 current = value
                 steps.setdefault(current, [])
                 continue
-            steps[current].append((op, addr, value))
+            u = uarts[base]
+            offset = addr - base
+            dlab = bool(u["lcr"] & 0x80)
+            if dlab and offset in (0, 1):
+                reg = "DLL" if offset == 0 else "DLM"
+            else:
+                reg = _REGISTERS.get((op, offset)) or _REGISTERS[(None, offset)]
+            if op == "w":
+                if reg == "LCR":
+                    u["lcr"] = value
+                elif reg in ("DLL", "DLM"):
+                    u[reg.lower()] = value
+            divisor = u["dlm"] * 256 + u["dll"]
+            steps[current].append(Access(op, addr, value, reg, divisor, u["lcr"]))
     return steps
 
 

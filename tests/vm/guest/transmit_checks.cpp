@@ -1,0 +1,223 @@
+#include "tests/vm/guest/transmit_checks.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/instrument_state.h"
+#include "core/uart_access.h"
+#include "generator/engine/generator_engine.h"
+#include "generator/serial/hg_comm.h"
+#include "tests/vm/guest/report.h"
+
+namespace kv::vm {
+
+namespace {
+
+struct QtTimer final : GeneratorTimer {
+    explicit QtTimer(std::function<void()> tick) {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &timer, std::move(tick));
+    }
+    bool Enabled() const override { return timer.isActive(); }
+    void setEnabled(bool enabled) override { enabled ? timer.start() : timer.stop(); }
+    void setInterval(int ms) override { timer.setInterval(ms); }
+    void setResolution(int) override {}
+    QTimer timer;
+};
+
+// The output lines window's controls as plain fields; outputs 2 and 3 stay at "0".
+struct GuestGeneratorView final : GeneratorView {
+    ModeButton mode = ModeButton::Stop;
+    std::string size = "49";
+    std::string burstPeriod = "125";
+    DivisorDigits digits = kStartDigits;
+    std::function<void()> burstTick;
+    QtTimer burst{[this] { burstTick(); }};
+    QtTimer unused{[] {}};
+
+    ModeButton modeButtonDown() const override { return mode; }
+    void pressStop() override { mode = ModeButton::Stop; }
+    std::string sizeText() const override { return size; }
+    std::string burstPeriodText() const override { return burstPeriod; }
+    void setBurstPeriodText(const std::string& text) override { burstPeriod = text; }
+    int digitPosition(int picker) const override { return digits.at(picker - 1); }
+    void setDigitPosition(int picker, int position) override { digits.at(picker - 1) = position; }
+    void setDigitLabel(int, const std::string&) override {}
+    void setFrequencyText(const std::string&) override {}
+    void setPeriodText(const std::string&) override {}
+    char decimalSeparator() const override { return '.'; }
+    bool levelHighDown(HandshakeOutput) const override { return false; }
+    std::string toggleIntervalText(HandshakeOutput) const override { return "1000"; }
+    GeneratorTimer& burstTimer() override { return burst; }
+    GeneratorTimer& toggleTimer(HandshakeOutput) override { return unused; }
+};
+
+// The serial component, counting what the generator hands it and the events it gets back.
+class CountingPort final : public SerialPort {
+  public:
+    explicit CountingPort(SerialPort& inner) : inner_(inner) {}
+    int sends = 0;
+    int events = 0;
+
+    void setCommPort(int port) override { inner_.setCommPort(port); }
+    int commPort() const override { return inner_.commPort(); }
+    void open() override { inner_.open(); }
+    void close() override { inner_.close(); }
+    bool isOpen() const override { return inner_.isOpen(); }
+    void sendString(const std::string& bytes) override {
+        ++sends;
+        inner_.sendString(bytes);
+    }
+    void flushOutBuffer() override { inner_.flushOutBuffer(); }
+    void setOnCommEvent(std::function<void()> handler) override {
+        inner_.setOnCommEvent([this, handler] {
+            ++events;
+            if (handler) handler();
+        });
+    }
+    void setOnCommFailure(std::function<void(const Failure&)> handler) override {
+        inner_.setOnCommFailure(std::move(handler));
+    }
+
+  private:
+    SerialPort& inner_;
+};
+
+// The generator on one port, as the output lines window holds it.
+struct Generator {
+    Generator(int port, UartRegisters& registers, DeviceResolver devices)
+        : uart(state, registers, [](const std::string&, const std::string&) {}),
+          comm(std::make_unique<DriverChannel>(std::move(devices))),
+          counting(comm),
+          engine(state, uart, counting, view, [this](const std::exception& e) {
+              failures += std::string(failures.empty() ? "" : "|") + e.what();
+          }) {
+        state.PortNumber = static_cast<std::uint16_t>(port);
+        view.burstTick = [this] { engine.csHiResTimer1Timer(); };
+        engine.FormCreate();
+    }
+
+    // Runs the event loop until done() or the time is up; false on time-out.
+    bool runUntil(const std::function<bool()>& done, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!done()) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        }
+        return true;
+    }
+
+    void stop(Step& step) {
+        view.mode = ModeButton::Stop;
+        engine.SpeedButton2Click();
+        step.put("open_after_stop", comm.isOpen() ? 1 : 0);
+        step.put("failures", failures.empty() ? "-" : failures);
+    }
+
+    InstrumentState state;
+    UartAccess uart;
+    ThgComm comm;
+    CountingPort counting;
+    GuestGeneratorView view;
+    GeneratorEngine engine;
+    std::string failures;
+};
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X", c);
+        out += buf;
+    }
+    return out.empty() ? "-" : out;
+}
+
+struct Train {
+    const char* name;
+    Shape shape;
+    DivisorDigits digits;
+    const char* size;
+};
+
+}  // namespace
+
+void checkSingleTrains(const char* backend, UartRegisters& registers, DeviceResolver devices) {
+    Generator g(2, registers, std::move(devices));
+    const Train trains[] = {
+        {"meander", Shape::Meander, {0, 1, 0, 0, 0}, "49"},
+        {"q3", Shape::Q3, {0, 1, 0, 0, 0}, "10"},
+        {"q4", Shape::Q4, {0, 0, 5, 0, 0}, "5"},
+        {"q3of4", Shape::Q3of4, {0, 0, 0, 0, 1}, "3"},
+        {"q6", Shape::Q6, {6, 0, 0, 0, 0}, "3"},
+    };
+    for (const Train& t : trains) {
+        Step step(std::string("single_") + backend + "_" + t.name);
+        g.engine.ShapeClick(t.shape);
+        g.view.digits = t.digits;
+        g.view.size = t.size;
+        g.view.mode = ModeButton::Single;
+        const int events = g.counting.events;
+        try {
+            g.engine.SpeedButton9Click();
+        } catch (const std::exception& e) {
+            step.put("failure", e.what());
+        }
+        const bool ended = g.runUntil([&] { return g.view.mode == ModeButton::Stop; }, 5000);
+        step.put("tx", hex(g.state.TxString));
+        step.put("stop_shown", ended ? 1 : 0);
+        step.put("events", g.counting.events - events);
+        step.put("open", g.comm.isOpen() ? 1 : 0);
+    }
+    Step step(std::string("stop_") + backend + "_com2");
+    g.stop(step);
+}
+
+void checkContinuous(const char* backend, UartRegisters& registers, DeviceResolver devices) {
+    Generator g(3, registers, std::move(devices));
+    {
+        Step step(std::string("continuous_") + backend);
+        g.view.mode = ModeButton::Continuous;
+        try {
+            g.engine.SpeedButton8Click();
+        } catch (const std::exception& e) {
+            step.put("failure", e.what());
+        }
+        g.runUntil([&] { return g.counting.events >= 2; }, 5000);
+        step.put("sends", g.counting.sends);
+        step.put("events", g.counting.events);
+        step.put("tx_size", static_cast<long>(g.state.TxString.size()));
+    }
+    Step step(std::string("stop_") + backend + "_com3");
+    g.stop(step);
+}
+
+void checkBursts(const char* backend, UartRegisters& registers, DeviceResolver devices) {
+    Generator g(4, registers, std::move(devices));
+    {
+        Step step(std::string("bursts_") + backend);
+        g.view.mode = ModeButton::Bursts;
+        try {
+            g.engine.SpeedButton10Click();
+        } catch (const std::exception& e) {
+            step.put("failure", e.what());
+        }
+        step.put("period", g.view.burstPeriod);
+        step.put("sends_at_click", g.counting.sends);
+        g.runUntil([&] { return g.counting.events >= 2; }, 5000);
+        step.put("sends", g.counting.sends);
+        step.put("events", g.counting.events);
+        step.put("tx", hex(g.state.TxString));
+    }
+    Step step(std::string("stop_") + backend + "_com4");
+    g.stop(step);
+}
+
+}  // namespace kv::vm
