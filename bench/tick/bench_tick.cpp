@@ -43,39 +43,48 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 8;     // ticks timed together
 constexpr int kRounds = 400;  // batches per length; the median is reported
 
-// Median cost of a tick taken while the traces hold about `length` samples. A continuous
-// free-running sweep of 65535 clocks lets the traces grow; each round starts a fresh run and
-// ticks up to the length untimed, then times one batch.
-double tickCostNs(std::size_t length) {
+// A continuous free-running sweep of 65535 clocks, so the traces keep growing.
+struct Rig {
     kv::InstrumentState state;
-    state.PortNumber = 2;
     ToggledLines lines;
-    kv::UartAccess uart(state, lines, {});
-    uart.DeriveUartBase();
+    kv::UartAccess uart{state, lines, {}};
     QuietView view;
-    kv::AnalyzerEngine engine(state, uart, view);
+    kv::AnalyzerEngine engine{state, uart, view};
 
-    std::vector<double> perTick;
-    perTick.reserve(kRounds);
-    for (int round = 0; round < kRounds; ++round) {
+    Rig() {
+        state.PortNumber = 2;
+        uart.DeriveUartBase();
+    }
+
+    // Starts a fresh run, ticks untimed until the traces are a batch short of `length`, then
+    // times one batch; the cost of one tick in ns.
+    double timedBatch(std::size_t length) {
         engine.SpeedButton2Click();
         while (engine.traces()[0].size() + kBatch < length) engine.csHiResTimer1Timer();
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) engine.csHiResTimer1Timer();
         const auto t1 = Clock::now();
-        perTick.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / kBatch);
+        return std::chrono::duration<double, std::nano>(t1 - t0).count() / kBatch;
     }
-    std::nth_element(perTick.begin(), perTick.begin() + kRounds / 2, perTick.end());
-    return perTick[kRounds / 2];
+};
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
 
 int main() {
-    tickCostNs(65535);  // warm up
-    const double shortNs = tickCostNs(10);
-    const double longNs = tickCostNs(65535);
-    std::printf("tick_cost short_ns=%.1f long_ns=%.1f ratio=%.2f\n", shortNs, longNs,
-                longNs / shortNs);
+    Rig shortRig, longRig;
+    longRig.timedBatch(65535);  // warm up: the traces reach their full size once
+    // Alternate rounds, so that a busy machine weighs on both figures alike.
+    std::vector<double> shortNs, longNs;
+    for (int round = 0; round < kRounds; ++round) {
+        shortNs.push_back(shortRig.timedBatch(10));
+        longNs.push_back(longRig.timedBatch(65535));
+    }
+    const double s = median(shortNs), l = median(longNs);
+    std::printf("tick_cost short_ns=%.1f long_ns=%.1f ratio=%.2f\n", s, l, l / s);
     return 0;
 }
