@@ -1,0 +1,32 @@
+#include "app/command_line.h"
+
+#include <vector>
+
+#include "core/failure.h"
+
+namespace kv {
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--screenshot") {
+            if (i + 1 >= argc) throw Failure("Параметр --screenshot требует имени папки");
+            line.screenshotDir = argv[++i];
+        } else if (arg.rfind("--screenshot=", 0) == 0) {
+            line.screenshotDir = arg.substr(13);
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    line.backend = parseBackendOptions(rest);
+    return line;
+}
+
+std::string usage() {
+    return backendUsage() +
+           "  --screenshot DIR   render every window into DIR as PNG files (simulation) and exit\n";
+}
+
+}  // namespace kv

@@ -1,0 +1,115 @@
+// Kvillar: an RS-232 port as a four-input logic analyzer and a signal generator.
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "analyzer/ui/about_window.h"
+#include "analyzer/ui/main_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "analyzer/ui/trigger_window.h"
+#include "app/command_line.h"
+#include "app/hardware.h"
+#include "app/screenshots.h"
+#include "core/backends/direct_io_backend.h"
+#include "core/failure.h"
+#include "core/instrument_state.h"
+#include "core/qt/failure_boundary.h"
+#include "core/uart_access.h"
+#include "generator/ui/output_lines_window.h"
+
+namespace {
+
+// A window failing while it is being constructed has no handler boundary around it: that is
+// the "Application Error" report and the end of the program.
+template <class W, class... Args>
+W* construct(Args&&... args) {
+    try {
+        return new W(std::forward<Args>(args)...);
+    } catch (const std::exception& failure) {
+        kv::reportApplicationErrorAndExit(failure);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    kv::CommandLine commandLine;
+    try {
+        commandLine = kv::parseCommandLine(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "kvillar: %s\n%s", failure.what(), kv::usage().c_str());
+        return 2;
+    }
+    if (commandLine.backend.help) {
+        std::fputs(kv::usage().c_str(), stdout);
+        return 0;
+    }
+    const bool screenshots = commandLine.screenshotDir.has_value();
+    if (screenshots) {
+        // Pictures are always taken on the simulation, without a display.
+        commandLine.backend.backend = kv::BackendKind::simulated;
+        commandLine.backend.simInputs = kv::SimInputs::demo;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    // The I/O port permission must be taken before any thread exists: threads started earlier
+    // would not share it. The GUI toolkit starts threads of its own.
+    std::optional<kv::DirectIoAccess> directIo;
+    if (commandLine.backend.backend == kv::BackendKind::direct) directIo = kv::acquireDirectIo();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Kvillar");
+    QApplication::setApplicationDisplayName(kv::kApplicationTitle);
+
+    kv::SteadyClock steadyClock;
+    kv::FakeClock pictureClock;
+    const kv::Clock& clock =
+        screenshots ? static_cast<const kv::Clock&>(pictureClock) : steadyClock;
+
+    std::unique_ptr<kv::Hardware> hardware;
+    try {
+        hardware = kv::makeHardware(commandLine.backend, clock, directIo ? &*directIo : nullptr);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "kvillar: %s\n", failure.what());
+        return 2;
+    }
+    kv::InstrumentState& state = kv::instrumentState();
+    kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
+
+    // The windows, in the order the instrument has always created them; each creation handler
+    // runs inside the handler boundary, so a failure there is reported and start-up goes on.
+    kv::Windows windows;
+    windows.form1 = construct<kv::TForm1>(state, uart);
+    kv::guarded([&] { windows.form1->FormCreate(); });
+    windows.form3 = construct<kv::TForm3>(state, uart, *hardware->comm);
+    kv::guarded([&] { windows.form3->FormCreate(); });
+    windows.form2 = construct<kv::TForm2>(state);
+    kv::guarded([&] { windows.form2->FormCreate(); });
+    windows.about = construct<kv::TAbout>();
+    kv::guarded([&] { windows.about->FormCreate(); });
+    windows.form4 = construct<kv::TForm4>();
+    kv::guarded([&] { windows.form4->FormCreate(); });
+    windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
+    windows.form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
+
+    if (screenshots) {
+        const bool ok = kv::writeScreenshots(QString::fromStdString(*commandLine.screenshotDir),
+                                             windows, pictureClock);
+        return ok ? 0 : 1;
+    }
+
+    windows.form1->show();
+    if (!hardware->backend.notice.empty())
+        kv::guarded([&] { kv::showMessageBox(hardware->backend.notice, kv::kApplicationTitle); });
+    const int code = QApplication::exec();
+    // The windows go before the hardware they use.
+    delete windows.form4;
+    delete windows.about;
+    delete windows.form2;
+    delete windows.form3;
+    delete windows.form1;
+    return code;
+}
