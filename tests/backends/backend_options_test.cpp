@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "core/backends/backend_options.h"
+#include "core/backends/direct_io_backend.h"
+#include "core/backends/serial_driver_backend.h"
+#include "core/failure.h"
+#include "fake_tty_io.h"
+#include "temp_tree.h"
+
+using namespace kv;
+
+namespace {
+
+std::string parseFailure(const std::vector<std::string>& arguments) {
+    try {
+        parseBackendOptions(arguments);
+    } catch (const Failure& f) {
+        return f.what();
+    }
+    return "(accepted)";
+}
+
+}  // namespace
+
+TEST(BackendOptions, DefaultsAndEveryForm) {
+    const BackendOptions none = parseBackendOptions(std::vector<std::string>{});
+    EXPECT_EQ(none.backend, BackendKind::automatic);
+    EXPECT_EQ(none.simInputs, SimInputs::loopback);
+    EXPECT_EQ(none.devices.devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(none.devices.devicePath(4), "/dev/ttyS3");
+
+    const struct {
+        std::vector<std::string> arguments;
+        BackendKind backend;
+    } kinds[] = {{{"--backend", "sim"}, BackendKind::simulated},
+                 {{"--backend=driver"}, BackendKind::driver},
+                 {{"--backend", "direct"}, BackendKind::direct},
+                 {{"--backend", "sim", "--backend", "auto"}, BackendKind::automatic}};
+    for (const auto& k : kinds) EXPECT_EQ(parseBackendOptions(k.arguments).backend, k.backend);
+
+    const BackendOptions o = parseBackendOptions(std::vector<std::string>{
+        "--com", "2=/dev/ttyUSB0", "-platform", "offscreen", "--com=4=/dev/serial/by-id/x=y",
+        "--sim-inputs", "demo", "-reverse", "--help"});
+    EXPECT_EQ(o.devices.devicePath(2), "/dev/ttyUSB0");
+    EXPECT_EQ(o.devices.devicePath(4), "/dev/serial/by-id/x=y");
+    EXPECT_EQ(o.devices.devicePath(1), "/dev/ttyS0");
+    EXPECT_EQ(o.simInputs, SimInputs::demo);
+    EXPECT_TRUE(o.help);
+    EXPECT_EQ(o.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen", "-reverse"}));
+
+    const char* argv[] = {"kvillar", "--backend", "sim"};
+    EXPECT_EQ(parseBackendOptions(3, argv).backend, BackendKind::simulated);
+}
+
+TEST(BackendOptions, MistakesAreExplained) {
+    const std::string com =
+        "Параметр --com ожидает N=устройство, где N от 1 до 4, например --com 2=/dev/ttyUSB0";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--bakend", "sim"}, "Неизвестный параметр командной строки: «--bakend»"},
+        {{"--backend", "hw"},
+         "Неизвестный способ доступа к порту «hw» (--backend): допустимы auto, sim, driver, "
+         "direct"},
+        {{"--backend"}, "Параметру --backend не хватает значения"},
+        {{"--sim-inputs=noise"},
+         "Неизвестный вид входов симуляции «noise» (--sim-inputs): допустимы loopback, demo"},
+        {{"--com", "5=/dev/ttyS4"}, com},
+        {{"--com", "2"}, com},
+        {{"--com", "2="}, com},
+        {{"--com", "12=/dev/x"}, com},
+        {{"sim"}, "Лишний параметр командной строки: «sim»"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseFailure(c.arguments), c.message);
+    EXPECT_NE(backendUsage().find("--backend auto|sim|driver|direct"), std::string::npos);
+}
+
+namespace {
+
+// A machine as sysfs and /dev show it, with every COM port on this tree's nodes.
+struct BackendChoiceTest : ::testing::Test {
+    test::FakeSystem sys;
+    FakeClock clock;
+    BackendOptions options;
+    BackendEnvironment environment;
+    std::shared_ptr<test::FakeTtyIo> io = std::make_shared<test::FakeTtyIo>();
+
+    void SetUp() override {
+        options.devices = sys.devices();
+        environment.sysfsRoot = sys.sysfs();
+        environment.ttyIo = io;
+        sys.console("ttyS0");
+        sys.uart("ttyS0", "0x3F8", 4);
+        sys.node("ttyS0");
+        for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) sys.uart(name, "0x2F8", 0);
+    }
+    Backend make() { return makeBackend(options, clock, environment); }
+};
+
+}  // namespace
+
+TEST_F(BackendChoiceTest, AutoSimulatesWhenOnlyTheConsoleIsARealUart) {
+    for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) sys.node(name);  // placeholders, type 0
+    Backend b = make();
+    EXPECT_EQ(b.kind, BackendKind::simulated);
+    ASSERT_TRUE(b.simulation);
+    EXPECT_EQ(b.simulation, b.registers.get());
+    EXPECT_EQ(b.label, "Симуляция (заглушка-петля)");
+    EXPECT_TRUE(b.notice.empty());
+    EXPECT_TRUE(io->devices.empty() || io->devices.begin()->second.calls.empty())
+        << "deciding opens no device";
+}
+
+TEST_F(BackendChoiceTest, AutoTakesTheDriverForARealUartOrAnAdapterThatIsNotTheConsole) {
+    sys.uart("ttyS2", "0x3E8", 4);
+    sys.node("ttyS2");
+    Backend b = make();
+    EXPECT_EQ(b.kind, BackendKind::driver);
+    EXPECT_NE(dynamic_cast<SerialDriverBackend*>(b.registers.get()), nullptr);
+    EXPECT_EQ(b.label, "Драйвер: " + sys.path("dev/ttyS1"));
+    for (const auto& [path, device] : io->devices) EXPECT_TRUE(device.calls.empty()) << path;
+
+    test::FakeSystem usb;
+    usb.write("sys/class/tty/ttyUSB0/device/uevent", "");
+    options.devices = usb.devices();
+    options.devices.setDevicePath(2, usb.node("ttyUSB0"));
+    environment.sysfsRoot = usb.sysfs();
+    EXPECT_EQ(make().kind, BackendKind::driver);
+}
+
+TEST_F(BackendChoiceTest, ChosenBackendsAndDemoInputs) {
+    options.backend = BackendKind::simulated;
+    options.simInputs = SimInputs::demo;
+    Backend sim = make();
+    ASSERT_TRUE(sim.simulation);
+    clock.advanceMs(1600);
+    EXPECT_EQ(sim.registers->readRegister(0x2FE) & 0xF0, 0x80);
+    EXPECT_EQ(sim.label, "Симуляция (сценарий входов)");
+
+    options.backend = BackendKind::driver;
+    EXPECT_EQ(make().kind, BackendKind::driver) << "forced, even with no usable port";
+}
+
+TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFallsBackToTheDriver) {
+    options.backend = BackendKind::direct;
+
+    Backend notAsked = make();
+    EXPECT_EQ(notAsked.kind, BackendKind::driver);
+    EXPECT_FALSE(notAsked.notice.empty());
+
+    DirectIoAccess refused;
+    refused.error = ENOSYS;
+    refused.notice = "нет ioperm";
+    environment.directIo = &refused;
+    Backend fallback = make();
+    EXPECT_EQ(fallback.kind, BackendKind::driver);
+    EXPECT_EQ(fallback.notice, "нет ioperm");
+
+    struct NoPorts final : PortIo {
+        std::uint8_t readPort(std::uint16_t) override { return 0x30; }
+        void writePort(std::uint16_t, std::uint8_t) override {}
+        int permitPorts(std::uint16_t, std::uint16_t, bool) override { return 0; }
+    };
+    DirectIoAccess granted;
+    granted.granted = true;
+    granted.io = std::make_shared<NoPorts>();
+    environment.directIo = &granted;
+    Backend direct = make();
+    EXPECT_EQ(direct.kind, BackendKind::direct);
+    EXPECT_EQ(direct.label, "Прямой доступ к портам ввода-вывода");
+    EXPECT_TRUE(direct.notice.empty());
+    EXPECT_EQ(direct.registers->readRegister(0x2FE), 0x30);
+    EXPECT_THROW(direct.registers->readRegister(0x3FE), Failure) << "the console's UART";
+}

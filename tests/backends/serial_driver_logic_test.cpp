@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "core/backends/serial_driver_backend.h"
+#include "core/backends/serial_line_format.h"
+#include "core/failure.h"
+#include "core/uart_access.h"
+#include "fake_tty_io.h"
+#include "temp_tree.h"
+
+using namespace kv;
+
+namespace {
+
+constexpr std::uint16_t kCom2 = 0x2F8;
+
+struct SerialDriverTest : ::testing::Test {
+    test::FakeSystem sys;
+    std::shared_ptr<test::FakeTtyIo> io = std::make_shared<test::FakeTtyIo>();
+    std::string com2 = sys.path("dev/ttyS1");
+    test::FakeTtyIo::Device& dev = io->at(com2);
+    std::unique_ptr<SerialDriverBackend> backend;
+    InstrumentState state;
+    std::unique_ptr<UartAccess> uart;
+
+    void SetUp() override {
+        sys.console("ttyS0");
+        sys.node("ttyS0");
+        sys.node("ttyS1");
+        dev.attributes.c_cflag = CS7 | PARENB | B9600;
+        dev.attributes.c_lflag = ECHO | ICANON;
+        backend =
+            std::make_unique<SerialDriverBackend>(sys.devices(), ConsoleGuard(sys.sysfs()), io);
+        state.PortNumber = 2;
+        uart = std::make_unique<UartAccess>(state, *backend, nullptr);
+        uart->DeriveUartBase();
+    }
+    std::vector<std::string> callsAfterOpen() {
+        return {dev.calls.begin() + 3, dev.calls.end()};  // open, tcsetattr, TIOCMBIC
+    }
+    std::string failureOf(const std::function<void()>& access) {
+        try {
+            access();
+        } catch (const Failure& f) {
+            return f.what();
+        }
+        return "(no failure)";
+    }
+};
+
+}  // namespace
+
+TEST(SerialLineFormat, StatusBitsComeFromTheFourInputLinesOnly) {
+    const struct {
+        int lines;
+        std::uint8_t status;
+    } cases[] = {{TIOCM_CAR, 0x80},
+                 {TIOCM_RNG, 0x40},
+                 {TIOCM_DSR, 0x20},
+                 {TIOCM_CTS, 0x10},
+                 {TIOCM_CAR | TIOCM_RNG | TIOCM_DSR | TIOCM_CTS, 0xF0},
+                 {TIOCM_DTR | TIOCM_RTS | TIOCM_LE | TIOCM_ST | TIOCM_SR, 0x00}};
+    for (const auto& c : cases) EXPECT_EQ(tty::modemStatusFromLines(c.lines), c.status) << c.lines;
+}
+
+TEST(SerialLineFormat, LineControlValuesBecomeTheFrameAndKeepOtherFlags) {
+    const tcflag_t other = CLOCAL | CREAD | HUPCL | B9600;
+    const struct {
+        std::uint8_t lcr;
+        tcflag_t frame;
+    } cases[] = {
+        {0x03, CS8},                                      // square wave: 8N1
+        {0x1F, CS8 | CSTOPB | PARENB},                    // 8 data, even parity, 2 stop
+        {0x2F, CS8 | CSTOPB | PARENB | PARODD | CMSPAR},  // parity always 1 (mark)
+        {0x3B, CS8 | PARENB | CMSPAR},                    // parity always 0 (space)
+        {0x0A, CS7 | PARENB | PARODD},                    // odd parity
+        {0x01, CS6},                                      // 6N1
+        {0x00, CS5},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tty::controlFlagsFor(other | CS5 | PARODD | CMSPAR | CSTOPB | PARENB, c.lcr),
+                  other | c.frame)
+            << std::hex << int(c.lcr);
+}
+
+TEST_F(SerialDriverTest, OpensOnFirstAccessRawAndLocalWithTheOutputsDropped) {
+    EXPECT_TRUE(dev.calls.empty()) << "nothing is opened before the registers are used";
+    dev.lines = TIOCM_DTR | TIOCM_RTS;  // as the first open of a tty leaves them
+    uart->ReadModemStatus();
+    uart->ReadModemStatus();
+    EXPECT_EQ(dev.opens, 1);
+    EXPECT_EQ(std::vector<std::string>(dev.calls.begin(), dev.calls.begin() + 3),
+              (std::vector<std::string>{"open", "tcsetattr", "TIOCMBIC DTR|RTS"}));
+    EXPECT_EQ(dev.lines, 0);
+    const termios& t = dev.attributes;
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_TRUE(t.c_cflag & CREAD);
+    EXPECT_FALSE(t.c_lflag & (ECHO | ICANON)) << "what comes in must not be echoed onto TX";
+    EXPECT_EQ(t.c_cflag & CBAUD, tcflag_t{B9600}) << "the rate waits for a divisor";
+    EXPECT_TRUE(backend->isOpen(kCom2));
+}
+
+TEST_F(SerialDriverTest, ReadsTheInputsWithChangeBitsAgainstTheLastRead) {
+    const struct {
+        int lines;
+        std::uint8_t status;
+    } steps[] = {{TIOCM_CAR | TIOCM_RNG, 0xC0},
+                 {TIOCM_CAR | TIOCM_RNG, 0xC0},
+                 {TIOCM_DSR | TIOCM_CTS, 0x30 | 0x08 | 0x04 | 0x02 | 0x01},
+                 {TIOCM_DSR | TIOCM_CTS | TIOCM_RNG, 0x70},
+                 {0, 0x02 | 0x01 | 0x04}};
+    for (const auto& s : steps) {
+        dev.lines = s.lines;
+        EXPECT_EQ(uart->ReadModemStatus(), s.status) << s.lines;
+    }
+}
+
+TEST_F(SerialDriverTest, ModemControlSetsDtrRtsAndLoopbackButLeavesOut1AndOut2ToTheDriver) {
+    uart->WriteModemControl(true, false);
+    uart->WriteModemControl(true, true);
+    uart->ToggleModemControl(0x01);
+    backend->writeRegister(kCom2 + 4, 0x1C);  // loopback with OUT1 and OUT2
+    backend->writeRegister(kCom2 + 4, 0x08);
+    EXPECT_EQ(callsAfterOpen(),
+              (std::vector<std::string>{"TIOCMBIS DTR", "TIOCMBIC RTS",  // 0x09
+                                        "TIOCMBIS DTR", "TIOCMBIS RTS",  // 0x0B
+                                        "TIOCMBIC DTR", "TIOCMBIS RTS",  // 0x0A
+                                        "TIOCMBIC DTR", "TIOCMBIC RTS", "TIOCMBIS LOOP",
+                                        "TIOCMBIC DTR", "TIOCMBIC RTS", "TIOCMBIC LOOP"}));
+    EXPECT_EQ(backend->readRegister(kCom2 + 4), 0x08);
+    EXPECT_EQ(state.ModemControl, 0x0A);
+}
+
+TEST_F(SerialDriverTest, ExactDivisorGoesThroughTheDriversCustomDivisor) {
+    serial_struct info{};
+    info.baud_base = 115200;
+    info.flags = ASYNC_SKIP_TEST;
+    dev.serial = info;
+
+    uart->ProgramLineFormat(1000, 0x1F);
+    EXPECT_EQ(callsAfterOpen(), (std::vector<std::string>{"TIOCSSERIAL 1000", "tcsetattr"}));
+    EXPECT_EQ(dev.serial->flags, ASYNC_SKIP_TEST | ASYNC_SPD_CUST);
+    EXPECT_EQ(cfgetospeed(&dev.attributes), speed_t{B38400});
+    EXPECT_EQ(dev.attributes.c_cflag & (CSIZE | CSTOPB | PARENB | PARODD | CMSPAR),
+              tcflag_t{CS8 | CSTOPB | PARENB});
+    ASSERT_TRUE(backend->achievedRate(kCom2));
+    EXPECT_TRUE(backend->achievedRate(kCom2)->exact);
+    EXPECT_EQ(backend->achievedRate(kCom2)->text, "115200/1000 = 115,2 бит/с (точно)");
+    EXPECT_FALSE(backend->achievedRate(0x3F8));
+
+    backend.reset();  // a later user of the port must not inherit the custom rate
+    EXPECT_EQ(dev.serial->flags, ASYNC_SKIP_TEST);
+    EXPECT_EQ(dev.calls.back(), "close");
+}
+
+TEST_F(SerialDriverTest, WithoutAnExactCustomDivisorTheNearestRateIsTaken) {
+    const struct {
+        int baudBase;  // 0: the driver has no serial info
+        bool keepsCustom;
+        std::uint16_t divisor;
+        std::string call, text;
+    } cases[] = {
+        {0, true, 1000, "BOTHER 115", "115200/1000 ≈ 115 бит/с"},
+        {0, true, 12, "BOTHER 9600", "115200/12 = 9600 бит/с (точно)"},
+        {0, true, 7, "BOTHER 16457", "115200/7 ≈ 16457 бит/с"},
+        {0, true, 65535, "BOTHER 2", "115200/65535 ≈ 2 бит/с"},
+        {24000000, true, 1000, "BOTHER 115", "115200/1000 ≈ 115 бит/с"},
+        {24000000, true, 3, "TIOCSSERIAL 625", "115200/3 = 38400 бит/с (точно)"},
+        {115200, false, 1000, "BOTHER 115", "115200/1000 ≈ 115 бит/с"},
+    };
+    for (const auto& c : cases) {
+        dev.serial.reset();
+        if (c.baudBase) {
+            serial_struct info{};
+            info.baud_base = c.baudBase;
+            dev.serial = info;
+        }
+        dev.keepsCustomDivisor = c.keepsCustom;
+        dev.calls.clear();
+        uart->ProgramLineFormat(c.divisor, 0x03);
+        EXPECT_NE(std::find(dev.calls.begin(), dev.calls.end(), c.call), dev.calls.end())
+            << c.divisor << " at " << c.baudBase;
+        ASSERT_TRUE(backend->achievedRate(kCom2));
+        EXPECT_EQ(backend->achievedRate(kCom2)->text, c.text);
+    }
+}
+
+TEST_F(SerialDriverTest, FrameAloneIsReprogrammedWithoutTouchingTheRate) {
+    uart->ProgramLineFormat(1000, 0x03);
+    dev.calls.clear();
+    backend->writeRegister(kCom2 + 3, 0x03);  // nothing new
+    EXPECT_TRUE(dev.calls.empty());
+    backend->writeRegister(kCom2 + 3, 0x01);
+    EXPECT_EQ(dev.calls, (std::vector<std::string>{"tcsetattr"}));
+    EXPECT_EQ(dev.attributes.c_cflag & CSIZE, tcflag_t{CS6});
+    EXPECT_EQ(backend->achievedRate(kCom2)->text, "115200/1000 ≈ 115 бит/с");
+}
+
+TEST_F(SerialDriverTest, DeviceWithoutModemLinesReadsLowAndSaysSoOnce) {
+    for (int error : {EINVAL, ENOTTY}) {
+        SetUp();
+        dev.calls.clear();
+        dev.modemError = error;
+        dev.lines = TIOCM_CAR;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(uart->ReadModemStatus(), 0);
+        uart->WriteModemControl(true, true);
+        EXPECT_EQ(backend->readRegister(kCom2 + 4), 0x0B);
+        EXPECT_EQ(dev.calls, (std::vector<std::string>{"open", "tcsetattr", "TIOCMBIC DTR|RTS"}))
+            << "no modem call after the first refusal";
+        ASSERT_EQ(backend->notes().size(), 1u);
+        EXPECT_EQ(backend->notes()[0], "Устройство COM2 (" + com2 +
+                                           ") не поддерживает линии модема: входы читаются как "
+                                           "низкий уровень, выходы 2 и 3 не действуют");
+    }
+}
+
+TEST_F(SerialDriverTest, LoopbackRefusedByTheDriverIsNotedAndTheLinesStillWork) {
+    dev.loopError = EINVAL;
+    backend->writeRegister(kCom2 + 4, 0x11);
+    backend->writeRegister(kCom2 + 4, 0x01);
+    backend->writeRegister(kCom2 + 4, 0x11);
+    EXPECT_EQ(dev.lines, TIOCM_DTR);
+    EXPECT_EQ(backend->notes().size(), 1u);
+}
+
+TEST_F(SerialDriverTest, FailuresNameThePortAndTheNextAccessTriesAgain) {
+    dev.openError = EACCES;
+    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
+              "Не удалось открыть порт COM2 (" + com2 +
+                  "): нет доступа (нужно членство в группе dialout)");
+    dev.openError = 0;
+    uart->ReadModemStatus();
+    dev.modemError = EIO;
+    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
+              "Ошибка чтения линий модема порта COM2 (" + com2 +
+                  "): устройство не отвечает или отключено");
+    EXPECT_EQ(dev.calls.back(), "close");
+    EXPECT_FALSE(backend->isOpen(kCom2));
+    dev.modemError = 0;
+    uart->ReadModemStatus();
+    EXPECT_EQ(dev.opens, 2);
+    EXPECT_TRUE(backend->isOpen(kCom2));
+}
+
+TEST_F(SerialDriverTest, TheConsoleIsRefusedBeforeAnythingIsOpened) {
+    state.PortNumber = 1;
+    uart->DeriveUartBase();
+    const std::string refusal =
+        "Порт COM1 (" + sys.path("dev/ttyS0") + ") — системная консоль; работа с ним запрещена";
+    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), refusal);
+    EXPECT_EQ(failureOf([&] { uart->ProgramLineFormat(1000, 0x03); }), refusal);
+    EXPECT_TRUE(io->at(sys.path("dev/ttyS0")).calls.empty());
+}
+
+TEST_F(SerialDriverTest, OtherRegistersAnswerSensiblyAndForeignPortsFloat) {
+    EXPECT_EQ(backend->description(), "Драйвер: " + com2);
+    EXPECT_EQ(backend->readRegister(0x2F0), 0xFF);
+    backend->writeRegister(0x2F0, 0x00);
+    EXPECT_TRUE(dev.calls.empty());
+
+    EXPECT_EQ(backend->readRegister(kCom2 + 5), 0x60);
+    EXPECT_EQ(backend->readRegister(kCom2 + 2), 0x01);
+    backend->writeRegister(kCom2 + 7, 0x42);
+    EXPECT_EQ(backend->readRegister(kCom2 + 7), 0x42);
+    backend->writeRegister(kCom2 + 0, 0x55);  // a byte for the transmitter
+    EXPECT_EQ(dev.calls.back(), "write 85");
+
+    backend->readRegister(0x3EE);  // COM3
+    EXPECT_EQ(backend->description(), "Драйвер: " + sys.path("dev/ttyS2"));
+}

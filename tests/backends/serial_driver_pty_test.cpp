@@ -1,0 +1,120 @@
+// The serial-driver backend on a pseudo-terminal: the real system calls, on a tty that has a
+// termios but no modem lines and no custom divisor.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/backends/serial_driver_backend.h"
+#include "core/failure.h"
+#include "core/uart_access.h"
+#include "temp_tree.h"
+
+using namespace kv;
+
+namespace {
+
+struct SerialDriverPtyTest : ::testing::Test {
+    test::FakeSystem sys;
+    int master = -1, slave = -1;
+    std::string slavePath;
+    PortDevices devices = sys.devices();
+
+    void SetUp() override {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        slavePath = name;
+        sys.console("ttyS0");
+        devices.setDevicePath(2, slavePath);
+    }
+    void TearDown() override {
+        if (slave >= 0) ::close(slave);
+        if (master >= 0) ::close(master);
+    }
+    // The open flags of this process's descriptors on a path, from /proc.
+    std::vector<long> openFlagsOf(const std::string& path) {
+        std::vector<long> flags;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(fd.path(), ec) != path) continue;
+            std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
+            for (std::string key; info >> key;) {
+                if (key == "flags:") {
+                    std::string octal;
+                    info >> octal;
+                    flags.push_back(std::stol(octal, nullptr, 8));
+                }
+            }
+        }
+        return flags;
+    }
+};
+
+}  // namespace
+
+TEST_F(SerialDriverPtyTest, OpensConfiguresAndRefusesModemLinesGracefully) {
+    SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+    InstrumentState state;
+    state.PortNumber = 2;
+    UartAccess uart(state, backend, nullptr);
+    uart.DeriveUartBase();
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(uart.ReadModemStatus(), 0);
+    uart.WriteModemControl(true, true);
+    uart.ToggleModemControl(0x02);
+    EXPECT_EQ(backend.notes().size(), 1u) << "a pty has no modem lines, and it is said once";
+
+    // The backend's descriptor, besides the test's own slave descriptor.
+    const std::vector<long> flags = openFlagsOf(slavePath);
+    ASSERT_EQ(flags.size(), 2u);
+    const long ours = flags[0] & O_NONBLOCK ? flags[0] : flags[1];
+    EXPECT_EQ(ours & O_ACCMODE, O_RDWR);
+    EXPECT_TRUE(ours & O_NONBLOCK);
+
+    // A pty keeps 8 data bits and no parity whatever it is told; the rest of the frame stays.
+    uart.ProgramLineFormat(1000, 0x2F);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    EXPECT_EQ(t.c_cflag & (CSTOPB | PARODD | CMSPAR), tcflag_t{CSTOPB | PARODD | CMSPAR});
+    EXPECT_TRUE(t.c_cflag & CLOCAL);
+    EXPECT_FALSE(t.c_lflag & ECHO);
+    ASSERT_TRUE(backend.achievedRate(0x2F8));
+    EXPECT_EQ(backend.achievedRate(0x2F8)->text, "115200/1000 ≈ 115 бит/с")
+        << "a pty has no custom divisor; the driver took the nearest rate";
+
+    uart.ProgramLineFormat(12, 0x03);
+    EXPECT_EQ(backend.achievedRate(0x2F8)->text, "115200/12 = 9600 бит/с (точно)");
+    ASSERT_EQ(::tcgetattr(slave, &t), 0);
+    EXPECT_EQ(t.c_cflag & (CSTOPB | PARODD | CMSPAR), tcflag_t{0});
+
+    backend.writeRegister(0x2F8, 'K');
+    char received = 0;
+    EXPECT_EQ(::read(master, &received, 1), 1);
+    EXPECT_EQ(received, 'K');
+}
+
+TEST_F(SerialDriverPtyTest, ConsoleKnownByItsDeviceNumberIsRefusedUnderAnyName) {
+    struct stat st {};
+    ASSERT_EQ(::stat(slavePath.c_str(), &st), 0);
+    sys.write("sys/class/tty/ttyS0/dev",
+              std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev)) + "\n");
+    sys.link("dev/serial0", slavePath);
+    devices.setDevicePath(2, sys.path("dev/serial0"));
+
+    SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+    try {
+        backend.readRegister(0x2FE);
+        FAIL() << "the console was opened";
+    } catch (const Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Порт COM2 (" + sys.path("dev/serial0") +
+                                             ") — системная консоль; работа с ним запрещена");
+    }
+    EXPECT_EQ(openFlagsOf(slavePath).size(), 1u) << "only the test's own descriptor";
+}
