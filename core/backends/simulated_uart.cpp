@@ -45,6 +45,10 @@ const SimulatedUart::Uart* SimulatedUart::findBase(std::uint16_t base) const {
     return nullptr;
 }
 
+std::uint16_t SimulatedUart::baseOf(const Uart& u) const {
+    return UartPortTable[static_cast<std::size_t>(&u - uarts_.data())];
+}
+
 std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
     const std::uint8_t mcr = u.mcr;
     std::uint8_t lines = 0;
@@ -89,7 +93,7 @@ std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
         case 4:
             return u.mcr;
         case 5:
-            return kLsrIdle;
+            return transmitterStatus_ ? transmitterStatus_(baseOf(u)) & kLsrIdle : kLsrIdle;
         case 6: {
             observe(u);
             const std::uint8_t status = u.lastLines | u.deltas;
@@ -115,6 +119,8 @@ void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
             break;
         case 3:
             u.lcr = value;
+            if (!(value & uart::kLcrDivisorLatch) && formatListener_)
+                formatListener_(baseOf(u), static_cast<std::uint16_t>(u.dlm << 8 | u.dll), value);
             break;
         case 4:
             observe(u);  // a change of inputs still pending from before this write

@@ -52,6 +52,16 @@ class SimulatedUart final : public UartRegisters {
 
     const Clock& clock() const { return clock_; }
 
+    // Hooks for a model of the transmit line. The format listener hears every line control
+    // write that closes the divisor latch (the moment a divisor and frame take effect). The
+    // transmitter status gives the line status bits 0x20 (holding register empty) and 0x40
+    // (everything sent); without it both read as set.
+    using FormatListener =
+        std::function<void(std::uint16_t base, std::uint16_t divisor, std::uint8_t lineControl)>;
+    using TransmitterStatus = std::function<std::uint8_t(std::uint16_t base)>;
+    void setFormatListener(FormatListener listener) { formatListener_ = std::move(listener); }
+    void setTransmitterStatus(TransmitterStatus status) { transmitterStatus_ = std::move(status); }
+
   private:
     struct Uart {
         std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
@@ -68,6 +78,7 @@ class SimulatedUart final : public UartRegisters {
     // undone before the next read still leaves its mark, as on a real UART.
     void observe(Uart& u);
     void observeAll();
+    std::uint16_t baseOf(const Uart& u) const;
     std::uint8_t read(Uart& u, std::uint16_t offset);
     void write(Uart& u, std::uint16_t offset, std::uint8_t value);
     void logAccess(char op, std::uint16_t port, std::uint8_t value);
@@ -77,6 +88,8 @@ class SimulatedUart final : public UartRegisters {
     bool plug_ = true;
     std::vector<Access> log_;
     std::size_t logLimit_ = std::size_t{1} << 16;
+    FormatListener formatListener_;
+    TransmitterStatus transmitterStatus_;
 };
 
 }  // namespace kv

@@ -151,3 +151,24 @@ TEST_F(SimulatedUartTest, DescriptionSaysItIsASimulation) {
     sim.setInputLines(0x3F8, 0);
     EXPECT_EQ(sim.description(), "Симуляция (сценарий входов)");
 }
+
+TEST_F(SimulatedUartTest, TransmitModelHearsFormatsAndAnswersTheLineStatus) {
+    std::vector<std::string> heard;
+    sim.setFormatListener([&](std::uint16_t base, std::uint16_t divisor, std::uint8_t lcr) {
+        heard.push_back(std::to_string(base) + " " + std::to_string(divisor) + " " +
+                        std::to_string(lcr));
+    });
+    std::uint8_t bits = 0x20;
+    sim.setTransmitterStatus(
+        [&](std::uint16_t base) -> std::uint8_t { return base == kCom2 ? bits : 0x60; });
+    InstrumentState state;
+    state.PortNumber = 2;
+    UartAccess access(state, sim, nullptr);
+    access.DeriveUartBase();
+    access.ProgramLineFormat(1000, 0x2F);
+    EXPECT_EQ(heard, (std::vector<std::string>{"760 1000 47"})) << "once, when the latch closes";
+    EXPECT_EQ(sim.readRegister(kCom2 + 5), 0x20) << "last byte still leaving";
+    bits = 0xFF;
+    EXPECT_EQ(sim.readRegister(kCom2 + 5), 0x60) << "only the transmitter bits are its";
+    EXPECT_EQ(sim.readRegister(0x3FD), 0x60);
+}
