@@ -228,8 +228,9 @@ void SerialDriverBackend::applyLineFormat(int index) {
     const std::uint32_t divisor =
         tty::effectiveDivisor(static_cast<std::uint16_t>(p.dlm << 8 | p.dll));
     if (applyCustomDivisor(p, divisor)) {
-        // The custom divisor takes the place of 38400 bit/s.
-        ::cfsetispeed(&t, B38400);
+        // The custom divisor takes the place of 38400 bit/s; the input rate follows the
+        // output rate (no separate one left over from an earlier BOTHER rate).
+        t.c_cflag &= ~CIBAUD;
         ::cfsetospeed(&t, B38400);
         error = io_->setAttributes(p.fd, t);
         if (error != 0) deviceFailed(index, "настройки", error);
