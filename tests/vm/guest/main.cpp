@@ -6,33 +6,100 @@
 
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string>
 
-#include "core/uart_access.h"
+#include "core/backends/backend_options.h"
+#include "core/backends/direct_io_backend.h"
+#include "core/clock.h"
+#include "core/uart_registers.h"
 #include "tests/vm/guest/checks.h"
-#include "tests/vm/guest/raw_port_registers.h"
 #include "tests/vm/guest/report.h"
 #include "tests/vm/guest/transmit_checks.h"
 
+namespace {
+
+std::string statusField(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name + ":", 0) == 0)
+            return line.substr(line.find_first_not_of(" \t", name.size() + 1));
+    return "?";
+}
+
+const char* kindName(kv::BackendKind kind) {
+    switch (kind) {
+        case kv::BackendKind::simulated:
+            return "sim";
+        case kv::BackendKind::driver:
+            return "driver";
+        case kv::BackendKind::direct:
+            return "direct";
+        default:
+            return "auto";
+    }
+}
+
+kv::Backend chooseBackend(const char* option, const kv::DirectIoAccess& access) {
+    static const kv::SteadyClock clock;
+    kv::BackendOptions options = kv::parseBackendOptions({"--backend", option});
+    kv::BackendEnvironment environment;
+    environment.directIo = &access;
+    kv::Backend backend = kv::makeBackend(options, clock, environment);
+    kv::vm::Step step(std::string("backend_") + option);
+    step.put("kind", kindName(backend.kind));
+    step.put("label", backend.label);
+    step.put("notice", backend.notice.empty() ? "-" : backend.notice);
+    return backend;
+}
+
+// OUT1 and OUT2 belong to the driver: set them in the modem control register itself.
+void setDriverOwnedLines(std::uint16_t modemControlPort, std::uint8_t bits) {
+    const std::uint8_t owned = kv::uart::kMcrOut1 | kv::uart::kMcrOut2;
+    outb(static_cast<std::uint8_t>((inb(modemControlPort) & ~owned) | bits), modemControlPort);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     alarm(60);  // the host kills the whole machine later; this ends a hung program sooner
-    QCoreApplication app(argc, argv);
-    for (std::uint16_t base : kv::UartPortTable) {
-        if (ioperm(base, 8, 1) != 0) {
-            std::perror("ioperm");
-            return 2;
-        }
+    // Before any thread exists, as the program does it.
+    const kv::DirectIoAccess access = kv::acquireDirectIo();
+    std::printf("KV 0 acquire granted=%d cap_eff=%s cap_prm=%s notice=%s\n", access.granted ? 1 : 0,
+                statusField("CapEff").c_str(), statusField("CapPrm").c_str(),
+                access.notice.empty() ? "-" : "see-log");
+    if (!access.granted) {
+        std::printf("direct I/O refused: %s\n", access.notice.c_str());
+        return 1;  // the step markers need the ports too
     }
-    const kv::DeviceResolver ttyS = [](int port) { return "/dev/ttyS" + std::to_string(port - 1); };
+    QCoreApplication app(argc, argv);
     try {
-        kv::vm::RawPortRegisters raw;
+        chooseBackend("auto", access);
+        kv::Backend direct = chooseBackend("direct", access);
+        kv::Backend driver = chooseBackend("driver", access);
+        const kv::PortDevices devices;
+
+        // The direct backend first, while nothing else holds the devices open.
         for (int port = 2; port <= 4; ++port) {
-            kv::vm::checkRegisterSequences("raw", raw, port);
-            kv::vm::checkLoopbackInputs("raw", raw, port);
+            kv::vm::checkRegisterSequences("direct", *direct.registers, port);
+            kv::vm::checkLoopbackInputs("direct", *direct.registers, port);
         }
-        kv::vm::checkSingleTrains("raw", raw, ttyS);
-        kv::vm::checkContinuous("raw", raw, ttyS);
-        kv::vm::checkBursts("raw", raw, ttyS);
+        kv::vm::checkConsoleRefused("direct", *direct.registers);
+        kv::vm::checkSingleTrains("direct", *direct.registers, devices);
+        kv::vm::checkBursts("direct", *direct.registers, devices);
+
+        kv::vm::checkUntouchedDriverStart(*chooseBackend("driver", access).registers, devices);
+
+        // The driver backend opens each device at its first register access, as the analyzer's
+        // ticks do in the program before output 1 starts.
+        for (int port = 2; port <= 4; ++port) {
+            kv::vm::checkDriverFormats(*driver.registers, port);
+            kv::vm::checkLoopbackInputs("driver", *driver.registers, port, setDriverOwnedLines);
+        }
+        kv::vm::checkConsoleRefused("driver", *driver.registers);
+        kv::vm::checkConsoleCommRefused(devices);
+        kv::vm::checkSingleTrains("driver", *driver.registers, devices);
+        kv::vm::checkContinuous("driver", *driver.registers, devices);
     } catch (const std::exception& e) {
         std::printf("KV 0 failure message=%s\n", e.what());
         return 1;

@@ -84,7 +84,8 @@ void checkRegisterSequences(const char* backend, UartRegisters& registers, int p
     }
 }
 
-void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port) {
+void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port,
+                         const OwnedLinesSetter& ownedLines) {
     InstrumentState state;
     state.PortNumber = static_cast<std::uint16_t>(port);
     UartAccess uart(state, registers, noMessageBox);
@@ -101,10 +102,12 @@ void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port
     Step step(portName(backend, "loopback", port));
     for (const auto& [name, bits] : lines) {
         registers.writeRegister(mcr, uart::kMcrLoop | bits);
+        if (ownedLines) ownedLines(mcr, bits & (uart::kMcrOut1 | uart::kMcrOut2));
         step.putHex(std::string("msr_") + name, uart.ReadModemStatus());
         step.put(std::string("in_") + name, sampleInputs(state, uart));
     }
     registers.writeRegister(mcr, 0);
+    if (ownedLines) ownedLines(mcr, uart::kMcrOut2);
 }
 
 }  // namespace kv::vm

@@ -13,6 +13,7 @@
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
+#include "generator/serial/comm_factory.h"
 #include "generator/serial/hg_comm.h"
 #include "tests/vm/guest/report.h"
 
@@ -92,10 +93,11 @@ class CountingPort final : public SerialPort {
 
 // The generator on one port, as the output lines window holds it.
 struct Generator {
-    Generator(int port, UartRegisters& registers, DeviceResolver devices)
-        : uart(state, registers, [](const std::string&, const std::string&) {}),
-          comm(std::make_unique<DriverChannel>(std::move(devices))),
-          counting(comm),
+    Generator(int port, UartRegisters& registers, const PortDevices& devices)
+        : devices(devices),
+          uart(state, registers, [](const std::string&, const std::string&) {}),
+          comm(makeDriverComm(devices, guard)),
+          counting(*comm),
           engine(state, uart, counting, view, [this](const std::exception& e) {
               failures += std::string(failures.empty() ? "" : "|") + e.what();
           }) {
@@ -114,16 +116,33 @@ struct Generator {
         return true;
     }
 
-    void stop(Step& step) {
-        view.mode = ModeButton::Stop;
-        engine.SpeedButton2Click();
-        step.put("open_after_stop", comm.isOpen() ? 1 : 0);
-        step.put("failures", failures.empty() ? "-" : failures);
+    // "Стоп", then another component opens the port for itself: the device was let go.
+    void stop(const std::string& backend) {
+        {
+            Step step("stop_" + backend + "_com" + std::to_string(state.PortNumber));
+            view.mode = ModeButton::Stop;
+            engine.SpeedButton2Click();
+            step.put("open_after_stop", comm->isOpen() ? 1 : 0);
+            step.put("failures", failures.empty() ? "-" : failures);
+        }
+        Step step("reopen_" + backend + "_com" + std::to_string(state.PortNumber));
+        std::unique_ptr<ThgComm> other = makeDriverComm(devices, guard);
+        other->setCommPort(state.PortNumber);
+        std::string outcome = "opened";
+        try {
+            other->open();
+            other->close();
+        } catch (const std::exception& e) {
+            outcome = e.what();
+        }
+        step.put("outcome", outcome);
     }
 
+    const PortDevices& devices;
+    ConsoleGuard guard;
     InstrumentState state;
     UartAccess uart;
-    ThgComm comm;
+    std::unique_ptr<ThgComm> comm;
     CountingPort counting;
     GuestGeneratorView view;
     GeneratorEngine engine;
@@ -149,39 +168,55 @@ struct Train {
 
 }  // namespace
 
-void checkSingleTrains(const char* backend, UartRegisters& registers, DeviceResolver devices) {
-    Generator g(2, registers, std::move(devices));
-    const Train trains[] = {
-        {"meander", Shape::Meander, {0, 1, 0, 0, 0}, "49"},
-        {"q3", Shape::Q3, {0, 1, 0, 0, 0}, "10"},
-        {"q4", Shape::Q4, {0, 0, 5, 0, 0}, "5"},
-        {"q3of4", Shape::Q3of4, {0, 0, 0, 0, 1}, "3"},
-        {"q6", Shape::Q6, {6, 0, 0, 0, 0}, "3"},
-    };
-    for (const Train& t : trains) {
-        Step step(std::string("single_") + backend + "_" + t.name);
-        g.engine.ShapeClick(t.shape);
-        g.view.digits = t.digits;
-        g.view.size = t.size;
-        g.view.mode = ModeButton::Single;
-        const int events = g.counting.events;
-        try {
-            g.engine.SpeedButton9Click();
-        } catch (const std::exception& e) {
-            step.put("failure", e.what());
-        }
-        const bool ended = g.runUntil([&] { return g.view.mode == ModeButton::Stop; }, 5000);
-        step.put("tx", hex(g.state.TxString));
-        step.put("stop_shown", ended ? 1 : 0);
-        step.put("events", g.counting.events - events);
-        step.put("open", g.comm.isOpen() ? 1 : 0);
+namespace {
+
+const Train kTrains[] = {
+    {"meander", Shape::Meander, {0, 1, 0, 0, 0}, "49"},
+    {"q3", Shape::Q3, {0, 1, 0, 0, 0}, "10"},
+    {"q4", Shape::Q4, {0, 0, 5, 0, 0}, "5"},
+    {"q3of4", Shape::Q3of4, {0, 0, 0, 0, 1}, "3"},
+    {"q6", Shape::Q6, {6, 0, 0, 0, 0}, "3"},
+};
+
+void singleTrain(Generator& g, const Train& t, const std::string& stepName) {
+    Step step(stepName);
+    g.engine.ShapeClick(t.shape);
+    g.view.digits = t.digits;
+    g.view.size = t.size;
+    g.view.mode = ModeButton::Single;
+    const int events = g.counting.events;
+    bool started = true;
+    try {
+        g.engine.SpeedButton9Click();
+    } catch (const std::exception& e) {
+        step.put("failure", e.what());
+        started = false;
     }
-    Step step(std::string("stop_") + backend + "_com2");
-    g.stop(step);
+    const bool ended = started && g.runUntil([&] { return g.view.mode == ModeButton::Stop; }, 5000);
+    step.put("tx", hex(g.state.TxString));
+    step.put("stop_shown", ended ? 1 : 0);
+    step.put("events", g.counting.events - events);
+    step.put("open", g.comm->isOpen() ? 1 : 0);
 }
 
-void checkContinuous(const char* backend, UartRegisters& registers, DeviceResolver devices) {
-    Generator g(3, registers, std::move(devices));
+}  // namespace
+
+void checkSingleTrains(const char* backend, UartRegisters& registers, const PortDevices& devices) {
+    Generator g(2, registers, devices);
+    for (const Train& t : kTrains)
+        singleTrain(g, t, std::string("single_") + backend + "_" + t.name);
+    g.stop(backend);
+}
+
+void checkUntouchedDriverStart(UartRegisters& registers, const PortDevices& devices) {
+    Generator g(2, registers, devices);
+    singleTrain(g, kTrains[0], "single_untouched");
+    g.view.mode = ModeButton::Stop;
+    g.engine.SpeedButton2Click();
+}
+
+void checkContinuous(const char* backend, UartRegisters& registers, const PortDevices& devices) {
+    Generator g(3, registers, devices);
     {
         Step step(std::string("continuous_") + backend);
         g.view.mode = ModeButton::Continuous;
@@ -195,12 +230,11 @@ void checkContinuous(const char* backend, UartRegisters& registers, DeviceResolv
         step.put("events", g.counting.events);
         step.put("tx_size", static_cast<long>(g.state.TxString.size()));
     }
-    Step step(std::string("stop_") + backend + "_com3");
-    g.stop(step);
+    g.stop(backend);
 }
 
-void checkBursts(const char* backend, UartRegisters& registers, DeviceResolver devices) {
-    Generator g(4, registers, std::move(devices));
+void checkBursts(const char* backend, UartRegisters& registers, const PortDevices& devices) {
+    Generator g(4, registers, devices);
     {
         Step step(std::string("bursts_") + backend);
         g.view.mode = ModeButton::Bursts;
@@ -216,8 +250,7 @@ void checkBursts(const char* backend, UartRegisters& registers, DeviceResolver d
         step.put("events", g.counting.events);
         step.put("tx", hex(g.state.TxString));
     }
-    Step step(std::string("stop_") + backend + "_com4");
-    g.stop(step);
+    g.stop(backend);
 }
 
 }  // namespace kv::vm
