@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/hardware.h"
 #include "app/screenshots.h"
+#include "core/backends/capabilities.h"
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
 #include "core/instrument_state.h"
@@ -58,7 +59,11 @@ int main(int argc, char** argv) {
     // The I/O port permission must be taken before any thread exists: threads started earlier
     // would not share it. The GUI toolkit starts threads of its own.
     std::optional<kv::DirectIoAccess> directIo;
-    if (commandLine.backend.backend == kv::BackendKind::direct) directIo = kv::acquireDirectIo();
+    // A binary given cap_sys_rawio keeps nothing it does not use.
+    if (commandLine.backend.backend == kv::BackendKind::direct)
+        directIo = kv::acquireDirectIo();
+    else
+        kv::dropAllCapabilities();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Kvillar");
