@@ -187,12 +187,13 @@ def frame(lcr):
 
 
 def check_frames(c, name, accesses, base, lcr, divisor):
-    """Every byte of the step left the UART at the divisor and in the frame asked for."""
-    frames = {(a.divisor, frame(a.lcr)) for a in accesses
+    """Every byte of the step left the UART at the divisor and in the frame asked for, with DTR
+    and RTS low (outputs 2 and 3 at "0") and OUT2 up."""
+    frames = {(a.divisor, frame(a.lcr), a.mcr & 0x0B) for a in accesses
               if a.op == "w" and a.reg == "THR" and _base(a.addr) == base}
-    c.expect(frames == {(divisor, frame(lcr))}, f"{name} frame",
-             f"bytes left at (divisor, line control) {sorted(frames)}, expected "
-             f"{[(divisor, lcr)]}")
+    c.expect(frames == {(divisor, frame(lcr), 0x08)}, f"{name} frame",
+             f"bytes left at (divisor, line control, modem control) {sorted(frames)}, expected "
+             f"{[(divisor, lcr, 0x08)]}")
 
 
 def check_stop(c, backend, port):
@@ -325,6 +326,7 @@ def main():
         check_register_sequences(c, "direct", port)
         check_loopback(c, "direct", port)
     check_console_refused(c, "direct", "0x3F8")
+    check_register_sequences(c, "unguarded", 1)
     for port in (2, 3, 4):
         check_driver_formats(c, port)
         check_loopback(c, "driver", port)

@@ -8,6 +8,7 @@ of each step of the guest program can be checked here.
 """
 
 import collections
+import ctypes
 import lzma
 import os
 import re
@@ -272,6 +273,19 @@ class BootResult:
         self.timed_out = timed_out
 
 
+def _own_group_dying_with_parent():
+    """In QEMU's child before exec: a process group of its own, so that it and anything it
+    starts are killed together, and SIGKILL should this side die without cleaning up."""
+    os.setsid()
+    libc = ctypes.CDLL(None, use_errno=True)
+    PR_SET_PDEATHSIG = 1
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _raise_exit(signum, _frame):
+    raise SystemExit(128 + signum)
+
+
 def boot(qemu, kernel, initrd, work_dir, timeout):
     """Boots the guest once, waits for it to power off (or kills it after timeout seconds)."""
     console_path = os.path.join(work_dir, "console.log")
@@ -294,8 +308,10 @@ def boot(qemu, kernel, initrd, work_dir, timeout):
 
     start = time.monotonic()
     proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT, start_new_session=True)
+                            stderr=subprocess.STDOUT, preexec_fn=_own_group_dying_with_parent)
     timed_out = False
+    # ctest ends a test that runs too long with SIGTERM: take the machine down with us.
+    previous = {sig: signal.signal(sig, _raise_exit) for sig in (signal.SIGTERM, signal.SIGHUP)}
     try:
         out, _ = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -304,6 +320,8 @@ def boot(qemu, kernel, initrd, work_dir, timeout):
         if proc.poll() is None:
             os.killpg(proc.pid, signal.SIGKILL)
             out, _ = proc.communicate()
+        for sig, handler in previous.items():
+            signal.signal(sig, handler)
         for s in sinks.values():
             s.finish()
     seconds = time.monotonic() - start
@@ -325,8 +343,8 @@ _TRACE_LINE = re.compile(r"memory_region_ops_(read|write) cpu \S+ mr \S+ addr (0
 
 # One register access: op 'r' or 'w', the I/O port, the value, the register it reached (the
 # divisor latch or not decided by the line control in force) and the UART's divisor latch and
-# line control at that moment.
-Access = collections.namedtuple("Access", "op addr value reg divisor lcr")
+# line control and modem control at that moment.
+Access = collections.namedtuple("Access", "op addr value reg divisor lcr mcr")
 
 _REGISTERS = {
     ("w", 0): "THR", ("r", 0): "RBR", (None, 1): "IER", ("r", 2): "IIR", ("w", 2): "FCR",
@@ -346,7 +364,7 @@ def read_trace(trace_path):
     outside any step (boot, set-up between steps) are under step 0."""
     steps = {0: []}
     current = 0
-    uarts = {b: {"lcr": 0, "dll": 0, "dlm": 0} for b in UART_BASES}
+    uarts = {b: {"lcr": 0, "dll": 0, "dlm": 0, "mcr": 0} for b in UART_BASES}
     with open(trace_path, errors="replace") as f:
         for line in f:
             m = _TRACE_LINE.search(line)
@@ -370,12 +388,10 @@ def read_trace(trace_path):
             else:
                 reg = _REGISTERS.get((op, offset)) or _REGISTERS[(None, offset)]
             if op == "w":
-                if reg == "LCR":
-                    u["lcr"] = value
-                elif reg in ("DLL", "DLM"):
+                if reg in ("LCR", "MCR", "DLL", "DLM"):
                     u[reg.lower()] = value
             divisor = u["dlm"] * 256 + u["dll"]
-            steps[current].append(Access(op, addr, value, reg, divisor, u["lcr"]))
+            steps[current].append(Access(op, addr, value, reg, divisor, u["lcr"], u["mcr"]))
     return steps
 
 

@@ -12,6 +12,7 @@
 #include "core/backends/backend_options.h"
 #include "core/backends/direct_io_backend.h"
 #include "core/clock.h"
+#include "core/uart_access.h"
 #include "core/uart_registers.h"
 #include "tests/vm/guest/checks.h"
 #include "tests/vm/guest/report.h"
@@ -59,6 +60,30 @@ void setDriverOwnedLines(std::uint16_t modemControlPort, std::uint8_t bits) {
     outb(static_cast<std::uint8_t>((inb(modemControlPort) & ~owned) | bits), modemControlPort);
 }
 
+// The console UART's format and modem control, put back after the sequences ran on it.
+struct UartSettings {
+    std::uint8_t lcr, dll, dlm, mcr;
+};
+
+UartSettings saveUart(std::uint16_t base) {
+    UartSettings s{};
+    s.lcr = inb(base + kv::uart::kLineControl);
+    s.mcr = inb(base + kv::uart::kModemControl);
+    outb(s.lcr | kv::uart::kLcrDivisorLatch, base + kv::uart::kLineControl);
+    s.dll = inb(base + kv::uart::kDivisorLow);
+    s.dlm = inb(base + kv::uart::kDivisorHigh);
+    outb(s.lcr, base + kv::uart::kLineControl);
+    return s;
+}
+
+void restoreUart(std::uint16_t base, const UartSettings& s) {
+    outb(s.lcr | kv::uart::kLcrDivisorLatch, base + kv::uart::kLineControl);
+    outb(s.dll, base + kv::uart::kDivisorLow);
+    outb(s.dlm, base + kv::uart::kDivisorHigh);
+    outb(s.lcr, base + kv::uart::kLineControl);
+    outb(s.mcr, base + kv::uart::kModemControl);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +110,15 @@ int main(int argc, char** argv) {
             kv::vm::checkLoopbackInputs("direct", *direct.registers, port);
         }
         kv::vm::checkConsoleRefused("direct", *direct.registers);
+        {
+            // COM1's addresses too, through a guard that sees no console (an empty sysfs);
+            // the console is quiet meanwhile, since the report goes to a file.
+            const std::uint16_t com1 = kv::UartPortTable[0];
+            const UartSettings console = saveUart(com1);
+            kv::DirectIoBackend unguarded(access.io, kv::ConsoleGuard("/tmp/no-sysfs"));
+            kv::vm::checkRegisterSequences("unguarded", unguarded, 1);
+            restoreUart(com1, console);
+        }
         kv::vm::checkSingleTrains("direct", *direct.registers, devices);
         kv::vm::checkBursts("direct", *direct.registers, devices);
 
