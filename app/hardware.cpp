@@ -1,6 +1,6 @@
 #include "app/hardware.h"
 
-#include "core/backends/demo_inputs.h"
+#include "core/uart_access.h"
 #include "generator/serial/comm_factory.h"
 
 namespace kv {
@@ -16,7 +16,23 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
         hw->comm = makeSimulatedComm(*sim, hw->lines, clock, *hw->scheduler);
     } else {
         // Direct register access still sends through the driver: only it owns the transmitter.
-        hw->comm = makeDriverComm(options.devices, hw->guard);
+        hw->devices = options.devices;
+        std::function<void(int)> beforeOpen;
+        if (hw->backend.kind == BackendKind::driver) {
+            // The register backend keeps its own handle on each device; it must have it before
+            // the component's exclusive open, or a later open of its own would be refused.
+            // Reading the modem status is harmless and makes it open the device.
+            UartRegisters& registers = *hw->backend.registers;
+            beforeOpen = [&registers](int port) {
+                try {
+                    registers.readRegister(
+                        static_cast<std::uint16_t>(UartPortTable[port - 1] + uart::kModemStatus));
+                } catch (const std::exception&) {
+                    // The component's own open reports what is wrong with the device.
+                }
+            };
+        }
+        hw->comm = makeDriverComm(hw->devices, hw->guard, std::move(beforeOpen));
     }
     return hw;
 }

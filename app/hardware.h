@@ -16,6 +16,7 @@ namespace kv {
 // component that goes with it (the simulated transmit line, or the system's serial driver).
 struct Hardware {
     Backend backend;
+    PortDevices devices;
     ConsoleGuard guard;
     SimTransmitLines lines;
     std::unique_ptr<QtScheduler> scheduler;

@@ -15,13 +15,16 @@ std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines
         std::make_unique<SimulatedChannel>(std::move(formatOf), lines, clock, scheduler));
 }
 
-std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard) {
-    DeviceResolver resolve = [&devices, &guard](int port) {
+std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
+                                        std::function<void(int port)> beforeOpen) {
+    DeviceResolver resolve = [&devices, &guard, beforeOpen = std::move(beforeOpen)](int port) {
         // A port the table does not have cannot be opened, like any other missing device.
         if (port < 1 || port > PortDevices::kPortCount) {
             throw hgcomm::failure(hgcomm::kOpenFailed);
         }
-        return openableDevicePath(devices, guard, port);
+        const std::string path = openableDevicePath(devices, guard, port);
+        if (beforeOpen) beforeOpen(port);
+        return path;
     };
     return std::make_unique<ThgComm>(std::make_unique<DriverChannel>(std::move(resolve)));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/backends/console_guard.h"
@@ -21,6 +22,9 @@ std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines
 // The serial component over the system's serial driver: COM<n> is devices.devicePath(n), and
 // the system console is refused before anything is opened. `devices` and `guard` must outlive
 // the component; a remapping made later applies from the next open.
-std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard);
+// `beforeOpen(n)`, when given, runs before COM<n> is opened: the register backend uses it to
+// take its own handle on the device first, since the component's open is exclusive.
+std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
+                                        std::function<void(int port)> beforeOpen = {});
 
 }  // namespace kv
