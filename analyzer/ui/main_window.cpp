@@ -15,6 +15,7 @@
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 
@@ -33,15 +34,6 @@ const QColor kPurple(128, 0, 128);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
-              const QFont& font) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(font);
-    placeAt(l, left, top);
-    return l;
-}
 
 template <class F>
 auto guardedSlot(F handler) {
@@ -140,7 +132,7 @@ void TForm1::buildControls(QWidget* client) {
     // The clock row: 29 pairs "_¯".
     Label2->setSamples([] { return std::size_t{58}; }, [](std::size_t i) { return i % 2 == 1; });
     Label2->setAccessibleName(QStringLiteral("Такты"));
-    Label7 = label(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
+    Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
 
     const char* rowNames[] = {"Label1", "Label13", "Label14", "Label15"};
     const char* captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
@@ -160,7 +152,8 @@ void TForm1::buildControls(QWidget* client) {
         row->setAccessibleName(QStringLiteral("Трасса ") + inputName(i + 1));
         rows[i] = row;
 
-        captions[i] = label(client, captionNames[i], inputName(i + 1), 28, top + 8, captionFont);
+        captions[i] =
+            designLabel(client, captionNames[i], inputName(i + 1), 28, top + 8, captionFont);
 
         Lamp* lamp = new Lamp(client);
         lamp->setObjectName(QLatin1String(lampNames[i]));
@@ -182,11 +175,11 @@ void TForm1::buildControls(QWidget* client) {
     Shape1 = lampsMade[2];
     Shape4 = lampsMade[3];
 
-    Label8 = label(client, "Label8", QStringLiteral("10"), 164, 4, font());
-    Label9 = label(client, "Label9", QStringLiteral("20"), 264, 4, font());
-    Label10 = label(client, "Label10", QStringLiteral("30"), 364, 4, font());
-    Label11 = label(client, "Label11", QStringLiteral("40"), 460, 4, font());
-    Label12 = label(client, "Label12", QStringLiteral("50"), 564, 4, font());
+    Label8 = designLabel(client, "Label8", QStringLiteral("10"), 164, 4, font());
+    Label9 = designLabel(client, "Label9", QStringLiteral("20"), 264, 4, font());
+    Label10 = designLabel(client, "Label10", QStringLiteral("30"), 364, 4, font());
+    Label11 = designLabel(client, "Label11", QStringLiteral("40"), 460, 4, font());
+    Label12 = designLabel(client, "Label12", QStringLiteral("50"), 564, 4, font());
     placeScaleMarks();
     connect(Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
 

@@ -6,6 +6,7 @@
 
 #include "core/checked.h"
 #include "core/qt/controls/button_pictures.h"
+#include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 #include "core/text_convert.h"
@@ -13,15 +14,6 @@
 namespace kv {
 
 namespace {
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
-              const QFont& font) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(font);
-    placeAt(l, left, top);
-    return l;
-}
 
 QLineEdit* field(QWidget* parent, const char* name, const QString& text, const QRect& design,
                  const QString& accessibleName) {
@@ -45,17 +37,17 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
     move(dp(630), dp(395));
 
     const QFont heading = designFont(QStringLiteral("Arial"), 15, true, true);
-    Label1 = label(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
+    Label1 = designLabel(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
     Edit1 = field(this, "Edit1", QStringLiteral("50"), QRect(8, 32, 73, 28),
                   QStringLiteral("Такт анализа, мс"));
-    Label2 = label(this, "Label2", QStringLiteral("мс"), 88, 36, font());
-    Label5 = label(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
+    Label2 = designLabel(this, "Label2", QStringLiteral("мс"), 88, 36, font());
+    Label5 = designLabel(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
     Edit3 = field(this, "Edit3", QStringLiteral("2500"), QRect(152, 32, 81, 28),
                   QStringLiteral("Период анализа, мс"));
-    Label4 = label(this, "Label4", QStringLiteral("мс"), 244, 36, font());
+    Label4 = designLabel(this, "Label4", QStringLiteral("мс"), 244, 36, font());
     Edit2 = field(this, "Edit2", QStringLiteral("50"), QRect(152, 64, 57, 28),
                   QStringLiteral("Число тактов"));
-    Label3 = label(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
+    Label3 = designLabel(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
     Label1->setBuddy(Edit1);
     Label5->setBuddy(Edit3);
     Label3->setBuddy(Edit2);

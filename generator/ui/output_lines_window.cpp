@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "core/qt/controls/button_pictures.h"
+#include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/ui/shape_pictures.h"
@@ -28,20 +29,6 @@ QFont arial(bool headline) {
 
 QFont sansSerif(int pixels) {
     return designFont(QStringLiteral("MS Sans Serif"), pixels);
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top,
-              const QFont& font, const QColor& colour = QColor()) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(font);
-    if (colour.isValid()) {
-        QPalette palette = l->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        l->setPalette(palette);
-    }
-    placeAt(l, left, top);
-    return l;
 }
 
 QFrame* bevel(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -110,7 +97,7 @@ TForm3::~TForm3() {
 
 void TForm3::buildOutput1() {
     Bevel2 = bevel(this, "Bevel2", 0, 4, 273, 277);
-    Label20 = label(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
+    Label20 = designLabel(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
 
     ShapeGroup = new SpeedButtonGroup(this);
     ShapeGroup->setObjectName(QStringLiteral("ShapeGroup"));
@@ -141,7 +128,7 @@ void TForm3::buildOutput1() {
     }
 
     Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
-    Label10 = label(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true));
+    Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true));
     Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
 
     const char* digitNames[] = {"Label2", "Label3", "Label4", "Label6", "Label7"};
@@ -176,11 +163,11 @@ void TForm3::buildOutput1() {
     UpDown4 = ups[3];
     UpDown5 = ups[4];
 
-    Label1 = label(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
-    Label8 = label(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
+    Label1 = designLabel(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
+    Label8 = designLabel(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
     // The design texts, shown until the first shape or digit click recomputes them.
-    Label5 = label(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
-    Label9 = label(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
+    Label5 = designLabel(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
+    Label9 = designLabel(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
     Label5->setAccessibleDescription(QStringLiteral("Частота"));
     Label9->setAccessibleDescription(QStringLiteral("Период"));
 
@@ -205,14 +192,14 @@ void TForm3::buildOutput1() {
             guardedSlot([this] { engine_.SpeedButton2Click(); }));
 
     Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
-    Label13 = label(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
-    Label11 = label(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
+    Label13 = designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
+    Label11 = designLabel(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
     MaskEdit1 =
         field(this, "MaskEdit1", QStringLiteral("49"), 192, 208, QStringLiteral("Размер пачки"));
-    Label12 = label(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
+    Label12 = designLabel(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
     MaskEdit2 = field(this, "MaskEdit2", QStringLiteral("125"), 192, 240,
                       QStringLiteral("Период пачки, мс"));
-    Label14 = label(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
+    Label14 = designLabel(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
     Label11->setBuddy(MaskEdit1);
     Label12->setBuddy(MaskEdit2);
 
@@ -222,8 +209,8 @@ void TForm3::buildOutput1() {
 
 void TForm3::buildOutputs23() {
     Bevel5 = bevel(this, "Bevel5", 280, 4, 153, 277);
-    Label16 = label(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
-    Label15 = label(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
+    Label16 = designLabel(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
+    Label15 = designLabel(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
     const struct {
@@ -289,11 +276,11 @@ void TForm3::buildOutputs23() {
     connect(SpeedButton18, &SpeedButton::clicked, this,
             guardedSlot([this] { engine_.SpeedButton18Click(); }));
 
-    Label17 = label(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
+    Label17 = designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
     Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
     Bevel7 = bevel(this, "Bevel7", 360, 164, 65, 33);
-    Label18 = label(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
-    Label21 = label(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
+    Label18 = designLabel(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
+    Label21 = designLabel(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
     Label18->setAccessibleDescription(QStringLiteral("ВЫХ. 2: такт изменения, мс"));
     Label21->setAccessibleDescription(QStringLiteral("ВЫХ. 3: такт изменения, мс"));
 

@@ -3,20 +3,10 @@
 #include <limits>
 
 #include "core/checked.h"
+#include "tests/support/failure_of.h"
 
 using namespace kv;
-
-namespace {
-template <class F>
-std::string failureOf(F&& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.what();
-    }
-    return "";
-}
-}  // namespace
+using kv::test::failureOf;
 
 TEST(CheckedStores, RangeOfSixteenAndEightBitFields) {
     EXPECT_EQ(toU16(0), 0);

@@ -2,20 +2,10 @@
 
 #include "core/failure.h"
 #include "core/text_convert.h"
+#include "tests/support/failure_of.h"
 
 using namespace kv;
-
-namespace {
-template <class F>
-std::string failureOf(F&& f) {
-    try {
-        f();
-    } catch (const Failure& e) {
-        return e.what();
-    }
-    return "";
-}
-}  // namespace
+using kv::test::failureOf;
 
 TEST(TextToInt, AcceptsWhatAUserTypes) {
     EXPECT_EQ(textToInt("50"), 50);
@@ -41,7 +31,8 @@ TEST(TextToFloat, UsesTheGivenDecimalSeparator) {
     EXPECT_EQ(failureOf([] { textToFloat("125.5", ','); }),
               "'125.5' is not a valid floating point value");
     EXPECT_EQ(failureOf([] { textToFloat("", ','); }), "'' is not a valid floating point value");
-    EXPECT_EQ(failureOf([] { textToFloat("1e", '.'); }), "'1e' is not a valid floating point value");
+    EXPECT_EQ(failureOf([] { textToFloat("1e", '.'); }),
+              "'1e' is not a valid floating point value");
 }
 
 TEST(Fixed3, RoundsToEightSignificantDigitsThenThreeDecimals) {

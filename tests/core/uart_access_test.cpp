@@ -16,7 +16,7 @@ struct Access {
 };
 
 class RecordingRegisters : public UartRegisters {
-public:
+  public:
     std::uint8_t readRegister(std::uint16_t port) override {
         log.push_back({'r', port, 0});
         return status;
@@ -33,8 +33,9 @@ struct UartAccessTest : ::testing::Test {
     InstrumentState state;
     RecordingRegisters regs;
     std::vector<std::string> boxes;
-    UartAccess uart{state, regs,
-                    [this](const std::string& t, const std::string& c) { boxes.push_back(c + ":" + t); }};
+    UartAccess uart{state, regs, [this](const std::string& t, const std::string& c) {
+                        boxes.push_back(c + ":" + t);
+                    }};
     void selectPort(std::uint16_t n) {
         state.PortNumber = n;
         uart.DeriveUartBase();
@@ -69,8 +70,9 @@ TEST_F(UartAccessTest, InvalidPortNumberShowsTheBugBoxAndKeepsTheBase) {
 TEST_F(UartAccessTest, ProgramLineFormatIsFourWritesInOrder) {
     selectPort(1);
     uart.ProgramLineFormat(1000, 0x03);
-    EXPECT_EQ(regs.log, (std::vector<Access>{
-                            {'w', 0x3FB, 0x80}, {'w', 0x3F9, 0x03}, {'w', 0x3F8, 0xE8}, {'w', 0x3FB, 0x03}}));
+    EXPECT_EQ(regs.log,
+              (std::vector<Access>{
+                  {'w', 0x3FB, 0x80}, {'w', 0x3F9, 0x03}, {'w', 0x3F8, 0xE8}, {'w', 0x3FB, 0x03}}));
 }
 
 TEST_F(UartAccessTest, ModemControlLevelsAndToggles) {
