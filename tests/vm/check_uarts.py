@@ -28,11 +28,6 @@ class Checks:
             self.failed += 1
             print(f"FAIL {name}: {detail}")
 
-    def known_fault(self, ok, name, detail):
-        """A fault of the program the rig has shown and that is not mended yet: reported, not
-        counted; once mended it reads as fixed, and the check should become an expect."""
-        print(f"FIXED {name}: make it a plain check" if ok else f"KNOWN FAULT {name}: {detail}")
-
     def step(self, name):
         """(fields, accesses of the step to UART registers +0..+6) or None if not reported."""
         if name not in self.report:
@@ -233,14 +228,17 @@ def check_single_trains(c, backend):
 
 
 def check_untouched_driver_start(c):
-    # The serial component opens the device exclusively (TIOCEXCL); a driver backend that opens
-    # the same device only afterwards is then refused (EBUSY) in a process without
-    # CAP_SYS_ADMIN, so ConfigureTransmitter fails before the divisor is programmed.
-    fields, _ = c.step("single_untouched")
-    if fields is not None:
-        c.known_fault("failure" not in fields and fields.get("stop_shown") == "1",
-                      "single_untouched", "output 1 on a driver backend that has not opened the "
-                      f"device yet: {fields.get('failure')}")
+    """Output 1 on a driver backend that has not opened COM2 yet: the serial component's open
+    is exclusive, so the register backend must already hold the device by then."""
+    fields, seen = c.step("single_untouched")
+    if fields is None:
+        return
+    c.expect("failure" not in fields and fields.get("stop_shown") == "1", "single_untouched",
+             f"the train did not go out: {fields}")
+    train, data, lcr, divisor = TRAINS[0]
+    c.expect(sent_bytes(seen, BASES[2]) == data, "single_untouched bytes",
+             f"the UART sent {sent_bytes(seen, BASES[2]).hex()}, expected {data.hex()}")
+    check_frames(c, "single_untouched", seen, BASES[2], lcr, divisor)
 
 
 def check_continuous(c, backend):

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/backends/port_devices.h"
 #include "core/uart_registers.h"
+#include "generator/serial/hg_comm.h"
 
 namespace kv::vm {
 
@@ -24,6 +24,6 @@ void checkDriverFormats(UartRegisters& registers, int port);
 // COM1 is the guest's console: every register operation on it is refused.
 void checkConsoleRefused(const char* backend, UartRegisters& registers);
 // The serial component refuses to open the console.
-void checkConsoleCommRefused(const PortDevices& devices);
+void checkConsoleCommRefused(ThgComm& comm);
 
 }  // namespace kv::vm

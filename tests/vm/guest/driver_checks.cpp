@@ -4,7 +4,6 @@
 #include "core/backends/console_guard.h"
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
-#include "generator/serial/comm_factory.h"
 #include "tests/vm/guest/checks.h"
 #include "tests/vm/guest/report.h"
 
@@ -63,20 +62,18 @@ void checkConsoleRefused(const char* backend, UartRegisters& registers) {
     }
 }
 
-void checkConsoleCommRefused(const PortDevices& devices) {
-    ConsoleGuard guard;
-    std::unique_ptr<ThgComm> comm = makeDriverComm(devices, guard);
+void checkConsoleCommRefused(ThgComm& comm) {
     Step step("console_comm");
-    comm->setCommPort(1);
+    comm.setCommPort(1);
     std::string outcome = "opened";
     try {
-        comm->open();
+        comm.open();
     } catch (const std::exception& e) {
         outcome = e.what();
     }
     step.put("open", outcome);
-    step.put("is_open", comm->isOpen() ? 1 : 0);
-    comm->close();
+    step.put("is_open", comm.isOpen() ? 1 : 0);
+    comm.close();
 }
 
 }  // namespace kv::vm

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "app/hardware.h"
 #include "core/backends/backend_options.h"
 #include "core/backends/direct_io_backend.h"
 #include "core/clock.h"
@@ -41,17 +43,16 @@ const char* kindName(kv::BackendKind kind) {
     }
 }
 
-kv::Backend chooseBackend(const char* option, const kv::DirectIoAccess& access) {
+// The registers and the serial component as the program puts them together.
+std::unique_ptr<kv::Hardware> makeHardware(const char* option, const kv::DirectIoAccess& access) {
     static const kv::SteadyClock clock;
-    kv::BackendOptions options = kv::parseBackendOptions({"--backend", option});
-    kv::BackendEnvironment environment;
-    environment.directIo = &access;
-    kv::Backend backend = kv::makeBackend(options, clock, environment);
+    const kv::BackendOptions options = kv::parseBackendOptions({"--backend", option});
+    std::unique_ptr<kv::Hardware> hw = kv::makeHardware(options, clock, &access);
     kv::vm::Step step(std::string("backend_") + option);
-    step.put("kind", kindName(backend.kind));
-    step.put("label", backend.label);
-    step.put("notice", backend.notice.empty() ? "-" : backend.notice);
-    return backend;
+    step.put("kind", kindName(hw->backend.kind));
+    step.put("label", hw->backend.label);
+    step.put("notice", hw->backend.notice.empty() ? "-" : hw->backend.notice);
+    return hw;
 }
 
 // OUT1 and OUT2 belong to the driver: set them in the modem control register itself.
@@ -99,17 +100,18 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     try {
-        chooseBackend("auto", access);
-        kv::Backend direct = chooseBackend("direct", access);
-        kv::Backend driver = chooseBackend("driver", access);
-        const kv::PortDevices devices;
+        makeHardware("auto", access);
+        const std::unique_ptr<kv::Hardware> direct = makeHardware("direct", access);
+        const std::unique_ptr<kv::Hardware> driver = makeHardware("driver", access);
+        kv::UartRegisters& directRegisters = *direct->backend.registers;
+        kv::UartRegisters& driverRegisters = *driver->backend.registers;
 
         // The direct backend first, while nothing else holds the devices open.
         for (int port = 2; port <= 4; ++port) {
-            kv::vm::checkRegisterSequences("direct", *direct.registers, port);
-            kv::vm::checkLoopbackInputs("direct", *direct.registers, port);
+            kv::vm::checkRegisterSequences("direct", directRegisters, port);
+            kv::vm::checkLoopbackInputs("direct", directRegisters, port);
         }
-        kv::vm::checkConsoleRefused("direct", *direct.registers);
+        kv::vm::checkConsoleRefused("direct", directRegisters);
         {
             // COM1's addresses too, through a guard that sees no console (an empty sysfs);
             // the console is quiet meanwhile, since the report goes to a file.
@@ -119,21 +121,23 @@ int main(int argc, char** argv) {
             kv::vm::checkRegisterSequences("unguarded", unguarded, 1);
             restoreUart(com1, console);
         }
-        kv::vm::checkSingleTrains("direct", *direct.registers, devices);
-        kv::vm::checkBursts("direct", *direct.registers, devices);
+        kv::vm::checkSingleTrains("direct", directRegisters, *direct->comm, direct->devices);
+        kv::vm::checkBursts("direct", directRegisters, *direct->comm, direct->devices);
 
-        kv::vm::checkUntouchedDriverStart(*chooseBackend("driver", access).registers, devices);
-
-        // The driver backend opens each device at its first register access, as the analyzer's
-        // ticks do in the program before output 1 starts.
-        for (int port = 2; port <= 4; ++port) {
-            kv::vm::checkDriverFormats(*driver.registers, port);
-            kv::vm::checkLoopbackInputs("driver", *driver.registers, port, setDriverOwnedLines);
+        {
+            const std::unique_ptr<kv::Hardware> fresh = makeHardware("driver", access);
+            kv::vm::checkUntouchedDriverStart(*fresh->backend.registers, *fresh->comm,
+                                              fresh->devices);
         }
-        kv::vm::checkConsoleRefused("driver", *driver.registers);
-        kv::vm::checkConsoleCommRefused(devices);
-        kv::vm::checkSingleTrains("driver", *driver.registers, devices);
-        kv::vm::checkContinuous("driver", *driver.registers, devices);
+
+        for (int port = 2; port <= 4; ++port) {
+            kv::vm::checkDriverFormats(driverRegisters, port);
+            kv::vm::checkLoopbackInputs("driver", driverRegisters, port, setDriverOwnedLines);
+        }
+        kv::vm::checkConsoleRefused("driver", driverRegisters);
+        kv::vm::checkConsoleCommRefused(*driver->comm);
+        kv::vm::checkSingleTrains("driver", driverRegisters, *driver->comm, driver->devices);
+        kv::vm::checkContinuous("driver", driverRegisters, *driver->comm, driver->devices);
     } catch (const std::exception& e) {
         std::printf("KV 0 failure message=%s\n", e.what());
         return 1;

@@ -93,11 +93,11 @@ class CountingPort final : public SerialPort {
 
 // The generator on one port, as the output lines window holds it.
 struct Generator {
-    Generator(int port, UartRegisters& registers, const PortDevices& devices)
+    Generator(int port, UartRegisters& registers, ThgComm& comm, const PortDevices& devices)
         : devices(devices),
           uart(state, registers, [](const std::string&, const std::string&) {}),
-          comm(makeDriverComm(devices, guard)),
-          counting(*comm),
+          comm(&comm),
+          counting(comm),
           engine(state, uart, counting, view, [this](const std::exception& e) {
               failures += std::string(failures.empty() ? "" : "|") + e.what();
           }) {
@@ -142,7 +142,7 @@ struct Generator {
     ConsoleGuard guard;
     InstrumentState state;
     UartAccess uart;
-    std::unique_ptr<ThgComm> comm;
+    ThgComm* comm;
     CountingPort counting;
     GuestGeneratorView view;
     GeneratorEngine engine;
@@ -201,22 +201,25 @@ void singleTrain(Generator& g, const Train& t, const std::string& stepName) {
 
 }  // namespace
 
-void checkSingleTrains(const char* backend, UartRegisters& registers, const PortDevices& devices) {
-    Generator g(2, registers, devices);
+void checkSingleTrains(const char* backend, UartRegisters& registers, ThgComm& comm,
+                       const PortDevices& devices) {
+    Generator g(2, registers, comm, devices);
     for (const Train& t : kTrains)
         singleTrain(g, t, std::string("single_") + backend + "_" + t.name);
     g.stop(backend);
 }
 
-void checkUntouchedDriverStart(UartRegisters& registers, const PortDevices& devices) {
-    Generator g(2, registers, devices);
+void checkUntouchedDriverStart(UartRegisters& registers, ThgComm& comm,
+                               const PortDevices& devices) {
+    Generator g(2, registers, comm, devices);
     singleTrain(g, kTrains[0], "single_untouched");
     g.view.mode = ModeButton::Stop;
     g.engine.SpeedButton2Click();
 }
 
-void checkContinuous(const char* backend, UartRegisters& registers, const PortDevices& devices) {
-    Generator g(3, registers, devices);
+void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& comm,
+                     const PortDevices& devices) {
+    Generator g(3, registers, comm, devices);
     {
         Step step(std::string("continuous_") + backend);
         g.view.mode = ModeButton::Continuous;
@@ -233,8 +236,9 @@ void checkContinuous(const char* backend, UartRegisters& registers, const PortDe
     g.stop(backend);
 }
 
-void checkBursts(const char* backend, UartRegisters& registers, const PortDevices& devices) {
-    Generator g(4, registers, devices);
+void checkBursts(const char* backend, UartRegisters& registers, ThgComm& comm,
+                 const PortDevices& devices) {
+    Generator g(4, registers, comm, devices);
     {
         Step step(std::string("bursts_") + backend);
         g.view.mode = ModeButton::Bursts;
