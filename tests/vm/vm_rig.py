@@ -17,6 +17,7 @@ import signal
 import socket
 import stat
 import subprocess
+import tempfile
 import threading
 import time
 
@@ -67,7 +68,7 @@ def _decompress_bzimage(bzimage, vmlinux):
     elf = lzma.LZMADecompressor(format=lzma.FORMAT_XZ).decompress(data[start:])
     if not elf.startswith(b"\x7fELF"):
         raise RigError(f"{bzimage}: xz payload is not an ELF kernel")
-    tmp = vmlinux + ".part"
+    tmp = f"{vmlinux}.{os.getpid()}.part"
     with open(tmp, "wb") as f:
         f.write(elf)
     os.replace(tmp, vmlinux)
@@ -89,9 +90,18 @@ def fetch_kernel(cache_dir):
     if os.path.exists(vmlinux):
         return vmlinux
 
-    work = os.path.join(cache_dir, "download")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    work = tempfile.mkdtemp(prefix="download-", dir=cache_dir)
+    try:
+        _download_and_unpack(package, version, work, vmlinux)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for old in os.listdir(cache_dir):
+        if old.startswith("vmlinux-") and os.path.join(cache_dir, old) != vmlinux:
+            os.unlink(os.path.join(cache_dir, old))  # a kernel Debian has since replaced
+    return vmlinux
+
+
+def _download_and_unpack(package, version, work, vmlinux):
     try:
         _run(["apt-get", "download", package], cwd=work)
     except subprocess.CalledProcessError as e:
@@ -108,8 +118,6 @@ def fetch_kernel(cache_dir):
     if fsys.wait() != 0:
         raise RigError(f"dpkg-deb could not unpack {debs[0]}")
     _decompress_bzimage(os.path.join(work, "boot", f"vmlinuz-{version}"), vmlinux)
-    shutil.rmtree(work, ignore_errors=True)
-    return vmlinux
 
 
 # ---------------------------------------------------------------------------------------------
@@ -293,7 +301,10 @@ def boot(qemu, kernel, initrd, work_dir, timeout):
     for p in (console_path, trace_path):
         if os.path.exists(p):
             os.unlink(p)
-    sinks = {n: _SocketSink(os.path.join(work_dir, f"com{n}.sock")) for n in (2, 3, 4)}
+    # Unix socket paths are short-lived and limited to 108 bytes: keep them out of deep build
+    # trees.
+    socket_dir = tempfile.mkdtemp(prefix="kvillar-vm-")
+    sinks = {n: _SocketSink(os.path.join(socket_dir, f"com{n}.sock")) for n in (2, 3, 4)}
     for s in sinks.values():
         s.start()
 
@@ -324,6 +335,7 @@ def boot(qemu, kernel, initrd, work_dir, timeout):
             signal.signal(sig, handler)
         for s in sinks.values():
             s.finish()
+        shutil.rmtree(socket_dir, ignore_errors=True)
     seconds = time.monotonic() - start
     if proc.returncode not in (0, -signal.SIGKILL) or (not timed_out and not os.path.exists(
             console_path)):

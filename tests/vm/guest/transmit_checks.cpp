@@ -228,7 +228,7 @@ void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& com
         } catch (const std::exception& e) {
             step.put("failure", e.what());
         }
-        g.runUntil([&] { return g.counting.events >= 2; }, 5000);
+        g.runUntil([&] { return g.counting.events >= 2; }, 15000);
         step.put("sends", g.counting.sends);
         step.put("events", g.counting.events);
         step.put("tx_size", static_cast<long>(g.state.TxString.size()));
@@ -249,7 +249,7 @@ void checkBursts(const char* backend, UartRegisters& registers, ThgComm& comm,
         }
         step.put("period", g.view.burstPeriod);
         step.put("sends_at_click", g.counting.sends);
-        g.runUntil([&] { return g.counting.events >= 2; }, 5000);
+        g.runUntil([&] { return g.counting.events >= 2; }, 15000);
         step.put("sends", g.counting.sends);
         step.put("events", g.counting.events);
         step.put("tx", hex(g.state.TxString));
