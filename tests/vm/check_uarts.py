@@ -1,5 +1,21 @@
 #!/usr/bin/env python3
-"""Boots the QEMU guest once and checks what kvillar_vm_guest did to the guest's real UARTs."""
+"""Boots the QEMU guest once and checks what kvillar_vm_guest did to the guest's real UARTs.
+
+Three witnesses for each step of the guest program: its own report line, QEMU's trace of every
+UART register access (address, value, and the divisor latch, line control and modem control in
+force), and the bytes that reached this side's sockets. Checked:
+- ioperm granted in the guest, every capability given up afterwards; auto picks the driver;
+- direct backend on COM1..COM4: the exact register sequences of the line format, the level
+  writes, the toggles and the status read, at each port's addresses;
+- loopback (modem control bit 4): DTR, RTS, OUT1, OUT2 read back as DSR, CTS, RI, DCD and shown
+  by the analyzer as inputs 2, 3, 4, 1, through the direct and the driver backend;
+- driver backend on /dev/ttyS1..3: divisors 1, 7, 1000, 60000, 65535 and the generator's frames
+  reach the UART exactly;
+- the console (ttyS0, 0x3F8) refused by both backends and by the serial component, untouched;
+- output 1 through the generator and the serial component: single trains of five shapes,
+  continuous refills, lengthened bursts, each byte at the right divisor and frame, "Стоп"
+  releasing the device, on both register backends.
+"""
 
 import argparse
 import os

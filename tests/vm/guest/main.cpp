@@ -91,9 +91,8 @@ int main(int argc, char** argv) {
     alarm(60);  // the host kills the whole machine later; this ends a hung program sooner
     // Before any thread exists, as the program does it.
     const kv::DirectIoAccess access = kv::acquireDirectIo();
-    std::printf("KV 0 acquire granted=%d cap_eff=%s cap_prm=%s notice=%s\n", access.granted ? 1 : 0,
-                statusField("CapEff").c_str(), statusField("CapPrm").c_str(),
-                access.notice.empty() ? "-" : "see-log");
+    std::printf("KV 0 acquire granted=%d cap_eff=%s cap_prm=%s\n", access.granted ? 1 : 0,
+                statusField("CapEff").c_str(), statusField("CapPrm").c_str());
     if (!access.granted) {
         std::printf("direct I/O refused: %s\n", access.notice.c_str());
         return 1;  // the step markers need the ports too

@@ -3,6 +3,7 @@
 #include <sys/io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kv::vm {
 
@@ -32,6 +33,8 @@ void writeMarker(std::uint8_t value) {
 }
 
 Step::Step(std::string name) : number_(++lastStep), name_(std::move(name)) {
+    // The marker is one byte and 0 means "between steps".
+    if (number_ > 255) std::abort();
     writeMarker(static_cast<std::uint8_t>(number_));
 }
 
