@@ -215,7 +215,7 @@ def build_initramfs(path, guest_program, busybox, guest_timeout):
     rd = Initramfs()
     for d in ("bin", "dev", "proc", "sys", "tmp"):
         rd.add_dir(d)
-    rd.add_host_file(busybox, "bin/busybox")
+    rd.add_program(busybox, "bin/busybox")  # busybox-static needs nothing more
     rd.add_file("init", INIT_SCRIPT.format(guest_timeout=guest_timeout).encode())
     rd.add_program(guest_program, "kvillar_vm_guest")
     rd.write(path)
