@@ -13,7 +13,7 @@ packages=(
 )
 if [[ "${1:-}" == "--with-vm" ]]; then
   # The integration rig boots a small Linux guest with four emulated UARTs.
-  packages+=(qemu-system-x86 busybox-static cpio xz-utils zstd ca-certificates)
+  packages+=(qemu-system-x86 busybox-static python3)
 fi
 
 missing=()
