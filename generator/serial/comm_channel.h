@@ -24,7 +24,9 @@ class CommChannel {
     virtual void open(int port, const CommOpenSettings& settings) = 0;
     // Discards what is still queued and releases the device.
     virtual void close() = 0;
-    // Queues the bytes for transmission behind what is already queued (open only).
+    // Queues the bytes for transmission behind what is already queued (open only). Empty bytes
+    // with nothing in flight are at once all sent: the event comes as a queued call, never from
+    // inside write.
     virtual void write(const std::string& bytes) = 0;
     // Aborts the transmission in progress and discards the queue; its event never comes.
     virtual void flush() = 0;

@@ -138,11 +138,23 @@ void DriverChannel::close() {
 }
 
 void DriverChannel::write(const std::string& bytes) {
-    if (!port_ || bytes.empty()) return;
+    if (!port_ || (bytes.empty() && eventDue_)) return;
     ++sequence_;
     eventDue_ = true;
-    if (lost_ || port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) {
+    if (lost_ ||
+        (!bytes.empty() && port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)) {
         deviceLost();
+        return;
+    }
+    if (bytes.empty()) {
+        // Nothing was in flight and nothing is added: the output is empty now. A flush, a close
+        // or a send before the call arrives makes it stale.
+        QMetaObject::invokeMethod(
+            this,
+            [this, sequence = sequence_] {
+                if (port_ && eventDue_ && sequence == sequence_) deliverTxEmpty();
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (detection_ == EmptyDetection::lineStatus) {

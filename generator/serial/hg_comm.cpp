@@ -36,7 +36,6 @@ void ThgComm::sendString(const std::string& bytes) {
     if (bytes.size() > static_cast<std::size_t>(outBufferSize_ < 0 ? 0 : outBufferSize_)) {
         throw hgcomm::failure(hgcomm::kOutputTooLarge);
     }
-    if (bytes.empty()) return;
     channel_->write(bytes);
 }
 

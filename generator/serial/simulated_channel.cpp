@@ -32,10 +32,14 @@ void SimulatedChannel::close() {
 }
 
 void SimulatedChannel::write(const std::string& bytes) {
-    if (!line_ || bytes.empty()) return;
-    const SimLineFormat format = formatOf_(base_);
-    const std::int64_t endNs =
-        line_->send(clock_.nowNs(), bytes, format.divisor, format.lineControl);
+    if (!line_) return;
+    std::int64_t endNs = clock_.nowNs();
+    if (bytes.empty()) {
+        if (eventDue_) return;  // the event of what is in flight stands for it
+    } else {
+        const SimLineFormat format = formatOf_(base_);
+        endNs = line_->send(endNs, bytes, format.divisor, format.lineControl);
+    }
     cancelEvent();
     eventDue_ = true;
     ticket_ = scheduler_.callAt(endNs, [this] {

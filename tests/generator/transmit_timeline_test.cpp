@@ -71,6 +71,19 @@ TEST_F(TransmitTimeline, SingleSquareWaveTrainIs49PeriodsOf17361Microseconds) {
     EXPECT_TRUE(line().levelAt(end + bitsNs(100, 1000)));
 }
 
+TEST_F(TransmitTimeline, ASingleTrainOfZeroPeriodsIsOverAtOnce) {
+    view.mode = ModeButton::Single;
+    view.size = "0";
+    const std::int64_t start = clock.nowNs();
+    engine.SpeedButton9Click();
+    EXPECT_EQ(view.mode, ModeButton::Single);
+    runUntilIdle();
+    EXPECT_EQ(clock.nowNs(), start);
+    EXPECT_EQ(view.mode, ModeButton::Stop);
+    EXPECT_EQ(line().lastBitEndNs(), 0);
+    EXPECT_TRUE(comm.isOpen());
+}
+
 TEST_F(TransmitTimeline, EveryShapesSingleTrainsCarryTheirPeriods) {
     const struct {
         Shape shape;

@@ -212,6 +212,32 @@ TEST_F(DriverComm, FlushDiscardsWhatTheDriverHasNotSent) {
     EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
 }
 
+TEST_F(DriverComm, AnEmptyStringEndsAtOnceOrWithWhatIsInFlight) {
+    makeScripted(false);
+    comm->open();
+    comm->sendString("");
+    EXPECT_EQ(events, 0);  // never from inside the send
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+
+    tty->setGate(false);
+    comm->sendString("\x55");
+    comm->sendString("");
+    ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 1; }));
+    pumpFor(50);
+    EXPECT_EQ(events, 1);  // the byte is not yet gone
+    tty->setGate(true);
+    EXPECT_TRUE(pumpUntil([&] { return events == 2; }));
+
+    comm->sendString("");
+    comm->flushOutBuffer();
+    comm->sendString("");
+    comm->close();
+    pumpFor(50);
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(pty.read(2, 100), "\x55");
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(DriverComm, FlushedSendsDrainIsIgnoredAndTheNextSendHasItsEvent) {
     makeScripted(false);
     comm->open();

@@ -138,14 +138,39 @@ TEST_F(SimulatedComm, TooLongAStringFailsAndSendsNothing) {
     EXPECT_EQ(events.size(), 1u);
 }
 
-TEST_F(SimulatedComm, ClosedComponentSendsNothingAndAnEmptyStringRaisesNoEvent) {
+TEST_F(SimulatedComm, ClosedComponentSendsNothing) {
     comm->sendString("\x55\x55");
-    comm->open();
     comm->sendString("");
+    comm->open();
     scheduler.advanceMs(1000);
     EXPECT_EQ(line().lastBitEndNs(), 0);
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(failures.empty());
+}
+
+// An empty string is all sent at once: its event follows, queued, unless output is in flight.
+TEST_F(SimulatedComm, AnEmptyStringEndsAtOnceOrWithWhatIsInFlight) {
+    comm->open();
+    const std::int64_t start = clock.nowNs();
+    comm->sendString("");
+    EXPECT_TRUE(events.empty());  // never from inside the send
+    scheduler.advanceTo(start);
+    EXPECT_EQ(events, std::vector<std::int64_t>{start});
+    EXPECT_EQ(line().lastBitEndNs(), 0);
+
+    events.clear();
+    comm->sendString("\x55");
+    comm->sendString("");
+    scheduler.advanceMs(1000);
+    EXPECT_EQ(events, std::vector<std::int64_t>{start + framesNs(1, 20, 1000)});
+
+    events.clear();
+    comm->sendString("");
+    comm->flushOutBuffer();
+    comm->sendString("");
+    comm->close();
+    scheduler.advanceMs(1000);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(SimulatedComm, OpenAndCloseAreIdempotentAndExclusive) {
