@@ -57,7 +57,10 @@ SerialDriverBackend::~SerialDriverBackend() {
 }
 
 std::string SerialDriverBackend::description() const {
-    return "Драйвер: " + devices_.devicePath(lastUsed_ + 1);
+    std::string text = "Драйвер: " + devices_.devicePath(lastUsed_ + 1);
+    // The driver may run at a rate near the one asked for: say which.
+    if (const auto& rate = ports_[lastUsed_].rate) text += ", " + rate->text;
+    return text;
 }
 
 std::optional<AchievedRate> SerialDriverBackend::achievedRate(std::uint16_t base) const {

@@ -30,7 +30,9 @@ class SerialDriverBackend final : public UartRegisters {
 
     std::uint8_t readRegister(std::uint16_t ioPort) override;
     void writeRegister(std::uint16_t ioPort, std::uint8_t value) override;
-    // "Драйвер: /dev/ttyS1", naming the device of the port last used (COM2 before any use).
+    // "Драйвер: /dev/ttyS1", naming the device of the port last used (COM2 before any use),
+    // with the rate it runs at once a divisor was loaded: "Драйвер: /dev/ttyS1, 115200/7 ≈ 16457
+    // бит/с".
     std::string description() const override;
 
     // The rate the driver runs at since the last divisor load on that UART.

@@ -181,6 +181,7 @@ TEST_F(SerialDriverTest, WithoutAnExactCustomDivisorTheNearestRateIsTaken) {
             << c.divisor << " at " << c.baudBase;
         ASSERT_TRUE(backend->achievedRate(kCom2));
         EXPECT_EQ(backend->achievedRate(kCom2)->text, c.text);
+        EXPECT_EQ(backend->description(), "Драйвер: " + com2 + ", " + c.text);
     }
 }
 
