@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         kv::dropAllCapabilities();
 
     QApplication app(argc, argv);
+    // No display name: X11 and Wayland would append it to every window's and box's caption.
     QApplication::setApplicationName("Kvillar");
-    QApplication::setApplicationDisplayName(kv::kApplicationTitle);
 
     kv::SteadyClock steadyClock;
     kv::FakeClock pictureClock;
