@@ -128,7 +128,8 @@ void TForm3::buildOutput1() {
     }
 
     Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
-    Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true));
+    Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true),
+                          QColor(0, 0, 0));
     Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
 
     const char* digitNames[] = {"Label2", "Label3", "Label4", "Label6", "Label7"};

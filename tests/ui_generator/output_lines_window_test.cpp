@@ -128,6 +128,7 @@ TEST_F(OutputLinesWindow, ControlsSitWhereTheyAreDesigned) {
     for (const char* name : {"Label20", "Label16", "Label15"})
         EXPECT_EQ(find<QLabel>(name)->palette().color(QPalette::WindowText), QColor(0, 255, 255))
             << name;
+    EXPECT_EQ(find<QLabel>("Label10")->palette().color(QPalette::WindowText), QColor(0, 0, 0));
     EXPECT_EQ(find<QLabel>("Label2")->font().pixelSize(), dp(30));
     EXPECT_EQ(find<QLabel>("Label5")->font().pixelSize(), dp(23));
     EXPECT_EQ(find<SpeedButton>("SpeedButton8")->font().pixelSize(), dp(17));
