@@ -277,6 +277,7 @@ void TForm1::buildStatusBar() {
     auto panel = [&](const char* name, const QString& text) {
         auto* l = new QLabel(text, StatusBar1);
         l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);  // the timebase texts are shown as they stand
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
     };

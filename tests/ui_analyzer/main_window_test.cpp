@@ -77,6 +77,18 @@ TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
     EXPECT_EQ(f.csHiResTimer1->Resolution(), 20);
 }
 
+// The analysis period is only displayed, never parsed: whatever stands in the field is shown
+// character for character, markup included.
+TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
+    w.form2.Edit3->setText(QStringLiteral("<b>7</b>"));
+    f.SpeedButton1->click();
+    for (QLabel* p : {f.StatusPanel0, f.StatusPanel1}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
+        EXPECT_EQ(a->text(QAccessible::Name), p->text());
+    }
+    EXPECT_EQ(panel(1), QStringLiteral("Длина = <b>7</b> мс"));
+}
+
 TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
     f.SpeedButton2->click();
     w.tick(3);
