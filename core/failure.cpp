@@ -10,9 +10,13 @@ void failInvalidFloat(const std::string& text) {
     throw Failure("EConvertError", "'" + text + "' is not a valid floating point value");
 }
 
-void failRangeCheck() { throw Failure("ERangeError", "Range check error"); }
+void failRangeCheck() {
+    throw Failure("ERangeError", "Range check error");
+}
 
-void failIntegerOverflow() { throw Failure("EIntOverflow", "Integer overflow"); }
+void failIntegerOverflow() {
+    throw Failure("EIntOverflow", "Integer overflow");
+}
 
 std::string withClosingPeriod(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

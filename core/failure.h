@@ -8,14 +8,14 @@ namespace kv {
 // Every failure the instrument reports is one of these: the message is shown to the user as it
 // stands, the kind names the failure class in the "Application Error" report.
 class Failure : public std::runtime_error {
-public:
+  public:
     Failure(std::string kind, const std::string& message)
         : std::runtime_error(message), kind_(std::move(kind)) {}
     explicit Failure(const std::string& message) : Failure("Exception", message) {}
 
     const std::string& kind() const { return kind_; }
 
-private:
+  private:
     std::string kind_;
 };
 

@@ -11,9 +11,13 @@ namespace kv {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
     if (isDigit(c)) return c - '0';
@@ -33,7 +37,8 @@ std::int32_t textToInt(const std::string& text) {
     if (i < text.size() && text[i] == '$') {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
@@ -82,7 +87,9 @@ double textToFloat(const std::string& text, char decimalSeparator) {
     return value;
 }
 
-std::string intToText(std::int64_t v) { return std::to_string(v); }
+std::string intToText(std::int64_t v) {
+    return std::to_string(v);
+}
 
 std::string fixed3(double v, char decimalSeparator) {
     char buf[64];

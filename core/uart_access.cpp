@@ -14,7 +14,8 @@ void UartAccess::DeriveUartBase() {
 }
 
 std::uint8_t UartAccess::ReadModemStatus() {
-    return registers_.readRegister(static_cast<std::uint16_t>(state_.UartBase + uart::kModemStatus));
+    return registers_.readRegister(
+        static_cast<std::uint16_t>(state_.UartBase + uart::kModemStatus));
 }
 
 void UartAccess::WriteModemControl(bool output2High, bool output3High) {
@@ -22,7 +23,8 @@ void UartAccess::WriteModemControl(bool output2High, bool output3High) {
     if (output2High) mcr |= uart::kMcrDtr;
     if (output3High) mcr |= uart::kMcrRts;
     state_.ModemControl = mcr;
-    registers_.writeRegister(static_cast<std::uint16_t>(state_.UartBase + uart::kModemControl), mcr);
+    registers_.writeRegister(static_cast<std::uint16_t>(state_.UartBase + uart::kModemControl),
+                             mcr);
 }
 
 void UartAccess::ToggleModemControl(std::uint8_t mask) {

@@ -19,7 +19,7 @@ using MessageBoxFn = std::function<void(const std::string& text, const std::stri
 // The register operations of the instrument, each an exact sequence of reads and writes on the
 // UART of the selected port.
 class UartAccess {
-public:
+  public:
     UartAccess(InstrumentState& state, UartRegisters& registers, MessageBoxFn messageBox);
 
     // UartBase := UartPortTable[PortNumber]; an invalid port number shows the "Bug!" box and
@@ -35,7 +35,7 @@ public:
     UartRegisters& registers() { return registers_; }
     InstrumentState& state() { return state_; }
 
-private:
+  private:
     InstrumentState& state_;
     UartRegisters& registers_;
     MessageBoxFn messageBox_;

@@ -8,7 +8,7 @@ namespace kv {
 // The narrow interface every hardware backend implements: one read or one write of a UART
 // register, addressed by its absolute I/O port (base + offset), as on a PC's I/O bus.
 class UartRegisters {
-public:
+  public:
     virtual ~UartRegisters() = default;
     virtual std::uint8_t readRegister(std::uint16_t ioPort) = 0;
     virtual void writeRegister(std::uint16_t ioPort, std::uint8_t value) = 0;
