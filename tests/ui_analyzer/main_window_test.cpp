@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,16 @@ TEST_F(MainWindowTest, RunGroupFollowsTheButtonGroupConvention) {
     EXPECT_TRUE(f.SpeedButton4->isChecked());
     w.tick(2);
     EXPECT_EQ(w.samples(), 4u) << "stopped";
+
+    // Moving along the group with the arrow keys presses nothing.
+    f.show();
+    QApplication::setActiveWindow(&f);
+    f.SpeedButton4->setFocus();
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
+        QTest::keyClick(f.SpeedButton4, key);
+    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    w.tick(2);
+    EXPECT_EQ(w.samples(), 4u) << "no run started from the keyboard";
 }
 
 TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {

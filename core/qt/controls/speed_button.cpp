@@ -1,5 +1,6 @@
 #include "core/qt/controls/speed_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -23,6 +24,21 @@ const QPixmap& SpeedButton::currentPicture() const {
     if (isDown()) return pictures_.pressed;
     if (isChecked()) return pictures_.down;
     return pictures_.normal;
+}
+
+void SpeedButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            focusNextPrevChild(false);
+            return;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            focusNextPrevChild(true);
+            return;
+        default:
+            QToolButton::keyPressEvent(event);
+    }
 }
 
 void SpeedButton::paintEvent(QPaintEvent* event) {

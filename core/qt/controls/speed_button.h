@@ -30,6 +30,9 @@ class SpeedButton : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Arrow keys only move the focus: a group of buttons is not a set of radio buttons, and
+    // moving along the run buttons must not start a run.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     ButtonPictures pictures_;
