@@ -1,6 +1,7 @@
 // Kvillar: an RS-232 port as a four-input logic analyzer and a signal generator.
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -105,6 +106,16 @@ int main(int argc, char** argv) {
                                              windows, pictureClock);
         return ok ? 0 : 1;
     }
+
+    // The backend's own account of itself follows the port in use and, on the serial driver,
+    // the bit rate the driver really runs at once output 1 has programmed a divisor.
+    QTimer backendLabelRefresh;
+    backendLabelRefresh.setInterval(500);
+    QObject::connect(&backendLabelRefresh, &QTimer::timeout, windows.form1, [&] {
+        windows.form1->setBackendLabel(
+            QString::fromStdString(hardware->backend.registers->description()));
+    });
+    backendLabelRefresh.start();
 
     windows.form1->show();
     if (!hardware->backend.notice.empty())
