@@ -26,7 +26,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 std::string usage() {
     return backendUsage() +
-           "  --screenshot DIR   render every window into DIR as PNG files (simulation) and exit\n";
+           "  --screenshot DIR  нарисовать все окна в файлы PNG в папке DIR (на симуляции) и "
+           "выйти\n";
 }
 
 }  // namespace kv
