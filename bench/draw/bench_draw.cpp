@@ -16,20 +16,11 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
-#include "core/uart_registers.h"
+#include "bench/toggled_lines.h"
 
 namespace {
 
-// Lines that change on every read, so every trace draws both glyphs.
-class ToggledLines : public kv::UartRegisters {
-  public:
-    std::uint8_t readRegister(std::uint16_t) override { return status_ = ~status_ & 0xF0; }
-    void writeRegister(std::uint16_t, std::uint8_t) override {}
-    std::string description() const override { return "bench"; }
-
-  private:
-    std::uint8_t status_ = 0;
-};
+using kv::bench::ToggledLines;
 
 using Clock = std::chrono::steady_clock;
 

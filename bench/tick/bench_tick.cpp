@@ -6,20 +6,11 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
-#include "core/uart_registers.h"
+#include "bench/toggled_lines.h"
 
 namespace {
 
-// Lines that change on every read, so every input's trace takes both characters.
-class ToggledLines : public kv::UartRegisters {
-  public:
-    std::uint8_t readRegister(std::uint16_t) override { return status_ = ~status_ & 0xF0; }
-    void writeRegister(std::uint16_t, std::uint8_t) override {}
-    std::string description() const override { return "bench"; }
-
-  private:
-    std::uint8_t status_ = 0;
-};
+using kv::bench::ToggledLines;
 
 class QuietView : public kv::AnalyzerView {
   public:
