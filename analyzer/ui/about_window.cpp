@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/qt/connect_guarded.h"
 #include "core/qt/controls/button_pictures.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
@@ -30,7 +31,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     placeAt(BitBtn1, 408, 76, 93, 25);
     BitBtn1->setDefault(true);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TAbout::BitBtn1Click() {

@@ -15,6 +15,7 @@
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/qt/connect_guarded.h"
 #include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
@@ -34,11 +35,6 @@ const QColor kPurple(128, 0, 128);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
-
-template <class F>
-auto guardedSlot(F handler) {
-    return [handler] { guarded(handler); };
-}
 
 QString inputName(int input) {
     return QStringLiteral("Вх. %1").arg(input);
@@ -104,7 +100,8 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, QWidget* parent)
 
     csHiResTimer1 = new TcsHiResTimer(this);
     csHiResTimer1->setObjectName(QStringLiteral("csHiResTimer1"));
-    csHiResTimer1->setOnTimer(guardedSlot([this] { csHiResTimer1Timer(); }));
+    // The timer runs its handler inside the failure boundary itself.
+    csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
 }
 
 TForm1::~TForm1() {
@@ -189,7 +186,7 @@ void TForm1::buildControls(QWidget* client) {
     CheckBox1->setFont(switchFont);
     placeAt(CheckBox1, 12, 168, 173, 17);
     CheckBox1->setChecked(true);
-    connect(CheckBox1, &QCheckBox::toggled, this, guardedSlot([this] { CheckBox1Click(); }));
+    connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
 
     CheckBox2 = new QCheckBox(QStringLiteral("Вкл. синхрониз."), client);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
@@ -211,10 +208,8 @@ void TForm1::buildControls(QWidget* client) {
     RunGroup->add(SpeedButton2);
     RunGroup->add(SpeedButton1);
     RunGroup->add(SpeedButton4, true);
-    connect(SpeedButton1, &SpeedButton::clicked, this,
-            guardedSlot([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &SpeedButton::clicked, this,
-            guardedSlot([this] { SpeedButton2Click(); }));
+    connectGuarded(SpeedButton1, &SpeedButton::clicked, this, [this] { SpeedButton1Click(); });
+    connectGuarded(SpeedButton2, &SpeedButton::clicked, this, [this] { SpeedButton2Click(); });
 }
 
 void TForm1::buildMenu() {
@@ -225,13 +220,13 @@ void TForm1::buildMenu() {
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     N3 = FileMenu->addAction(QStringLiteral("Выход"));
     N3->setObjectName(QStringLiteral("N3"));
-    connect(N3, &QAction::triggered, this, guardedSlot([this] { N3Click(); }));
+    connectGuarded(N3, &QAction::triggered, this, [this] { N3Click(); });
 
     auto windowItem = [&](const char* name, const QString& text, auto window) {
         QAction* item = bar->addAction(text);
         item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this,
-                guardedSlot([this, window] { showWindow(window(this)); }));
+        connectGuarded(item, &QAction::triggered, this,
+                       [this, window] { showWindow(window(this)); });
         return item;
     };
     N7 = windowItem("N7", QStringLiteral("Развертка"),
@@ -253,7 +248,7 @@ void TForm1::buildMenu() {
         item->setCheckable(true);
         item->setChecked(n == 2);
         PortGroup->addAction(item);
-        connect(item, &QAction::triggered, this, guardedSlot([this, n] { ComClick(n); }));
+        connectGuarded(item, &QAction::triggered, this, [this, n] { ComClick(n); });
         items[n - 1] = item;
     }
     Com11 = items[0];
@@ -266,7 +261,7 @@ void TForm1::buildMenu() {
     N5 = N4->addAction(QStringLiteral("О программе"));
     N5->setObjectName(QStringLiteral("N5"));
     // Opening the menu itself shows the about window, whether or not the item is chosen.
-    connect(N4, &QMenu::aboutToShow, this, guardedSlot([this] { showWindow(about_); }));
+    connectGuarded(N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
 }
 
 void TForm1::buildStatusBar() {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "core/checked.h"
+#include "core/qt/connect_guarded.h"
 #include "core/qt/controls/button_pictures.h"
 #include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
@@ -61,9 +62,8 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
 
     // Every change of the text, each keystroke included, recomputes the period.
     for (QLineEdit* edit : {Edit1, Edit2})
-        connect(edit, &QLineEdit::textChanged, this,
-                [this] { guarded([this] { Edit2Change(); }); });
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
+        connectGuarded(edit, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
+    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TForm2::Edit2Change() {

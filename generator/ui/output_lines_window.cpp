@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include "core/qt/connect_guarded.h"
 #include "core/qt/controls/button_pictures.h"
 #include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
@@ -17,11 +18,6 @@ namespace kv {
 namespace {
 
 const QColor kAqua(0, 255, 255);
-
-template <class F>
-auto guardedSlot(F handler) {
-    return [handler] { guarded(handler); };
-}
 
 QFont arial(bool headline) {
     return designFont(QStringLiteral("Arial"), 15, headline, headline);
@@ -122,8 +118,8 @@ void TForm3::buildOutput1() {
         const QString hint = QString::fromUtf8(shapeHint(s.shape));
         setHint(b, hint, hint);
         ShapeGroup->add(b, s.shape == Shape::Meander);
-        connect(b, &SpeedButton::clicked, this,
-                guardedSlot([this, click = s.click] { (engine_.*click)(); }));
+        connectGuarded(b, &SpeedButton::clicked, this,
+                       [this, click = s.click] { (engine_.*click)(); });
         *s.member = b;
     }
 
@@ -151,7 +147,7 @@ void TForm3::buildOutput1() {
         ups[i]->setPosition(kStartDigits[i]);
         placeAt(ups[i], 44 + 48 * i, 84, 22, 33);
         ups[i]->setAccessibleName(place);
-        connect(ups[i], &UpDown::Click, this, guardedSlot([this] { engine_.UpDown1Click(); }));
+        connectGuarded(ups[i], &UpDown::Click, this, [this] { engine_.UpDown1Click(); });
     }
     Label2 = digits[0];
     Label3 = digits[1];
@@ -183,14 +179,14 @@ void TForm3::buildOutput1() {
     ModeGroup->add(SpeedButton10);
     ModeGroup->add(SpeedButton9);
     ModeGroup->add(SpeedButton2, true);
-    connect(SpeedButton8, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton8Click(); }));
-    connect(SpeedButton10, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton10Click(); }));
-    connect(SpeedButton9, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton9Click(); }));
-    connect(SpeedButton2, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton2Click(); }));
+    connectGuarded(SpeedButton8, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton8Click(); });
+    connectGuarded(SpeedButton10, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton10Click(); });
+    connectGuarded(SpeedButton9, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton9Click(); });
+    connectGuarded(SpeedButton2, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton2Click(); });
 
     Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
     Label13 = designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
@@ -260,22 +256,22 @@ void TForm3::buildOutputs23() {
         *c.members[2] = wave;
         *c.members[3] = free;
     }
-    connect(SpeedButton13, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton13Click(); }));
-    connect(SpeedButton11, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton13Click(); }));
-    connect(SpeedButton14, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton14Click(); }));
-    connect(SpeedButton12, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton14Click(); }));
-    connect(SpeedButton15, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton15Click(); }));
-    connect(SpeedButton16, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton16Click(); }));
-    connect(SpeedButton17, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton17Click(); }));
-    connect(SpeedButton18, &SpeedButton::clicked, this,
-            guardedSlot([this] { engine_.SpeedButton18Click(); }));
+    connectGuarded(SpeedButton13, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton13Click(); });
+    connectGuarded(SpeedButton11, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton13Click(); });
+    connectGuarded(SpeedButton14, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton14Click(); });
+    connectGuarded(SpeedButton12, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton14Click(); });
+    connectGuarded(SpeedButton15, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton15Click(); });
+    connectGuarded(SpeedButton16, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton16Click(); });
+    connectGuarded(SpeedButton17, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton17Click(); });
+    connectGuarded(SpeedButton18, &SpeedButton::clicked, this,
+                   [this] { engine_.SpeedButton18Click(); });
 
     Label17 = designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
     Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
