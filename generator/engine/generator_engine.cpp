@@ -1,5 +1,7 @@
 #include "generator/engine/generator_engine.h"
 
+#include <optional>
+
 #include "core/checked.h"
 #include "core/text_convert.h"
 #include "core/uart_registers.h"
@@ -7,6 +9,22 @@
 #include "generator/engine/tx_string.h"
 
 namespace kv {
+
+namespace {
+
+// Interval first, then Resolution to the same value, then Enabled: the order every start keeps.
+void startTimer(GeneratorTimer& timer, std::int32_t interval) {
+    timer.setInterval(interval);
+    timer.setResolution(interval);
+    timer.setEnabled(true);
+}
+
+// A timer is stopped only when it runs.
+void stopTimer(GeneratorTimer& timer) {
+    if (timer.Enabled()) timer.setEnabled(false);
+}
+
+}  // namespace
 
 GeneratorEngine::GeneratorEngine(InstrumentState& state, UartAccess& uart, SerialPort& port,
                                  GeneratorView& view, FailureReporter report)
@@ -66,8 +84,7 @@ void GeneratorEngine::ConfigureTransmitter() {
     port_.open();
     state_.Divisor = toU16(digitsValue(pickerDigits()));
     uart_.ProgramLineFormat(state_.Divisor, state_.LineControl);
-    uart_.WriteModemControl(view_.levelHighDown(HandshakeOutput::Output2),
-                            view_.levelHighDown(HandshakeOutput::Output3));
+    writeLevels();
 }
 
 void GeneratorEngine::SpeedButton8Click() {
@@ -91,16 +108,11 @@ void GeneratorEngine::SpeedButton10Click() {
     const double duration = burstDurationMs(n, state_.Divisor, state_.PeriodBits);
     // A burst that does not fit in its period stretches the period to just past it.
     if (period < duration) view_.setBurstPeriodText(intToText(roundHalfEven(duration + 1)));
-    const std::int32_t interval = textToInt(view_.burstPeriodText());
-    GeneratorTimer& timer = view_.burstTimer();
-    timer.setInterval(interval);
-    timer.setResolution(interval);
-    timer.setEnabled(true);
+    startTimer(view_.burstTimer(), textToInt(view_.burstPeriodText()));
 }
 
 void GeneratorEngine::SpeedButton2Click() {
-    GeneratorTimer& timer = view_.burstTimer();
-    if (timer.Enabled()) timer.setEnabled(false);
+    stopTimer(view_.burstTimer());
     if (port_.isOpen()) {
         port_.flushOutBuffer();
         port_.close();
@@ -135,41 +147,33 @@ void GeneratorEngine::deliverCommEvent() {
 
 void GeneratorEngine::stopAfterEventFailure(const std::exception& failure) {
     // Stop first, so that nothing more is sent while the error box is open.
-    GeneratorTimer& timer = view_.burstTimer();
-    if (timer.Enabled()) timer.setEnabled(false);
-    std::exception_ptr closeFailure;
+    stopTimer(view_.burstTimer());
+    std::optional<Failure> closeFailure;
     try {
         port_.close();
-    } catch (...) {
-        closeFailure = std::current_exception();
+    } catch (const Failure& f) {
+        closeFailure = f;
+    } catch (const std::exception& e) {
+        closeFailure = Failure(e.what());
     }
     view_.pressStop();
-    if (report_) {
-        report_(failure);
-        if (closeFailure) {
-            try {
-                std::rethrow_exception(closeFailure);
-            } catch (const std::exception& e) {
-                report_(e);
-            } catch (...) {
-            }
-        }
-    }
+    if (!report_) return;
+    report_(failure);
+    if (closeFailure) report_(*closeFailure);
 }
 
-void GeneratorEngine::levelClick(HandshakeOutput output) {
-    GeneratorTimer& timer = view_.toggleTimer(output);
-    if (timer.Enabled()) timer.setEnabled(false);
+void GeneratorEngine::writeLevels() {
     uart_.WriteModemControl(view_.levelHighDown(HandshakeOutput::Output2),
                             view_.levelHighDown(HandshakeOutput::Output3));
 }
 
+void GeneratorEngine::levelClick(HandshakeOutput output) {
+    stopTimer(view_.toggleTimer(output));
+    writeLevels();
+}
+
 void GeneratorEngine::squareWaveClick(HandshakeOutput output) {
-    const std::int32_t interval = textToInt(view_.toggleIntervalText(output));
-    GeneratorTimer& timer = view_.toggleTimer(output);
-    timer.setInterval(interval);
-    timer.setResolution(interval);
-    timer.setEnabled(true);
+    startTimer(view_.toggleTimer(output), textToInt(view_.toggleIntervalText(output)));
 }
 
 void GeneratorEngine::csHiResTimer2Timer() {

@@ -67,6 +67,8 @@ class GeneratorEngine {
 
   private:
     DivisorDigits pickerDigits() const;
+    // Both outputs' levels from their "1" buttons, as one modem control write.
+    void writeLevels();
     void levelClick(HandshakeOutput output);
     void squareWaveClick(HandshakeOutput output);
     void deliverCommEvent();
