@@ -44,6 +44,8 @@ void showModalBox(QMessageBox::Icon icon, const std::string& caption, const std:
     }
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
+    // A message quotes what the user typed: it is shown as it stands, never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -1,7 +1,10 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,29 @@ TEST_F(TimebaseWindowTest, FieldsAreNamedByTheirLabels) {
     EXPECT_EQ(f.Label3->buddy(), f.Edit2);
     EXPECT_EQ(f.Edit1->accessibleName(), QStringLiteral("Такт анализа, мс"));
     EXPECT_EQ(f.Edit2->accessibleName(), QStringLiteral("Число тактов"));
+}
+
+// The real error box: a text typed into a field comes back in the message character for
+// character, markup included.
+TEST_F(TimebaseWindowTest, TheErrorBoxShowsItsMessageAsPlainText) {
+    kv::setFailurePresenter({});
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    // The box's own event loop runs this; OK closes it.
+    QTimer::singleShot(0, &f, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        shown = label->text();
+        format = label->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    f.Edit2->setFocus();
+    f.Edit2->selectAll();
+    f.Edit2->insert(QStringLiteral("<b>5</b>"));
+    EXPECT_EQ(shown, QStringLiteral("'<b>5</b>' is not a valid integer value."));
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 }  // namespace
