@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     // The windows, in the order the instrument has always created them; each creation handler
     // runs inside the handler boundary, so a failure there is reported and start-up goes on.
     kv::Windows windows;
-    windows.form1 = construct<kv::TForm1>(state, uart);
+    windows.form1 = construct<kv::TForm1>(state, uart, clock);
     kv::guarded([&] { windows.form1->FormCreate(); });
     windows.form3 = construct<kv::TForm3>(state, uart, *hardware->comm);
     kv::guarded([&] { windows.form3->FormCreate(); });
@@ -100,6 +100,8 @@ int main(int argc, char** argv) {
     kv::guarded([&] { windows.form4->FormCreate(); });
     windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
     windows.form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
+    const std::string backendName = kv::backendKindName(hardware->backend.kind);
+    windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
 
     if (screenshots) {
         const bool ok = kv::writeScreenshots(QString::fromStdString(*commandLine.screenshotDir),
@@ -112,8 +114,9 @@ int main(int argc, char** argv) {
     QTimer backendLabelRefresh;
     backendLabelRefresh.setInterval(500);
     QObject::connect(&backendLabelRefresh, &QTimer::timeout, windows.form1, [&] {
-        windows.form1->setBackendLabel(
-            QString::fromStdString(hardware->backend.registers->description()));
+        const std::string description = hardware->backend.registers->description();
+        windows.form1->setBackendLabel(QString::fromStdString(description));
+        windows.form1->engine().record().setBackend({backendName, description});
     });
     backendLabelRefresh.start();
 

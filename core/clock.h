@@ -10,6 +10,8 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual std::int64_t nowNs() const = 0;
+    // Wall-clock time in nanoseconds since the Unix epoch, for telling when something began.
+    virtual std::int64_t wallNs() const = 0;
 };
 
 class SteadyClock final : public Clock {
@@ -19,11 +21,20 @@ class SteadyClock final : public Clock {
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
+    std::int64_t wallNs() const override {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
 };
 
 class FakeClock final : public Clock {
   public:
+    // Monotonic time 0 is this wall-clock moment: 2024-01-01 00:00:00 UTC.
+    static constexpr std::int64_t kWallAtZeroNs = 1'704'067'200'000'000'000;
+
     std::int64_t nowNs() const override { return now_; }
+    std::int64_t wallNs() const override { return kWallAtZeroNs + now_; }
     void advanceNs(std::int64_t ns) { now_ += ns; }
     void advanceMs(std::int64_t ms) { now_ += ms * 1'000'000; }
 

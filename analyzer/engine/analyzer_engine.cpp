@@ -36,17 +36,45 @@ std::int32_t checkedClockPeriod(const std::string& text) {
 
 }  // namespace
 
-AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view)
-    : state_(state), uart_(uart), view_(view) {}
+AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
+                               const Clock& clock)
+    : state_(state), uart_(uart), view_(view), clock_(clock) {}
 
 void AnalyzerEngine::AppendSample(std::uint8_t status) {
     for (std::size_t i = 0; i < traces_.size(); ++i)
         traces_[i].append((status & kInputMasks[i]) != 0);
+    if (!sweepOpen_) beginRecordSweep();
+    record_.append(readTimeNs_, status, tickPace());
     view_.tracesChanged();
+}
+
+void AnalyzerEngine::beginRecordSweep() {
+    SweepSettings s;
+    s.clockPeriodMs = view_.samplingPeriodMs();
+    s.clockCount = state_.SampleLimit;
+    s.triggerOn = view_.triggerOn();
+    s.triggerSource = runSource_;
+    s.triggerEdge = view_.triggerEdge();
+    s.port = state_.PortNumber;
+    s.wallStartNs = clock_.wallNs() - (clock_.nowNs() - readTimeNs_);
+    s.triggered = triggerSampleNext_;
+    record_.beginSweep(s);
+    sweepOpen_ = true;
+    triggerSampleNext_ = false;
+}
+
+TickPace AnalyzerEngine::tickPace() const {
+    const std::optional<std::int64_t> late = view_.tickLatenessNs();
+    const std::int64_t periodNs = std::int64_t{view_.samplingPeriodMs()} * 1'000'000;
+    if (!late || periodNs <= 0) return TickPace::Unknown;
+    if (*late >= periodNs) return TickPace::Merged;
+    if (2 * *late >= periodNs) return TickPace::Late;
+    return TickPace::OnTime;
 }
 
 void AnalyzerEngine::EmptyTraces() {
     for (Trace& t : traces_) t.clear();
+    sweepOpen_ = false;
     view_.tracesChanged();
 }
 
@@ -68,6 +96,7 @@ void AnalyzerEngine::startRun() {
     state_.Capturing = false;
     const TriggerSource source = view_.triggerSource();
     state_.TriggerMask = sourceMask(source, state_.TriggerMask);
+    runSource_ = source;
     levelSource_ = source == TriggerSource::Output2Clocks   ? LevelSource::Output2
                    : source == TriggerSource::Output3Clocks ? LevelSource::Output3
                                                             : LevelSource::StatusBit;
@@ -98,6 +127,7 @@ bool AnalyzerEngine::advanceCounter() {
 }
 
 void AnalyzerEngine::csHiResTimer1Timer() {
+    readTimeNs_ = clock_.nowNs();
     state_.LastStatus = uart_.ReadModemStatus();
     if (view_.lampsOn()) {
         for (std::size_t i = 0; i < kInputMasks.size(); ++i)
@@ -153,6 +183,7 @@ void AnalyzerEngine::triggeredTick() {
     // its pre-edge value until the capture ends.
     state_.Capturing = true;
     ClearTraces();
+    triggerSampleNext_ = true;
     AppendSample(state_.LastStatus);
 }
 

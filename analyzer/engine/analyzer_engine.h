@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
+#include "analyzer/engine/record/capture_record.h"
+#include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
 
@@ -37,10 +39,13 @@ class Trace {
     std::string text_;
 };
 
-// The analyzer: run start, the sampling tick and the operations they share.
+// The analyzer: run start, the sampling tick and the operations they share. Every sample that
+// goes into the traces also goes into the capture record, with the clock's time of its read; a
+// sweep of the record is what the traces hold between two emptyings.
 class AnalyzerEngine {
   public:
-    AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view);
+    AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
+                   const Clock& clock);
 
     // "Однократно" and "Непрерывно" clicks; the run group's down button selects the mode.
     void SpeedButton1Click() { startRun(); }
@@ -55,6 +60,8 @@ class AnalyzerEngine {
     void EmptyTraces();
 
     const std::array<Trace, 4>& traces() const { return traces_; }
+    CaptureRecord& record() { return record_; }
+    const CaptureRecord& record() const { return record_; }
 
   private:
     // Where the trigger level comes from: the status bit TriggerMask, or one of the generator's
@@ -69,12 +76,21 @@ class AnalyzerEngine {
     // SampleCounter + 1; true when the sweep has passed SampleLimit (the counter is then left
     // for the caller to reset).
     bool advanceCounter();
+    void beginRecordSweep();
+    TickPace tickPace() const;
 
     InstrumentState& state_;
     UartAccess& uart_;
     AnalyzerView& view_;
     std::array<Trace, 4> traces_;
     LevelSource levelSource_ = LevelSource::StatusBit;
+
+    const Clock& clock_;
+    CaptureRecord record_;
+    std::int64_t readTimeNs_ = 0;  // when the last status read began
+    bool sweepOpen_ = false;       // the traces' samples so far went into the record's sweep
+    bool triggerSampleNext_ = false;
+    TriggerSource runSource_ = TriggerSource::Input4;  // as chosen at a triggered run start
 };
 
 }  // namespace kv

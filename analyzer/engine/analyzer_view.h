@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kv {
@@ -34,6 +35,11 @@ class AnalyzerView {
     virtual void setLamp(int input, LampColour colour) = 0;
     // The sampling timer's Interval, then its Resolution, to the same value.
     virtual void setSamplingPeriod(std::int32_t ms) = 0;
+    // The sampling timer's Interval as it runs now.
+    virtual std::int32_t samplingPeriodMs() const = 0;
+    // How long after its deadline the tick being run began, in ns; none when the tick does not
+    // come from a timer that can tell.
+    virtual std::optional<std::int64_t> tickLatenessNs() const { return std::nullopt; }
     // The traces were appended to or emptied.
     virtual void tracesChanged() = 0;
 };

@@ -81,8 +81,8 @@ void showWindow(QWidget* window) {
     window->activateWindow();
 }
 
-TForm1::TForm1(InstrumentState& state, UartAccess& uart, QWidget* parent)
-    : QMainWindow(parent), state_(state), uart_(uart), engine_(state, uart, *this) {
+TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent)
+    : QMainWindow(parent), state_(state), uart_(uart), engine_(state, uart, *this, clock) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Квиллар"));
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
@@ -393,6 +393,14 @@ void TForm1::setLamp(int input, LampColour colour) {
 void TForm1::setSamplingPeriod(std::int32_t ms) {
     csHiResTimer1->setInterval(ms);
     csHiResTimer1->setResolution(ms);
+}
+
+std::int32_t TForm1::samplingPeriodMs() const {
+    return csHiResTimer1->Interval();
+}
+
+std::optional<std::int64_t> TForm1::tickLatenessNs() const {
+    return csHiResTimer1->tickLatenessNs();
 }
 
 void TForm1::tracesChanged() {

@@ -33,7 +33,8 @@ class TForm4;
 class TForm1 : public QMainWindow, public AnalyzerView {
     Q_OBJECT
   public:
-    TForm1(InstrumentState& state, UartAccess& uart, QWidget* parent = nullptr);
+    // The clock times the samples of the capture record.
+    TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The windows created after this one; their controls are read at tick and click time.
@@ -67,6 +68,8 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void setStatusPanel(int panel, const std::string& text) override;
     void setLamp(int input, LampColour colour) override;
     void setSamplingPeriod(std::int32_t ms) override;
+    std::int32_t samplingPeriodMs() const override;
+    std::optional<std::int64_t> tickLatenessNs() const override;
     void tracesChanged() override;
 
     QFrame* Bevel1;

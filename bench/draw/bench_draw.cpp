@@ -31,7 +31,8 @@ struct Rig {
     kv::InstrumentState state;
     ToggledLines lines;
     kv::UartAccess uart{state, lines, {}};
-    kv::TForm1 form1{state, uart};
+    kv::SteadyClock clock;
+    kv::TForm1 form1{state, uart, clock};
     QWidget outputLines;
     kv::TForm2 form2{state};
     kv::TAbout about;

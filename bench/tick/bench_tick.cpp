@@ -26,6 +26,7 @@ class QuietView : public kv::AnalyzerView {
     void setStatusPanel(int, const std::string&) override {}
     void setLamp(int, kv::LampColour) override {}
     void setSamplingPeriod(std::int32_t) override {}
+    std::int32_t samplingPeriodMs() const override { return 1; }
     void tracesChanged() override {}
 };
 
@@ -40,7 +41,8 @@ struct Rig {
     ToggledLines lines;
     kv::UartAccess uart{state, lines, {}};
     QuietView view;
-    kv::AnalyzerEngine engine{state, uart, view};
+    kv::SteadyClock clock;
+    kv::AnalyzerEngine engine{state, uart, view, clock};
 
     Rig() {
         state.PortNumber = 2;

@@ -20,10 +20,9 @@ const std::string kComForm =
 }
 
 BackendKind backendKind(const std::string& value) {
-    if (value == "auto") return BackendKind::automatic;
-    if (value == "sim") return BackendKind::simulated;
-    if (value == "driver") return BackendKind::driver;
-    if (value == "direct") return BackendKind::direct;
+    for (BackendKind kind :
+         {BackendKind::automatic, BackendKind::simulated, BackendKind::driver, BackendKind::direct})
+        if (value == backendKindName(kind)) return kind;
     fail("Неизвестный способ доступа к порту «" + value + "» (--backend): " + kBackendValues);
 }
 
@@ -40,6 +39,20 @@ void remapPort(PortDevices& devices, const std::string& value) {
 }
 
 }  // namespace
+
+std::string backendKindName(BackendKind kind) {
+    switch (kind) {
+        case BackendKind::automatic:
+            return "auto";
+        case BackendKind::simulated:
+            return "sim";
+        case BackendKind::driver:
+            return "driver";
+        case BackendKind::direct:
+            return "direct";
+    }
+    return {};
+}
 
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
     BackendOptions options;

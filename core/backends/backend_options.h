@@ -31,6 +31,8 @@ struct BackendOptions {
 // wrong.
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments);
 BackendOptions parseBackendOptions(int argc, const char* const* argv);
+// The --backend value that names a kind: "auto", "sim", "driver", "direct".
+std::string backendKindName(BackendKind kind);
 // The --help text.
 std::string backendUsage();
 

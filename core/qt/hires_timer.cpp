@@ -113,6 +113,14 @@ std::int64_t TcsHiResTimer::tickDeadlineNs() const {
         .count();
 }
 
+std::optional<std::int64_t> TcsHiResTimer::tickLatenessNs() const {
+    if (!worker_ || worker_->delivered == 0) return std::nullopt;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 Worker::Clock::now().time_since_epoch())
+                                 .count();
+    return now - tickDeadlineNs();
+}
+
 void TcsHiResTimer::restart() {
     stopThread();
     if (enabled_ && interval_ != 0 && onTimer_) startThread();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kv {
 
@@ -46,6 +47,8 @@ class TcsHiResTimer : public QObject {
     // Deadline of the tick being delivered, in steady_clock nanoseconds; meaningful inside
     // OnTimer. Lets a measurement tell how late a tick ran.
     std::int64_t tickDeadlineNs() const;
+    // How long after that deadline the tick began running, in ns; none outside a tick.
+    std::optional<std::int64_t> tickLatenessNs() const;
 
   private:
     void restart();

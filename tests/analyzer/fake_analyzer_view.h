@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ struct FakeAnalyzerView : AnalyzerView {
     std::array<LampColour, 4> lampColours{LampColour::Yellow, LampColour::Yellow,
                                           LampColour::Yellow, LampColour::Yellow};
     std::vector<std::int32_t> samplingPeriods;
+    std::int32_t timerInterval = 100;      // the sampling timer's, as it starts
+    std::optional<std::int64_t> lateness;  // of the tick being run
     int lampWrites = 0;
 
     RunButton runButtonDown() const override { return run; }
@@ -39,7 +43,12 @@ struct FakeAnalyzerView : AnalyzerView {
         lampColours.at(input - 1) = colour;
         ++lampWrites;
     }
-    void setSamplingPeriod(std::int32_t ms) override { samplingPeriods.push_back(ms); }
+    void setSamplingPeriod(std::int32_t ms) override {
+        samplingPeriods.push_back(ms);
+        timerInterval = ms;
+    }
+    std::int32_t samplingPeriodMs() const override { return timerInterval; }
+    std::optional<std::int64_t> tickLatenessNs() const override { return lateness; }
     void tracesChanged() override {}
 };
 

@@ -31,7 +31,7 @@ struct Instrument : ::testing::Test {
     UartAccess uart{state, sim, showMessageBox};
     std::unique_ptr<ThgComm> comm = makeSimulatedComm(sim, lines, clock, scheduler);
     std::vector<std::string> boxes;
-    TForm1 form1{state, uart};
+    TForm1 form1{state, uart, clock};
     TForm3 form3{state, uart, *comm};
     TForm2 form2{state};
     TAbout about;

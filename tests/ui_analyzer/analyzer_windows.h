@@ -23,7 +23,7 @@ struct AnalyzerWindows {
     kv::UartAccess uart{state, sim, [this](const std::string& text, const std::string&) {
                             messageBoxes.push_back(text);
                         }};
-    kv::TForm1 form1{state, uart};
+    kv::TForm1 form1{state, uart, clock};
     QWidget outputLines;
     kv::TForm2 form2{state};
     kv::TAbout about;

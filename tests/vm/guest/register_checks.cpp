@@ -2,6 +2,7 @@
 #include <string>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
 #include "tests/vm/guest/checks.h"
@@ -32,6 +33,7 @@ struct OneSampleView final : AnalyzerView {
     void setStatusPanel(int, const std::string&) override {}
     void setLamp(int input, LampColour colour) override { lamps.at(input - 1) = colour; }
     void setSamplingPeriod(std::int32_t) override {}
+    std::int32_t samplingPeriodMs() const override { return 1; }
     void tracesChanged() override {}
     std::array<LampColour, 4> lamps{};
 };
@@ -40,7 +42,8 @@ struct OneSampleView final : AnalyzerView {
 // then the lamps, "R" (red, high) or "B" (blue, low).
 std::string sampleInputs(InstrumentState& state, UartAccess& uart) {
     OneSampleView view;
-    AnalyzerEngine engine(state, uart, view);
+    const SteadyClock clock;
+    AnalyzerEngine engine(state, uart, view, clock);
     engine.SpeedButton1Click();
     engine.csHiResTimer1Timer();
     std::string shown;

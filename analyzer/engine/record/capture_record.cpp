@@ -1,0 +1,250 @@
+#include "analyzer/engine/record/capture_record.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace kv {
+
+CaptureRecord::CaptureRecord(std::size_t capacity)
+    : capacity_(std::max<std::size_t>(capacity, 1)) {}
+
+CaptureRecord::CaptureRecord(const CaptureRecord& other)
+    : capacity_(other.capacity_),
+      appended_(other.appended_),
+      firstSweep_(other.firstSweep_),
+      nextSweep_(other.nextSweep_),
+      backends_(other.backends_),
+      backend_(other.backend_),
+      changes_(other.changes_) {
+    // The copy keeps the samples in one run from slot 0, and the sweeps likewise.
+    if (other.size_ > 0) {
+        ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
+        std::size_t n = 0;
+        for (const auto& run : other.spans()) {
+            std::copy(run.begin(), run.end(), ring_.get() + n);
+            n += run.size();
+        }
+        size_ = n;
+    }
+    sweeps_.reserve(other.sweepCount_);
+    for (std::uint64_t s = other.firstSweep(); s < other.endSweep(); ++s)
+        sweeps_.push_back(other.sweep(s));
+    sweepCount_ = sweeps_.size();
+}
+
+CaptureRecord& CaptureRecord::operator=(const CaptureRecord& other) {
+    if (this != &other) *this = CaptureRecord(other);
+    return *this;
+}
+
+CaptureRecord::CaptureRecord(CaptureRecord&& other) noexcept
+    : capacity_(other.capacity_),
+      ring_(std::move(other.ring_)),
+      head_(other.head_),
+      size_(other.size_),
+      appended_(other.appended_),
+      sweeps_(std::move(other.sweeps_)),
+      sweepHead_(other.sweepHead_),
+      sweepCount_(other.sweepCount_),
+      firstSweep_(other.firstSweep_),
+      nextSweep_(std::move(other.nextSweep_)),
+      backends_(std::move(other.backends_)),
+      backend_(other.backend_),
+      changes_(other.changes_) {
+    other.clear();
+    other.backends_.clear();
+    other.backend_ = 0;
+}
+
+CaptureRecord& CaptureRecord::operator=(CaptureRecord&& other) noexcept {
+    if (this == &other) return *this;
+    // Whoever follows the changes must see the replacement even when the counts happen to match.
+    const std::uint64_t changes = std::max(changes_, other.changes_) + 1;
+    capacity_ = other.capacity_;
+    ring_ = std::move(other.ring_);
+    head_ = other.head_;
+    size_ = other.size_;
+    appended_ = other.appended_;
+    sweeps_ = std::move(other.sweeps_);
+    sweepHead_ = other.sweepHead_;
+    sweepCount_ = other.sweepCount_;
+    firstSweep_ = other.firstSweep_;
+    nextSweep_ = std::move(other.nextSweep_);
+    backends_ = std::move(other.backends_);
+    backend_ = other.backend_;
+    changes_ = changes;
+    other.clear();
+    other.backends_.clear();
+    other.backend_ = 0;
+    return *this;
+}
+
+CaptureRecord::~CaptureRecord() = default;
+
+void CaptureRecord::setBackend(const RecordBackend& backend) {
+    if (!backends_.empty() && backends_[backend_] == backend) return;
+    const auto known = std::find(backends_.begin(), backends_.end(), backend);
+    if (known != backends_.end()) {
+        backend_ = static_cast<std::uint32_t>(known - backends_.begin());
+    } else {
+        backends_.push_back(backend);
+        backend_ = static_cast<std::uint32_t>(backends_.size() - 1);
+    }
+}
+
+void CaptureRecord::beginSweep(const SweepSettings& settings) {
+    nextSweep_ = settings;
+}
+
+void CaptureRecord::append(std::int64_t timeNs, std::uint8_t status, TickPace pace,
+                           std::uint8_t flags) {
+    if (!ring_) ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
+    if (nextSweep_ || sweepCount_ == 0) {
+        if (backends_.empty()) backends_.push_back({});
+        Sweep s;
+        s.settings = nextSweep_.value_or(SweepSettings{});
+        s.firstSample = appended_;
+        s.backend = backend_;
+        pushSweep(s);
+        nextSweep_.reset();
+    }
+    if (size_ == capacity_) dropOldest();
+    const std::uint64_t sweepNo = endSweep() - 1;
+    ring_[slot(appended_)] =
+        RecordSample{timeNs, static_cast<std::uint32_t>(sweepNo), status, flags, 0};
+    ++size_;
+    ++appended_;
+
+    Sweep& current = sweepAt(sweepNo);
+    switch (pace) {
+        case TickPace::Merged:
+            ++current.mergedTicks;
+            ++current.lateTicks;
+            break;
+        case TickPace::Late:
+            ++current.lateTicks;
+            break;
+        case TickPace::Unknown:
+            ++current.unpacedTicks;
+            break;
+        case TickPace::OnTime:
+            break;
+    }
+    ++changes_;
+}
+
+void CaptureRecord::clear() {
+    head_ = 0;
+    size_ = 0;
+    appended_ = 0;
+    sweeps_.clear();
+    sweepHead_ = 0;
+    sweepCount_ = 0;
+    firstSweep_ = 0;
+    nextSweep_.reset();
+    ++changes_;
+}
+
+std::size_t CaptureRecord::slot(std::uint64_t seq) const {
+    const std::size_t offset = static_cast<std::size_t>(seq - firstSample());
+    const std::size_t s = head_ + offset;
+    return s < capacity_ ? s : s - capacity_;
+}
+
+const RecordSample& CaptureRecord::at(std::uint64_t seq) const {
+    if (seq < firstSample() || seq >= endSample()) throw std::out_of_range("record sample");
+    return ring_[slot(seq)];
+}
+
+std::array<std::span<const RecordSample>, 2> CaptureRecord::spans() const {
+    if (size_ == 0) return {};
+    const std::size_t firstRun = std::min(size_, capacity_ - head_);
+    return {std::span<const RecordSample>(ring_.get() + head_, firstRun),
+            std::span<const RecordSample>(ring_.get(), size_ - firstRun)};
+}
+
+void CaptureRecord::dropOldest() {
+    head_ = head_ + 1 == capacity_ ? 0 : head_ + 1;
+    --size_;
+    // A sweep goes with its last kept sample.
+    if (sweepCount_ > 1 && sweepEnd(firstSweep_) <= firstSample()) {
+        sweepHead_ = sweepHead_ + 1 == sweeps_.size() ? 0 : sweepHead_ + 1;
+        --sweepCount_;
+        ++firstSweep_;
+    }
+}
+
+Sweep& CaptureRecord::sweepAt(std::uint64_t n) {
+    const std::size_t s = sweepHead_ + static_cast<std::size_t>(n - firstSweep_);
+    return sweeps_[s < sweeps_.size() ? s : s - sweeps_.size()];
+}
+
+const Sweep& CaptureRecord::sweep(std::uint64_t n) const {
+    if (n < firstSweep_ || n >= endSweep()) throw std::out_of_range("record sweep");
+    return const_cast<CaptureRecord*>(this)->sweepAt(n);
+}
+
+void CaptureRecord::pushSweep(const Sweep& sweep) {
+    if (sweepCount_ == sweeps_.size()) {
+        // Full: lay the ring out in order in a table twice the size.
+        std::vector<Sweep> grown;
+        grown.reserve(std::max<std::size_t>(16, 2 * sweeps_.size()));
+        for (std::uint64_t n = firstSweep_; n < endSweep(); ++n) grown.push_back(sweepAt(n));
+        grown.resize(grown.capacity());
+        sweeps_ = std::move(grown);
+        sweepHead_ = 0;
+    }
+    ++sweepCount_;
+    sweepAt(endSweep() - 1) = sweep;
+}
+
+std::uint64_t CaptureRecord::sweepEnd(std::uint64_t n) const {
+    return n + 1 < endSweep() ? sweep(n + 1).firstSample : endSample();
+}
+
+std::uint64_t CaptureRecord::sweepNumber(const RecordSample& sample) const {
+    // Kept sweeps span far fewer than 2^32 numbers, so the low bits decide.
+    return firstSweep_ +
+           static_cast<std::uint32_t>(sample.sweep - static_cast<std::uint32_t>(firstSweep_));
+}
+
+const RecordBackend& CaptureRecord::backendOf(const Sweep& sweep) const {
+    static const RecordBackend none;
+    return sweep.backend < backends_.size() ? backends_[sweep.backend] : none;
+}
+
+SweepTiming CaptureRecord::timing(std::uint64_t n) const {
+    const Sweep& s = sweep(n);
+    SweepTiming t;
+    t.requestedNs = std::int64_t{s.settings.clockPeriodMs} * 1'000'000;
+    t.lateTicks = s.lateTicks;
+    t.mergedTicks = s.mergedTicks;
+    t.measured = s.settings.ticksMeasured;
+    const std::uint64_t begin = std::max(s.firstSample, firstSample());
+    const std::uint64_t end = sweepEnd(n);
+    t.complete = begin == s.firstSample;
+    std::vector<std::int64_t> gaps;
+    if (end > begin + 1) gaps.reserve(static_cast<std::size_t>(end - begin - 1));
+    for (std::uint64_t i = begin + 1; i < end; ++i) gaps.push_back(at(i).timeNs - at(i - 1).timeNs);
+    t.intervals = gaps.size();
+    if (!gaps.empty()) {
+        std::int64_t sum = 0;
+        for (std::int64_t g : gaps) sum += g;
+        t.meanNs = sum / static_cast<std::int64_t>(gaps.size());
+        const auto [lo, hi] = std::minmax_element(gaps.begin(), gaps.end());
+        t.minNs = *lo;
+        t.maxNs = *hi;
+        // Nearest rank: the smallest interval that at least 99 % of them do not exceed.
+        const std::size_t rank = (gaps.size() * 99 + 99) / 100 - 1;
+        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(rank),
+                         gaps.end());
+        t.p99Ns = gaps[rank];
+    }
+    const bool intervalsOnGrid = t.intervals == 0 || t.requestedNs <= 0 ||
+                                 (2 * t.minNs >= t.requestedNs && 2 * t.maxNs <= 3 * t.requestedNs);
+    t.asRequested = t.measured && t.lateTicks == 0 && intervalsOnGrid;
+    return t;
+}
+
+}  // namespace kv

@@ -1,0 +1,163 @@
+// What the analyzer puts into the capture record, on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/analyzer/engine_fixture.h"
+
+using namespace kv;
+using kv::test::EngineTest;
+using kv::test::kDcd;
+using kv::test::kDsr;
+using kv::test::kRi;
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+struct RecordTest : EngineTest {
+    const CaptureRecord& record() const { return engine.record(); }
+    // One clock of `ms` simulated milliseconds, then the tick.
+    void clockTick(int n = 1, std::int64_t ms = 100) {
+        for (int i = 0; i < n; ++i) {
+            clock.advanceMs(ms);
+            tick();
+        }
+    }
+    std::vector<std::int64_t> timesMs() const {
+        std::vector<std::int64_t> t;
+        for (std::uint64_t i = record().firstSample(); i < record().endSample(); ++i)
+            t.push_back(record().at(i).timeNs / kMs);
+        return t;
+    }
+    std::vector<std::uint64_t> sweepLengths() const {
+        std::vector<std::uint64_t> n;
+        for (std::uint64_t s = record().firstSweep(); s < record().endSweep(); ++s)
+            n.push_back(record().sweepEnd(s) - record().sweep(s).firstSample);
+        return n;
+    }
+};
+
+}  // namespace
+
+// Continuous free run of 3 clocks: every sample the traces got, timed at its read, in sweeps of
+// 3 even though the traces never show a sweep's last sample.
+TEST_F(RecordTest, FreeRunRecordsEverySampleWithItsTimeAndSweep) {
+    clockTick(2);  // stopped: lamps only, nothing recorded
+    EXPECT_TRUE(record().empty());
+
+    engine.record().setBackend({"sim", "Симуляция (петля)"});
+    start(RunButton::Continuous, false, 3);
+    std::vector<std::uint8_t> levels{kDcd, 0, kRi, kDsr, kDcd | kDsr, 0, kRi};
+    for (std::uint8_t s : levels) {
+        setInputs(s);
+        clockTick();
+    }
+    EXPECT_EQ(timesMs(), (std::vector<std::int64_t>{300, 400, 500, 600, 700, 800, 900}));
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(record().at(i).status & 0xF0, levels[i]);
+    EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{3, 3, 1}));
+    EXPECT_EQ(record().sweepNumber(record().at(4)), 1u);
+
+    const Sweep& first = record().sweep(0);
+    EXPECT_EQ(first.settings.clockPeriodMs, 100);  // the timer's, not the unapplied field's 50
+    EXPECT_EQ(first.settings.clockCount, 3);
+    EXPECT_FALSE(first.settings.triggerOn);
+    EXPECT_EQ(first.settings.port, 2);
+    EXPECT_EQ(first.settings.wallStartNs, FakeClock::kWallAtZeroNs + 300 * kMs);
+    EXPECT_EQ(record().sweep(1).settings.wallStartNs, FakeClock::kWallAtZeroNs + 600 * kMs);
+    EXPECT_FALSE(first.triggerSample());
+    EXPECT_EQ(record().backendOf(first).description, "Симуляция (петля)");
+
+    view.run = RunButton::Stop;
+    clockTick(3);
+    EXPECT_EQ(record().size(), 7u);
+}
+
+TEST_F(RecordTest, TriggeredCaptureMarksItsTriggerSampleAndSkipsTheArmedTicks) {
+    view.source = TriggerSource::Input2;
+    view.edge = TriggerEdge::Rising;
+    setInputs(0);
+    start(RunButton::Continuous, true, 2);
+    clockTick(4);  // armed
+    EXPECT_TRUE(record().empty());
+    setInputs(kDsr);
+    clockTick(5);  // trigger + 2 samples, then armed with DSR high
+    setInputs(0);
+    clockTick();
+    setInputs(kDsr);
+    clockTick(2);  // the next trigger and one sample
+
+    EXPECT_EQ(timesMs(), (std::vector<std::int64_t>{500, 600, 700, 1100, 1200}));
+    EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{3, 2}));
+    for (std::uint64_t s : {0u, 1u}) {
+        const Sweep& sweep = record().sweep(s);
+        EXPECT_TRUE(sweep.settings.triggerOn);
+        EXPECT_EQ(sweep.settings.triggerSource, TriggerSource::Input2);
+        EXPECT_EQ(sweep.settings.triggerEdge, TriggerEdge::Rising);
+        EXPECT_EQ(sweep.triggerSample(), sweep.firstSample);
+    }
+    EXPECT_EQ(record().sweep(1).firstSample, 3u);
+}
+
+// An apply starts a sweep at the new clock; during a capture the sweep goes on without a
+// trigger sample, as the traces do.
+TEST_F(RecordTest, AppliedTimebaseStartsASweepAtTheNewClock) {
+    setInputs(kRi);
+    start(RunButton::Continuous, true, 10);
+    setInputs(0);
+    clockTick();
+    setInputs(kRi);
+    clockTick(2);  // trigger sample and one more
+    view.clockPeriod = "20";
+    view.clockCount = "10";
+    state.TimebasePending = 1;
+    clockTick();  // the apply tick records nothing
+    clockTick(2, 20);
+    EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{2, 2}));
+    EXPECT_EQ(record().sweep(0).settings.clockPeriodMs, 100);
+    EXPECT_EQ(record().sweep(1).settings.clockPeriodMs, 20);
+    EXPECT_TRUE(record().sweep(0).triggerSample());
+    EXPECT_FALSE(record().sweep(1).triggerSample());
+    EXPECT_TRUE(record().timing(1).asRequested);
+    EXPECT_EQ(record().timing(1).meanNs, 20 * kMs);
+}
+
+// The timer tells how late each tick ran: half a period or more is late, a whole one merged.
+TEST_F(RecordTest, LateAndMergedTicksAreCountedPerSweep) {
+    start(RunButton::Single, false, 6);
+    const std::vector<std::optional<std::int64_t>> lateness{0,        10 * kMs,  49 * kMs,
+                                                            50 * kMs, 100 * kMs, 250 * kMs};
+    for (const auto& l : lateness) {
+        view.lateness = l;
+        clockTick();
+    }
+    const Sweep& s = record().sweep(0);
+    EXPECT_EQ(s.lateTicks, 3u);
+    EXPECT_EQ(s.mergedTicks, 2u);
+    EXPECT_EQ(s.unpacedTicks, 0u);
+    EXPECT_FALSE(record().timing(0).asRequested);
+
+    start(RunButton::Single, false, 3);
+    view.lateness = 1 * kMs;
+    clockTick(3);
+    EXPECT_EQ(record().sweep(1).lateTicks, 0u);
+    EXPECT_TRUE(record().timing(1).asRequested);
+
+    start(RunButton::Single, false, 2);
+    view.lateness.reset();  // ticks from no timer
+    clockTick(2);
+    EXPECT_EQ(record().sweep(2).unpacedTicks, 2u);
+    EXPECT_TRUE(record().timing(2).asRequested);  // the intervals are on the grid
+}
+
+// The record never changes what the traces show.
+TEST_F(RecordTest, SingleRunsEachMakeOneSweep) {
+    for (int run = 0; run < 3; ++run) {
+        start(RunButton::Single, false, 4);
+        clockTick(6);
+        EXPECT_EQ(samples(), 4u);
+    }
+    EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{4, 4, 4}));
+}
