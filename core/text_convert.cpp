@@ -1,8 +1,8 @@
 #include "core/text_convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "core/failure.h"
@@ -91,16 +91,67 @@ std::string intToText(std::int64_t v) {
     return std::to_string(v);
 }
 
-std::string fixed3(double v, char decimalSeparator) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.7e", v);  // 8 significant digits
-    double rounded = 0;
-    std::from_chars(buf, buf + std::char_traits<char>::length(buf), rounded);
-    std::snprintf(buf, sizeof buf, "%.3f", rounded);
-    std::string out(buf);
-    for (char& c : out)
-        if (c == '.') c = decimalSeparator;
-    return out;
+namespace {
+
+// Rounds the digit string at `keep` digits, ties away from zero: the digits are exact, so the
+// first dropped digit alone tells whether the rest reaches half a unit. A carry out of the first
+// digit grows the string by one digit in front; returns how many digits it grew.
+int roundDigitsAt(std::string& digits, std::size_t keep) {
+    if (keep >= digits.size()) return 0;
+    const bool up = digits[keep] >= '5';
+    digits.resize(keep);
+    if (!up) return 0;
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return 0;
+        }
+        digits[i] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+    return 1;
+}
+
+}  // namespace
+
+std::string fixed3(std::int64_t numerator, std::int64_t denominator, char decimalSeparator) {
+    constexpr std::size_t kSignificant = 8;
+    constexpr std::size_t kDecimals = 3;
+    if (denominator == 0) throw Failure("EZeroDivide", "Floating point division by zero");
+    const bool negative = (numerator < 0) != (denominator < 0);
+    const std::uint64_t n = numerator < 0 ? 0 - static_cast<std::uint64_t>(numerator)
+                                          : static_cast<std::uint64_t>(numerator);
+    const std::uint64_t d = denominator < 0 ? 0 - static_cast<std::uint64_t>(denominator)
+                                            : static_cast<std::uint64_t>(denominator);
+
+    // Long division: the integer part's digits, then as many exact decimals as both roundings
+    // look at (the digit after the 8th significant one, and the one after the 3rd decimal).
+    std::string digits = std::to_string(n / d);
+    std::size_t integerDigits = digits.size();
+    std::uint64_t remainder = n % d;
+    const auto firstSignificant = [&] { return digits.find_first_not_of('0'); };
+    const auto enough = [&] {
+        const std::size_t first = firstSignificant();
+        if (first == std::string::npos)
+            return remainder == 0 && digits.size() > integerDigits + kDecimals;
+        return digits.size() > std::max(first + kSignificant, integerDigits + kDecimals);
+    };
+    while (!enough()) {
+        remainder *= 10;
+        digits += static_cast<char>('0' + remainder / d);
+        remainder %= d;
+    }
+
+    if (const std::size_t first = firstSignificant(); first != std::string::npos)
+        integerDigits += roundDigitsAt(digits, first + kSignificant);
+    integerDigits += roundDigitsAt(digits, integerDigits + kDecimals);
+    digits.resize(integerDigits + kDecimals, '0');
+
+    std::string integerPart = digits.substr(0, integerDigits);
+    integerPart.erase(0, std::min(integerPart.find_first_not_of('0'), integerPart.size() - 1));
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    return (negative && !zero ? "-" : "") + integerPart + decimalSeparator +
+           digits.substr(integerDigits);
 }
 
 std::int32_t roundHalfEven(double v) {

@@ -7,7 +7,8 @@
 namespace kv {
 
 // The UART sends 115200 / divisor bits per second; one bit at divisor 1 lasts 1 / 115.2 ms.
-inline constexpr double kBaseBitRate = 115200.0;
+inline constexpr std::int64_t kBaseBitRateHz = 115200;
+inline constexpr double kBaseBitRate = kBaseBitRateHz;
 inline constexpr double kMsPerBitAtDivisor1 = 1.0 / 115.2;  // 0.0086805555...
 
 // The five divisor pickers, ten-thousands to units.

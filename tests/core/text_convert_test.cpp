@@ -36,11 +36,35 @@ TEST(TextToFloat, UsesTheGivenDecimalSeparator) {
 }
 
 TEST(Fixed3, RoundsToEightSignificantDigitsThenThreeDecimals) {
-    EXPECT_EQ(fixed3(57.6, ','), "57,600");
-    EXPECT_EQ(fixed3(2000.0 / 115.2, ','), "17,361");
-    EXPECT_EQ(fixed3(115200.0 / 116 / 2, ','), "496,552");
-    EXPECT_EQ(fixed3(115.2 / 57 / 2, '.'), "1.011");
-    EXPECT_EQ(fixed3(2 * 0.0086805555555, ','), "0,017");
+    const struct {
+        std::int64_t numerator, denominator;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {576, 10, ',', "57,600"},
+        {2000 * 1000, 115200, ',', "17,361"},
+        {115200, 232, ',', "496,552"},
+        {115200, 114 * 1000, '.', "1.011"},
+        {2 * 1000, 115200, ',', "0,017"},
+        // Ties go away from zero, at either rounding.
+        {3125, 10000, ',', "0,313"},
+        {-3125, 10000, ',', "-0,313"},
+        {1, 2000, ',', "0,001"},
+        {115200, 678, ',', "169,912"},  // 169.9115044 -> 169.91150 -> 169.912
+        // A carry runs through the nines into a new leading digit.
+        {99999995, 100000, ',', "1000,000"},
+        {999999995, 100000000, ',', "10,000"},
+        // Beyond 8 significant digits only zeros are shown.
+        {123456789, 1, ',', "123456790,000"},
+        {0, 7, ',', "0,000"},
+        {-1, 3000, ',', "0,000"},
+        {1, -3, '.', "-0.333"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fixed3(c.numerator, c.denominator, c.separator), c.text);
+    }
+    EXPECT_EQ(failureOf([] { fixed3(1, 0, ','); }), "Floating point division by zero");
 }
 
 TEST(RoundHalfEven, TiesGoToTheEvenNeighbour) {
