@@ -1,5 +1,6 @@
 #include "app/hardware.h"
 
+#include "core/backends/sim_line_status.h"
 #include "core/uart_access.h"
 #include "generator/serial/comm_factory.h"
 
@@ -12,6 +13,7 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
     environment.directIo = directIo;
     hw->backend = makeBackend(options, clock, environment);
     if (SimulatedUart* sim = hw->backend.simulation) {
+        attachTransmitLines(*sim, hw->lines);
         hw->scheduler = std::make_unique<QtScheduler>(clock);
         hw->comm = makeSimulatedComm(*sim, hw->lines, clock, *hw->scheduler);
     } else {

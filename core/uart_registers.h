@@ -22,9 +22,13 @@ constexpr std::uint16_t kDivisorLow = 0;
 constexpr std::uint16_t kDivisorHigh = 1;
 constexpr std::uint16_t kLineControl = 3;
 constexpr std::uint16_t kModemControl = 4;
+constexpr std::uint16_t kLineStatus = 5;
 constexpr std::uint16_t kModemStatus = 6;
 
 constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+
+constexpr std::uint8_t kLsrThrEmpty = 0x20;  // the holding register (the FIFO) is empty
+constexpr std::uint8_t kLsrTxEmpty = 0x40;   // and so is the shift register: all sent
 
 constexpr std::uint8_t kMcrDtr = 0x01;
 constexpr std::uint8_t kMcrRts = 0x02;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint16_t kRegisterCount = 8;
 constexpr std::uint8_t kFloatingBus = 0xFF;
-constexpr std::uint8_t kLsrIdle = 0x60;
+constexpr std::uint8_t kLsrIdle = uart::kLsrThrEmpty | uart::kLsrTxEmpty;
 constexpr std::uint8_t kIirNone = 0x01;
 constexpr std::uint8_t kFrameBits = 0x3F;  // bit 6 (break) and bit 7 (latch) are no frame
 constexpr int kHandshakeLines = TIOCM_DTR | TIOCM_RTS;

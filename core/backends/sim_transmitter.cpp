@@ -176,6 +176,12 @@ std::int64_t SimTransmitter::lastBitEndNs() const {
     return bursts_.empty() ? 0 : bursts_.back().endNs();
 }
 
+std::int64_t SimTransmitter::lastFrameStartNs() const {
+    if (bursts_.empty()) return 0;
+    const Burst& b = bursts_.back();
+    return std::min(b.cutNs, b.halfStartNs(b.frames.back().startHalf));
+}
+
 void SimTransmitter::forgetOldFrames() {
     while (frameCount_ > historyLimit_ && bursts_.size() > 1) {
         frameCount_ -= bursts_.front().frames.size();

@@ -62,6 +62,9 @@ class SimTransmitter {
 
     // The time the last queued bit leaves (or the last flush cut the line); 0 before any byte.
     std::int64_t lastBitEndNs() const;
+    // The time the last queued frame starts, when its byte leaves the holding register for the
+    // shift register; 0 before any byte.
+    std::int64_t lastFrameStartNs() const;
     bool busyAt(std::int64_t t) const { return t < lastBitEndNs(); }
 
     bool levelAt(std::int64_t t) const;                                   // true = mark

@@ -10,8 +10,7 @@ namespace {
 constexpr std::uint16_t kRegisterCount = 8;
 constexpr std::uint8_t kFloatingBus = 0xFF;
 constexpr std::uint8_t kInputMask = uart::kMsrDcd | uart::kMsrRi | uart::kMsrDsr | uart::kMsrCts;
-// Transmitter holding register empty and transmitter empty.
-constexpr std::uint8_t kLsrIdle = 0x60;
+constexpr std::uint8_t kLsrIdle = uart::kLsrThrEmpty | uart::kLsrTxEmpty;
 constexpr std::uint8_t kIirNone = 0x01;
 constexpr std::uint8_t kIirThrEmpty = 0x02;
 constexpr std::uint8_t kIirModemStatus = 0x00;
