@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -22,17 +23,31 @@ namespace {
 using namespace std::chrono_literals;
 using kv::TcsHiResTimer;
 
-// A timer ticking into a counter, set up the way the program sets its timers.
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A timer ticking into a counter, set up the way the program sets its timers. It notes when its
+// first tick was due and when it ran.
 struct Ticking {
     TcsHiResTimer timer;
     int ticks = 0;
+    std::int64_t firstDeadlineNs = 0;
+    std::int64_t firstRunNs = 0;
 
     explicit Ticking(int intervalMs) {
         timer.setEnabled(false);
         timer.setInterval(intervalMs);
         timer.setResolution(intervalMs);
-        timer.setOnTimer([this] { ++ticks; });
+        timer.setOnTimer([this] { tick(); });
         timer.setEnabled(true);
+    }
+    void tick() {
+        if (++ticks > 1) return;
+        firstDeadlineNs = timer.tickDeadlineNs();
+        firstRunNs = nowNs();
     }
 };
 
@@ -61,14 +76,11 @@ bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
-// Delivers what is queued already, without waiting for anything new.
-void drainQueued() {
-    for (int round = 0; round < 50; ++round) QCoreApplication::processEvents();
-}
-
 TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
-    // A restart drops the ticks that piled up while the GUI thread was busy; doing nothing keeps
-    // them, and they are delivered at once.
+    // A restart counts the periods anew from the change and drops the ticks already due, so the
+    // first tick delivered falls due a whole period after the change. Doing nothing keeps the
+    // periods counted since the start: the first tick was due a period after the start, before
+    // the change. Deadlines say it whatever the load on this machine; the pump only waits.
     struct Case {
         const char* change;
         std::function<void(Ticking&)> apply;
@@ -78,7 +90,7 @@ TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
         {"same Interval", [](Ticking& t) { t.timer.setInterval(10); }, false},
         {"same Enabled", [](Ticking& t) { t.timer.setEnabled(true); }, false},
         {"same Resolution", [](Ticking& t) { t.timer.setResolution(10); }, false},
-        {"another handler", [](Ticking& t) { t.timer.setOnTimer([&t] { ++t.ticks; }); }, false},
+        {"another handler", [](Ticking& t) { t.timer.setOnTimer([&t] { t.tick(); }); }, false},
         {"other Interval", [](Ticking& t) { t.timer.setInterval(11); }, true},
         {"other Resolution", [](Ticking& t) { t.timer.setResolution(5); }, true},
         {"Enabled off and on",
@@ -91,14 +103,16 @@ TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
         Ticking t(10);
-        blockGuiThread(80ms);  // about eight periods fall due
+        blockGuiThread(30ms);  // ticks fall due meanwhile
+        const std::int64_t changedAtNs = nowNs();
         c.apply(t);
-        drainQueued();
+        ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 1; }));
         EXPECT_TRUE(t.timer.running());
-        if (c.restarts)
-            EXPECT_LE(t.ticks, 1);
-        else
-            EXPECT_GE(t.ticks, 4);
+        const std::int64_t periodNs = t.timer.Interval() * std::int64_t{1'000'000};
+        EXPECT_EQ(t.firstDeadlineNs >= changedAtNs + periodNs, c.restarts)
+            << "first tick due " << (t.firstDeadlineNs - changedAtNs) / 1000
+            << " us after the change";
+        EXPECT_GE(t.firstRunNs, t.firstDeadlineNs) << "a tick never runs before it is due";
     }
 }
 
