@@ -90,8 +90,11 @@ void TcsHiResTimer::setInterval(int ms) {
 }
 
 void TcsHiResTimer::setResolution(int ms) {
-    if (ms == resolution_) return;
-    resolution_ = std::clamp(std::min(ms, interval_), kFinestResolution, kCoarsestResolution);
+    // What would be stored decides: a burst period of 1500 ms set again stores 1000 again and
+    // must not restart the bursts' phase.
+    const int stored = std::clamp(std::min(ms, interval_), kFinestResolution, kCoarsestResolution);
+    if (stored == resolution_) return;
+    resolution_ = stored;
     restart();
 }
 

@@ -20,8 +20,8 @@ namespace kv {
 //  - while enabled with a nonzero Interval and an OnTimer handler, it ticks every Interval ms;
 //    with Interval 0 it does not run;
 //  - setting Interval or Enabled to a different value restarts it; the same value does nothing;
-//  - setting Resolution to a different value stores min(value, Interval) clamped to 1..1000 and
-//    restarts it;
+//  - setting Resolution stores min(value, Interval) clamped to 1..1000 and restarts it when
+//    that differs from the value stored; otherwise it does nothing;
 //  - starting with an Interval it cannot serve (negative, above 1,000,000 ms) or without a
 //    thread to run on fails with "Not enough timers available".
 // Each tick runs OnTimer inside the failure boundary.

@@ -81,19 +81,25 @@ TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
     // first tick delivered falls due a whole period after the change. Doing nothing keeps the
     // periods counted since the start: the first tick was due a period after the start, before
     // the change. Deadlines say it whatever the load on this machine; the pump only waits.
+    // A Resolution that stores what is stored already is the same value: above the Interval,
+    // above the coarsest resolution (a burst period of 1500 ms set again), below the finest.
     struct Case {
         const char* change;
+        int interval;
         std::function<void(Ticking&)> apply;
         bool restarts;
     };
     const std::vector<Case> cases = {
-        {"same Interval", [](Ticking& t) { t.timer.setInterval(10); }, false},
-        {"same Enabled", [](Ticking& t) { t.timer.setEnabled(true); }, false},
-        {"same Resolution", [](Ticking& t) { t.timer.setResolution(10); }, false},
-        {"another handler", [](Ticking& t) { t.timer.setOnTimer([&t] { t.tick(); }); }, false},
-        {"other Interval", [](Ticking& t) { t.timer.setInterval(11); }, true},
-        {"other Resolution", [](Ticking& t) { t.timer.setResolution(5); }, true},
-        {"Enabled off and on",
+        {"same Interval", 10, [](Ticking& t) { t.timer.setInterval(10); }, false},
+        {"same Enabled", 10, [](Ticking& t) { t.timer.setEnabled(true); }, false},
+        {"same Resolution", 10, [](Ticking& t) { t.timer.setResolution(10); }, false},
+        {"another handler", 10, [](Ticking& t) { t.timer.setOnTimer([&t] { t.tick(); }); }, false},
+        {"Resolution above the Interval", 10, [](Ticking& t) { t.timer.setResolution(50); }, false},
+        {"Resolution 1500 again", 1500, [](Ticking& t) { t.timer.setResolution(1500); }, false},
+        {"Resolution 0 after 1", 1, [](Ticking& t) { t.timer.setResolution(0); }, false},
+        {"other Interval", 10, [](Ticking& t) { t.timer.setInterval(11); }, true},
+        {"other Resolution", 10, [](Ticking& t) { t.timer.setResolution(5); }, true},
+        {"Enabled off and on", 10,
          [](Ticking& t) {
              t.timer.setEnabled(false);
              t.timer.setEnabled(true);
@@ -102,11 +108,11 @@ TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.change);
-        Ticking t(10);
+        Ticking t(c.interval);
         blockGuiThread(30ms);  // ticks fall due meanwhile
         const std::int64_t changedAtNs = nowNs();
         c.apply(t);
-        ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 1; }, 5s));
         EXPECT_TRUE(t.timer.running());
         const std::int64_t periodNs = t.timer.Interval() * std::int64_t{1'000'000};
         EXPECT_EQ(t.firstDeadlineNs >= changedAtNs + periodNs, c.restarts)
