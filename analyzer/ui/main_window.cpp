@@ -72,6 +72,22 @@ QColor lampColour(LampColour colour) {
     return Qt::white;
 }
 
+// The trace rows' repaints held for a scope.
+class HeldRepaints {
+  public:
+    explicit HeldRepaints(const std::array<TraceRow*, 4>& rows) : rows_(rows) {
+        for (TraceRow* row : rows_) row->holdRepaints();
+    }
+    ~HeldRepaints() {
+        for (TraceRow* row : rows_) row->releaseRepaints();
+    }
+    HeldRepaints(const HeldRepaints&) = delete;
+    HeldRepaints& operator=(const HeldRepaints&) = delete;
+
+  private:
+    std::array<TraceRow*, 4> rows_;
+};
+
 }  // namespace
 
 void showWindow(QWidget* window) {
@@ -320,6 +336,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::csHiResTimer1Timer() {
+    // The rows compare what they show with the traces once the tick is over, also when it
+    // fails: a sample appended and emptied again in one tick repaints nothing.
+    const HeldRepaints held(traceRows());
     engine_.csHiResTimer1Timer();
 }
 void TForm1::SpeedButton1Click() {
@@ -382,12 +401,16 @@ std::string TForm1::analysisPeriodText() const {
 }
 
 void TForm1::setStatusPanel(int panel, const std::string& text) {
-    (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(QString::fromStdString(text));
+    QLabel* label = panel == 0 ? StatusPanel0 : StatusPanel1;
+    const QString shown = QString::fromStdString(text);
+    if (label->text() != shown) label->setText(shown);
 }
 
 void TForm1::setLamp(int input, LampColour colour) {
-    lamps()[static_cast<std::size_t>(input - 1)]->setFill(lampColour(colour),
-                                                          lampMeaning(input, colour));
+    Lamp* lamp = lamps()[static_cast<std::size_t>(input - 1)];
+    // Every tick sets every lamp: one that keeps its colour is left alone.
+    if (lamp->fill() == lampColour(colour)) return;
+    lamp->setFill(lampColour(colour), lampMeaning(input, colour));
 }
 
 void TForm1::setSamplingPeriod(std::int32_t ms) {

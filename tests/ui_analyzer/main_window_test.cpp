@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui_analyzer/analyzer_windows.h"
+#include "tests/ui_analyzer/paint_log.h"
 
 using kv::LampColour;
 
@@ -243,6 +244,60 @@ TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
     EXPECT_TRUE(w.about.isVisible());
     w.about.BitBtn1->click();
     EXPECT_FALSE(w.about.isVisible());
+    f.hide();
+}
+
+// At a fast clock every tick sets the lamps and appends to the traces: what does not change on
+// screen must not be repainted.
+TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    PaintLog log;
+    for (QWidget* widget : f.findChildren<QWidget*>()) log.watch(widget);
+    auto names = [](const QMap<QObject*, QRegion>& painted) {
+        std::string list;
+        for (QObject* o : painted.keys()) list += o->objectName().toStdString() + " ";
+        return list;
+    };
+    auto tickAndTake = [&](int n) {
+        QMap<QObject*, QRegion> painted;
+        for (int i = 0; i < n; ++i) {
+            w.tick();
+            const QMap<QObject*, QRegion> once = log.take();
+            for (auto it = once.begin(); it != once.end(); ++it) painted[it.key()] += it.value();
+        }
+        return painted;
+    };
+
+    // A sweep longer than the rows once they are full; a sweep of 0 clocks, which appends a
+    // sample and empties the traces again in every tick.
+    const std::pair<const char*, int> runs[] = {{"65535", 100}, {"0", 1}};
+    for (auto [clocks, warmUp] : runs) {
+        setClocks(clocks);
+        f.SpeedButton2->click();
+        tickAndTake(warmUp);
+        const QMap<QObject*, QRegion> painted = tickAndTake(50);
+        EXPECT_TRUE(painted.isEmpty()) << clocks << " clocks repainted " << names(painted);
+    }
+
+    w.setOutputs(true, false);  // inputs 1 and 2 go high
+    const QMap<QObject*, QRegion> lampsChanged = tickAndTake(1);
+    EXPECT_TRUE(lampsChanged.contains(f.Shape2) && lampsChanged.contains(f.Shape3))
+        << names(lampsChanged);
+    for (QWidget* unchanged :
+         std::initializer_list<QWidget*>{f.Shape1, f.Shape4, f.Label1, f.Label13, f.Label14,
+                                         f.Label15, f.StatusPanel0, f.StatusPanel1})
+        EXPECT_FALSE(lampsChanged.contains(unchanged)) << unchanged->objectName().toStdString();
+
+    // A run started again: the traces change, the status bar keeps its texts.
+    setClocks("65535");
+    f.SpeedButton2->click();
+    tickAndTake(5);
+    f.SpeedButton2->click();
+    const QMap<QObject*, QRegion> restarted = log.take();
+    EXPECT_TRUE(restarted.contains(f.Label1)) << names(restarted);
+    EXPECT_FALSE(restarted.contains(f.StatusPanel0) || restarted.contains(f.StatusPanel1))
+        << names(restarted);
     f.hide();
 }
 

@@ -23,11 +23,62 @@ void TraceRow::setSamples(CountFn count, LevelFn level) {
     count_ = std::move(count);
     level_ = std::move(level);
     invalidateCells();
-    update();
+    repaintAll();
 }
 
 void TraceRow::samplesChanged() {
-    if (sampleCount() < cachedCells_) invalidateCells();
+    const std::size_t count = sampleCount();
+    if (count < knownCount_) {
+        // Emptied and perhaps refilled: any cell may differ from the picture.
+        invalidateCells();
+        emptied_ = true;
+    }
+    knownCount_ = count;
+    if (holds_ == 0) repaintChangedCells();
+}
+
+void TraceRow::holdRepaints() {
+    ++holds_;
+}
+
+void TraceRow::releaseRepaints() {
+    if (holds_ == 0 || --holds_ > 0) return;
+    if (paintedWhileHeld_) {
+        // The screen may show a state between the two that shown_ does not know.
+        paintedWhileHeld_ = false;
+        repaintAll();
+    } else {
+        repaintChangedCells();
+    }
+}
+
+std::size_t TraceRow::shownCells() const {
+    return std::min(sampleCount(), static_cast<std::size_t>(visibleCells()));
+}
+
+void TraceRow::repaintChangedCells() {
+    const std::size_t now = shownCells();
+    const std::size_t before = shown_.size();
+    // Without an emptying only cells past the shown ones can differ.
+    std::size_t first = emptied_ ? 0 : std::min(before, now);
+    std::size_t end = std::max(before, now);
+    const auto same = [&](std::size_t i) {
+        if (i < now && i < before) return shown_[i] == level_(i);
+        return i >= now && i >= before;  // background on both sides
+    };
+    while (first < end && same(first)) ++first;
+    while (end > first && same(end - 1)) --end;
+    shown_.resize(now);
+    for (std::size_t i = first; i < std::min(end, now); ++i) shown_[i] = level_(i);
+    emptied_ = false;
+    if (first < end) update(cellLeft(first), 0, cellLeft(end) - cellLeft(first), height());
+}
+
+void TraceRow::repaintAll() {
+    const std::size_t now = shownCells();
+    shown_.resize(now);
+    for (std::size_t i = 0; i < now; ++i) shown_[i] = level_(i);
+    emptied_ = false;
     update();
 }
 
@@ -41,7 +92,7 @@ void TraceRow::setColours(const QColor& text, const QColor& background) {
     background_ = background;
     renderGlyphs();
     invalidateCells();
-    update();
+    repaintAll();
 }
 
 int TraceRow::visibleCells() const {
@@ -79,6 +130,7 @@ void TraceRow::paintCells(QPainter& painter) const {
 }
 
 void TraceRow::paintEvent(QPaintEvent*) {
+    if (holds_ > 0) paintedWhileHeld_ = true;
     QPainter painter(this);
     paintCells(painter);
 }
@@ -87,9 +139,15 @@ void TraceRow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         renderGlyphs();
         invalidateCells();
-        update();
+        repaintAll();
     }
     QWidget::changeEvent(event);
+}
+
+void TraceRow::resizeEvent(QResizeEvent* event) {
+    // More or fewer cells are visible; the row is painted whole.
+    repaintAll();
+    QWidget::resizeEvent(event);
 }
 
 void TraceRow::renderGlyphs() {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -13,7 +14,8 @@ namespace kv {
 // "_" for a low one, from the left edge; what does not fit is clipped. The visible cells are
 // kept in a picture of the row, drawn from two glyph pictures rendered once per font; a repaint
 // adds only the cells appended since the last one, so its cost does not grow with the number of
-// samples.
+// samples. A change of the samples repaints only the cells whose picture changes: once the row
+// is full, further samples repaint nothing.
 class TraceRow : public QWidget {
     Q_OBJECT
   public:
@@ -25,8 +27,12 @@ class TraceRow : public QWidget {
     // Where the samples come from; read at paint time.
     void setSamples(CountFn count, LevelFn level);
     // To be called after every change of the samples. Between two calls samples may only be
-    // appended; a row that shrank (was emptied) is redrawn from its first cell.
+    // appended; a row that shrank (was emptied) is compared cell by cell with what it shows.
     void samplesChanged();
+    // While held, samplesChanged() only takes note; the last release repaints, once, the cells
+    // that differ from what the row showed at the first hold. Holds nest.
+    void holdRepaints();
+    void releaseRepaints();
     void setColours(const QColor& text, const QColor& background);
 
     // The width of one sample's cell in the row's font.
@@ -47,12 +53,16 @@ class TraceRow : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void renderGlyphs();
     void invalidateCells();
     void updateCache() const;
     std::size_t sampleCount() const { return count_ ? count_() : 0; }
+    std::size_t shownCells() const;
+    void repaintChangedCells();
+    void repaintAll();
 
     CountFn count_;
     LevelFn level_;
@@ -63,6 +73,14 @@ class TraceRow : public QWidget {
     QPixmap low_;
     mutable QPixmap cache_;
     mutable std::size_t cachedCells_ = 0;
+
+    // What the screen shows, or will once the requested repaint has run: the level of each
+    // visible cell that holds a sample.
+    std::vector<bool> shown_;
+    std::size_t knownCount_ = 0;  // samples at the last samplesChanged()
+    bool emptied_ = false;        // the samples shrank since shown_ was brought up to date
+    int holds_ = 0;
+    bool paintedWhileHeld_ = false;
 };
 
 }  // namespace kv
