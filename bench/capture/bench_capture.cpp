@@ -1,0 +1,206 @@
+// A 1 ms continuous capture in the real main window, offscreen on the simulation, against a bare
+// 1 ms sleep loop in the same process: the CPU each costs, how late the analyzer's ticks run and
+// whether every tick arrives.
+// Prints: capture_cpu clock_ms=1 cpu_ratio=R late_p99_us=L delivered=D expected=E
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "analyzer/ui/about_window.h"
+#include "analyzer/ui/main_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "analyzer/ui/trigger_window.h"
+#include "app/hardware.h"
+#include "core/backends/backend_options.h"
+#include "core/clock.h"
+#include "core/instrument_state.h"
+#include "core/qt/failure_boundary.h"
+#include "core/uart_access.h"
+#include "generator/ui/output_lines_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kClockMs = 1;
+constexpr auto kRun = 10s;
+// A tick due within the run still counts as delivered when it runs this much after its end.
+constexpr auto kGrace = 100ms;
+// Time for the traces to fill the rows before the capture is measured.
+constexpr auto kWarmUp = 300ms;
+
+constexpr std::int64_t kExpected = std::chrono::milliseconds(kRun).count() / kClockMs;
+
+std::int64_t ns(const timespec& t) {
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+std::int64_t clockNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return ns(t);
+}
+
+std::int64_t processCpuNs() {
+    return clockNs(CLOCK_PROCESS_CPUTIME_ID);
+}
+std::int64_t monotonicNs() {
+    return clockNs(CLOCK_MONOTONIC);  // the sampling timer's clock
+}
+
+std::int64_t p99(std::vector<std::int64_t> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<std::size_t>((static_cast<double>(v.size()) * 99 + 99) / 100);
+    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
+}
+
+// CPU of the whole process per second of wall time.
+struct Load {
+    std::int64_t cpuNs = 0;
+    std::int64_t wallNs = 0;
+    double share() const { return wallNs > 0 ? double(cpuNs) / double(wallNs) : 0.0; }
+};
+
+// The reference: one thread sleeping to absolute 1 ms deadlines, with the sampling timer's
+// timer slack, while the GUI thread waits for it.
+Load bareSleepLoop() {
+    Load load;
+    std::thread loop([&load] {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        const std::int64_t cpu0 = processCpuNs();
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        const std::int64_t start = ns(deadline);
+        for (std::int64_t i = 0; i < kExpected; ++i) {
+            deadline.tv_nsec += kClockMs * 1'000'000L;
+            if (deadline.tv_nsec >= 1'000'000'000L) {
+                deadline.tv_nsec -= 1'000'000'000L;
+                ++deadline.tv_sec;
+            }
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+            }
+        }
+        load.cpuNs = processCpuNs() - cpu0;
+        load.wallNs = monotonicNs() - start;
+    });
+    loop.join();
+    return load;
+}
+
+// Runs the event loop until done() or the limit; false when the limit came first.
+template <class Done>
+bool pumpUntil(Done done, std::chrono::milliseconds limit) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.hasExpired(limit.count())) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // A failure must not open a modal box nobody can close: it is counted and printed.
+    int failures = 0;
+    kv::setFailurePresenter([&failures](const std::string& text) {
+        ++failures;
+        std::fprintf(stderr, "bench_capture: %s\n", text.c_str());
+    });
+    kv::setMessageBoxPresenter([](const std::string& text, const std::string&) {
+        std::fprintf(stderr, "bench_capture: %s\n", text.c_str());
+    });
+
+    kv::BackendOptions options;
+    options.backend = kv::BackendKind::simulated;
+    kv::SteadyClock clock;
+    const std::unique_ptr<kv::Hardware> hardware = kv::makeHardware(options, clock, nullptr);
+    kv::InstrumentState state;
+    kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
+
+    // The windows as the program creates them.
+    auto form1 = std::make_unique<kv::TForm1>(state, uart, clock);
+    kv::guarded([&] { form1->FormCreate(); });
+    auto form3 = std::make_unique<kv::TForm3>(state, uart, *hardware->comm);
+    kv::guarded([&] { form3->FormCreate(); });
+    auto form2 = std::make_unique<kv::TForm2>(state);
+    auto about = std::make_unique<kv::TAbout>();
+    auto form4 = std::make_unique<kv::TForm4>();
+    form1->setWindows(form2.get(), about.get(), form4.get(), form3.get());
+    form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
+    form1->show();
+    kv::TcsHiResTimer& timer = *form1->csHiResTimer1;
+
+    // The reference first, with the analyzer's clock stopped.
+    timer.setEnabled(false);
+    QCoreApplication::processEvents();
+    const Load loop = bareSleepLoop();
+
+    // Clock 1 ms, a sweep longer than the run; "Непрерывно".
+    std::vector<std::int64_t> lateNs;
+    lateNs.reserve(static_cast<std::size_t>(kExpected));
+    std::int64_t windowStart = INT64_MAX, windowEnd = INT64_MAX;
+    timer.setOnTimer([&] {
+        const std::int64_t deadline = timer.tickDeadlineNs();
+        if (deadline >= windowStart && deadline < windowEnd)
+            lateNs.push_back(monotonicNs() - deadline);
+        form1->csHiResTimer1Timer();
+    });
+    form2->Edit1->setText(QStringLiteral("1"));
+    form2->Edit2->setText(QStringLiteral("65535"));
+    form2->BitBtn1->click();
+    timer.setEnabled(true);
+    if (!pumpUntil([&] { return timer.Interval() == kClockMs; }, 2s)) {
+        std::fprintf(stderr, "bench_capture: the 1 ms clock was not applied\n");
+        return 1;
+    }
+    form1->SpeedButton2->click();
+    pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
+
+    Load capture;
+    const std::int64_t cpu0 = processCpuNs();
+    windowStart = monotonicNs();
+    windowEnd = windowStart + std::chrono::nanoseconds(kRun).count();
+    QTimer runEnd;
+    runEnd.setTimerType(Qt::PreciseTimer);
+    runEnd.setSingleShot(true);
+    QObject::connect(&runEnd, &QTimer::timeout, &app, [&] {
+        capture.cpuNs = processCpuNs() - cpu0;
+        capture.wallNs = monotonicNs() - windowStart;
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kGrace), &app,
+                           [&] { app.quit(); });
+    });
+    runEnd.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
+    app.exec();
+    timer.setEnabled(false);
+
+    const double ratio = loop.share() > 0 ? capture.share() / loop.share() : 0.0;
+    std::printf(
+        "capture_cpu clock_ms=%d cpu_ratio=%.2f late_p99_us=%lld delivered=%zu "
+        "expected=%lld\n",
+        kClockMs, ratio, static_cast<long long>(p99(lateNs) / 1000), lateNs.size(),
+        static_cast<long long>(kExpected));
+    std::fflush(stdout);
+    kv::setFailurePresenter({});
+    kv::setMessageBoxPresenter({});
+    return failures == 0 ? 0 : 1;
+}
