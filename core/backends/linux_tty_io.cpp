@@ -27,9 +27,7 @@ class LinuxTtyIo final : public TtyIo {
         return result(::tcsetattr(fd, TCSANOW, &t));
     }
     int getModemLines(int fd, int& lines) override { return result(::ioctl(fd, TIOCMGET, &lines)); }
-    int raiseModemLines(int fd, int lines) override {
-        return result(::ioctl(fd, TIOCMBIS, &lines));
-    }
+    int setModemLines(int fd, int lines) override { return result(::ioctl(fd, TIOCMSET, &lines)); }
     int dropModemLines(int fd, int lines) override { return result(::ioctl(fd, TIOCMBIC, &lines)); }
     int getSerialInfo(int fd, serial_struct& info) override {
         return result(::ioctl(fd, TIOCGSERIAL, &info));

@@ -19,6 +19,9 @@ constexpr std::uint8_t kLsrIdle = uart::kLsrThrEmpty | uart::kLsrTxEmpty;
 constexpr std::uint8_t kIirNone = 0x01;
 constexpr std::uint8_t kFrameBits = 0x3F;  // bit 6 (break) and bit 7 (latch) are no frame
 constexpr int kHandshakeLines = TIOCM_DTR | TIOCM_RTS;
+// The lines TIOCMSET sets; it clears each of them that it is not given.
+constexpr int kSettableLines =
+    TIOCM_DTR | TIOCM_RTS | tty::kOut1Line | tty::kOut2Line | tty::kLoopLine;
 
 bool refusesModemLines(int error) {
     return error == EINVAL || error == ENOTTY;
@@ -171,30 +174,47 @@ std::uint8_t SerialDriverBackend::readModemStatus(int index) {
     return lines | changes;
 }
 
+void SerialDriverBackend::noteNoLoopback(int index) {
+    Port& p = ports_[index];
+    if (p.noLoopback) return;
+    p.noLoopback = true;
+    notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
+                     " не поддерживает режим петли UART");
+}
+
+// The lines as the driver has them, then all of them at once: DTR and RTS (and the loopback bit
+// when `withLoop`) as the modem control value asks, the rest as read. One call is one write of
+// the UART's modem control register, so the lines never pass through a state nobody asked for.
+int SerialDriverBackend::setHandshakeLines(const Port& p, std::uint8_t modemControl,
+                                           bool withLoop) {
+    int lines = 0;
+    if (const int error = io_->getModemLines(p.fd, lines); error != 0) return error;
+    const int asked = kHandshakeLines | (withLoop ? tty::kLoopLine : 0);
+    const int next =
+        (lines & kSettableLines & ~asked) | (tty::modemLinesFromControl(modemControl) & asked);
+    return io_->setModemLines(p.fd, next);
+}
+
 void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
     Port& p = ensureOpen(index);
     const std::uint8_t before = p.mcr;
     p.mcr = value & 0x1F;
     if (p.noModemLines) return;
 
-    const int wanted = tty::modemLinesFromControl(value);
-    const auto change = [&](bool raise, int lines) {
-        return raise ? io_->raiseModemLines(p.fd, lines) : io_->dropModemLines(p.fd, lines);
-    };
-    for (const int line : {TIOCM_DTR, TIOCM_RTS}) {
-        const int error = change(wanted & line, line);
-        if (refusesModemLines(error)) return noteNoModemLines(index);
-        if (error != 0) deviceFailed(index, "управления линиями модема", error);
+    const bool loopChange = ((before ^ value) & uart::kMcrLoop) && !p.noLoopback;
+    int error = setHandshakeLines(p, value, loopChange);
+    if (loopChange && refusesModemLines(error)) {
+        // A driver may refuse the whole change for the loopback bit alone.
+        noteNoLoopback(index);
+        error = setHandshakeLines(p, value, false);
     }
-    if (((before ^ value) & uart::kMcrLoop) && !p.noLoopback) {
-        const int error = change(wanted & tty::kLoopLine, tty::kLoopLine);
-        if (refusesModemLines(error)) {
-            p.noLoopback = true;
-            notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
-                             " не поддерживает режим петли UART");
-        } else if (error != 0) {
-            deviceFailed(index, "управления линиями модема", error);
-        }
+    if (refusesModemLines(error)) return noteNoModemLines(index);
+    if (error != 0) deviceFailed(index, "управления линиями модема", error);
+    if (loopChange && (value & uart::kMcrLoop)) {
+        // Others take the bit and ignore it.
+        int lines = 0;
+        if (io_->getModemLines(p.fd, lines) == 0 && !(lines & tty::kLoopLine))
+            noteNoLoopback(index);
     }
 }
 

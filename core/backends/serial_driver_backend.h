@@ -17,9 +17,10 @@ namespace kv {
 
 // The UART registers through the system's serial driver (any tty with modem lines, USB
 // adapters included). Each COM port's device is opened on the first access to its registers
-// and kept open; the console is refused. The modem status is read with TIOCMGET, DTR, RTS and
-// the loopback bit are set with TIOCMBIS/TIOCMBIC (OUT1 and OUT2 stay the driver's), and a
-// divisor load followed by a line control write becomes the driver's bit rate and frame.
+// and kept open; the console is refused. The modem status is read with TIOCMGET; a modem
+// control write sets DTR, RTS and the loopback bit with one TIOCMSET that keeps every other line
+// (OUT1 and OUT2 stay the driver's), so the UART sees it as one write; and a divisor load
+// followed by a line control write becomes the driver's bit rate and frame.
 class SerialDriverBackend final : public UartRegisters {
   public:
     SerialDriverBackend(PortDevices devices, ConsoleGuard guard,
@@ -60,6 +61,8 @@ class SerialDriverBackend final : public UartRegisters {
     void closePort(Port& p);
     [[noreturn]] void deviceFailed(int index, const std::string& what, int error);
     void noteNoModemLines(int index);
+    void noteNoLoopback(int index);
+    int setHandshakeLines(const Port& p, std::uint8_t modemControl, bool withLoop);
     std::uint8_t readModemStatus(int index);
     void writeModemControl(int index, std::uint8_t value);
     void applyLineFormat(int index);

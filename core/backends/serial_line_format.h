@@ -12,8 +12,11 @@ namespace kv {
 // How the serial-driver backend turns UART register values into what the driver takes.
 namespace tty {
 
-// The UART's own loopback mode as a modem line of the driver.
+// The UART's own loopback mode and its two general outputs as modem lines of the driver
+// (glibc's headers leave these out).
 constexpr int kLoopLine = 0x8000;  // TIOCM_LOOP
+constexpr int kOut1Line = 0x2000;  // TIOCM_OUT1
+constexpr int kOut2Line = 0x4000;  // TIOCM_OUT2
 
 // TIOCM_CAR, TIOCM_RNG, TIOCM_DSR, TIOCM_CTS to the status bits DCD, RI, DSR, CTS.
 std::uint8_t modemStatusFromLines(int lines);

@@ -21,7 +21,7 @@ class TtyIo {
     virtual int getAttributes(int fd, termios& attributes) = 0;        // tcgetattr
     virtual int setAttributes(int fd, const termios& attributes) = 0;  // tcsetattr, now
     virtual int getModemLines(int fd, int& lines) = 0;                 // TIOCMGET
-    virtual int raiseModemLines(int fd, int lines) = 0;                // TIOCMBIS
+    virtual int setModemLines(int fd, int lines) = 0;                  // TIOCMSET
     virtual int dropModemLines(int fd, int lines) = 0;                 // TIOCMBIC
     virtual int getSerialInfo(int fd, serial_struct& info) = 0;        // TIOCGSERIAL
     virtual int setSerialInfo(int fd, const serial_struct& info) = 0;  // TIOCSSERIAL

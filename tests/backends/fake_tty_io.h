@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backends/serial_line_format.h"
 #include "core/backends/tty_io.h"
 
 namespace kv::test {
@@ -21,6 +22,7 @@ class FakeTtyIo final : public TtyIo {
         int lines = 0;                        // TIOCM_* bits
         int modemError = 0;                   // answered to every modem line call
         int loopError = 0;                    // answered to a TIOCM_LOOP change
+        bool keepsLoop = true;                // a driver may take TIOCM_LOOP and ignore it
         std::optional<serial_struct> serial;  // none: TIOCGSERIAL unsupported
         bool keepsCustomDivisor = true;       // a driver may take TIOCSSERIAL and ignore it
         std::uint32_t bitRate = 0;
@@ -56,8 +58,22 @@ class FakeTtyIo final : public TtyIo {
         lines = d.lines;
         return d.modemError;
     }
-    int raiseModemLines(int fd, int lines) override { return modem(fd, "TIOCMBIS", lines); }
-    int dropModemLines(int fd, int lines) override { return modem(fd, "TIOCMBIC", lines); }
+    int setModemLines(int fd, int lines) override {
+        Device& d = device(fd);
+        d.calls.push_back("TIOCMSET " + lineNames(lines));
+        if (d.modemError) return d.modemError;
+        if (((lines ^ d.lines) & kLoop) && d.loopError) return d.loopError;
+        if (!d.keepsLoop) lines &= ~kLoop;
+        d.lines = (d.lines & ~kSettable) | (lines & kSettable);
+        return 0;
+    }
+    int dropModemLines(int fd, int lines) override {
+        Device& d = device(fd);
+        d.calls.push_back("TIOCMBIC " + lineNames(lines));
+        if (d.modemError) return d.modemError;
+        d.lines &= ~lines;
+        return 0;
+    }
     int getSerialInfo(int fd, serial_struct& info) override {
         Device& d = device(fd);
         if (!d.serial) return ENOTTY;
@@ -84,25 +100,20 @@ class FakeTtyIo final : public TtyIo {
 
   private:
     Device& device(int fd) { return devices[fds_.at(fd)]; }
-    int modem(int fd, const char* call, int lines) {
-        Device& d = device(fd);
-        d.calls.push_back(std::string(call) + " " + lineNames(lines));
-        if (d.modemError) return d.modemError;
-        if ((lines & 0x8000) && d.loopError) return d.loopError;
-        if (std::string(call) == "TIOCMBIS")
-            d.lines |= lines;
-        else
-            d.lines &= ~lines;
-        return 0;
-    }
+    static constexpr int kLoop = tty::kLoopLine;
+    static constexpr int kSettable =
+        TIOCM_DTR | TIOCM_RTS | tty::kOut1Line | tty::kOut2Line | kLoop;
+
     static std::string lineNames(int lines) {
         std::string s;
         if (lines & TIOCM_DTR) s += "DTR|";
         if (lines & TIOCM_RTS) s += "RTS|";
-        if (lines & 0x8000) s += "LOOP|";
-        if (lines & ~(TIOCM_DTR | TIOCM_RTS | 0x8000)) s += "OTHER|";
+        if (lines & tty::kOut1Line) s += "OUT1|";
+        if (lines & tty::kOut2Line) s += "OUT2|";
+        if (lines & kLoop) s += "LOOP|";
+        if (lines & ~kSettable) s += "OTHER|";
         if (!s.empty()) s.pop_back();
-        return s;
+        return s.empty() ? "0" : s;
     }
 
     std::map<int, std::string> fds_;

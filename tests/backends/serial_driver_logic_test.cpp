@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/backends/serial_driver_backend.h"
@@ -114,20 +116,39 @@ TEST_F(SerialDriverTest, ReadsTheInputsWithChangeBitsAgainstTheLastRead) {
     }
 }
 
-TEST_F(SerialDriverTest, ModemControlSetsDtrRtsAndLoopbackButLeavesOut1AndOut2ToTheDriver) {
-    uart->WriteModemControl(true, false);
-    uart->WriteModemControl(true, true);
-    uart->ToggleModemControl(0x01);
-    backend->writeRegister(kCom2 + 4, 0x1C);  // loopback with OUT1 and OUT2
-    backend->writeRegister(kCom2 + 4, 0x08);
-    EXPECT_EQ(callsAfterOpen(),
-              (std::vector<std::string>{"TIOCMBIS DTR", "TIOCMBIC RTS",  // 0x09
-                                        "TIOCMBIS DTR", "TIOCMBIS RTS",  // 0x0B
-                                        "TIOCMBIC DTR", "TIOCMBIS RTS",  // 0x0A
-                                        "TIOCMBIC DTR", "TIOCMBIC RTS", "TIOCMBIS LOOP",
-                                        "TIOCMBIC DTR", "TIOCMBIC RTS", "TIOCMBIC LOOP"}));
+TEST_F(SerialDriverTest, EachModemControlWriteIsOneChangeOfTheLinesKeepingTheDriversOwn) {
+    uart->ReadModemStatus();
+    dev.lines = tty::kOut2Line | TIOCM_CTS;  // the driver's interrupt gate, and an input
+    dev.calls.clear();
+    const struct {
+        std::function<void()> operation;
+        const char* set;
+        int lines;
+    } steps[] = {
+        {[&] { uart->WriteModemControl(true, true); }, "TIOCMSET DTR|RTS|OUT2",
+         TIOCM_DTR | TIOCM_RTS | tty::kOut2Line},
+        {[&] { uart->WriteModemControl(false, false); }, "TIOCMSET OUT2", tty::kOut2Line},
+        {[&] { uart->WriteModemControl(true, false); }, "TIOCMSET DTR|OUT2",
+         TIOCM_DTR | tty::kOut2Line},
+        {[&] { uart->ToggleModemControl(0x02); }, "TIOCMSET DTR|RTS|OUT2",
+         TIOCM_DTR | TIOCM_RTS | tty::kOut2Line},
+        {[&] { uart->ToggleModemControl(0x01); }, "TIOCMSET RTS|OUT2", TIOCM_RTS | tty::kOut2Line},
+        {[&] { backend->writeRegister(kCom2 + 4, 0x1C); }, "TIOCMSET OUT2|LOOP",
+         tty::kOut2Line | tty::kLoopLine},  // loopback; OUT1 and OUT2 stay the driver's
+        {[&] { backend->writeRegister(kCom2 + 4, 0x08); }, "TIOCMSET OUT2", tty::kOut2Line},
+    };
+    for (const auto& step : steps) {
+        step.operation();
+        const bool loopOn = step.lines & tty::kLoopLine;
+        std::vector<std::string> expected{"TIOCMGET", step.set};
+        if (loopOn) expected.push_back("TIOCMGET");  // did the driver take the loopback bit?
+        EXPECT_EQ(dev.calls, expected);
+        EXPECT_EQ(dev.lines, step.lines | TIOCM_CTS) << step.set;
+        dev.calls.clear();
+    }
     EXPECT_EQ(backend->readRegister(kCom2 + 4), 0x08);
     EXPECT_EQ(state.ModemControl, 0x0A);
+    EXPECT_TRUE(backend->notes().empty());
 }
 
 TEST_F(SerialDriverTest, ExactDivisorGoesThroughTheDriversCustomDivisor) {
@@ -214,13 +235,20 @@ TEST_F(SerialDriverTest, DeviceWithoutModemLinesReadsLowAndSaysSoOnce) {
     }
 }
 
-TEST_F(SerialDriverTest, LoopbackRefusedByTheDriverIsNotedAndTheLinesStillWork) {
-    dev.loopError = EINVAL;
-    backend->writeRegister(kCom2 + 4, 0x11);
-    backend->writeRegister(kCom2 + 4, 0x01);
-    backend->writeRegister(kCom2 + 4, 0x11);
-    EXPECT_EQ(dev.lines, TIOCM_DTR);
-    EXPECT_EQ(backend->notes().size(), 1u);
+TEST_F(SerialDriverTest, LoopbackRefusedOrIgnoredByTheDriverIsNotedAndTheLinesStillWork) {
+    for (const bool refused : {true, false}) {
+        SetUp();
+        dev.loopError = refused ? EINVAL : 0;
+        dev.keepsLoop = false;
+        backend->writeRegister(kCom2 + 4, 0x11);
+        EXPECT_EQ(dev.lines, TIOCM_DTR);
+        backend->writeRegister(kCom2 + 4, 0x01);
+        backend->writeRegister(kCom2 + 4, 0x13);
+        EXPECT_EQ(dev.lines, TIOCM_DTR | TIOCM_RTS);
+        ASSERT_EQ(backend->notes().size(), 1u);
+        EXPECT_EQ(backend->notes()[0],
+                  "Устройство COM2 (" + com2 + ") не поддерживает режим петли UART");
+    }
 }
 
 TEST_F(SerialDriverTest, FailuresNameThePortAndTheNextAccessTriesAgain) {

@@ -10,7 +10,7 @@ force), and the bytes that reached this side's sockets. Checked:
 - loopback (modem control bit 4): DTR, RTS, OUT1, OUT2 read back as DSR, CTS, RI, DCD and shown
   by the analyzer as inputs 2, 3, 4, 1, through the direct and the driver backend;
 - driver backend on /dev/ttyS1..3: divisors 1, 7, 1000, 60000, 65535 and the generator's frames
-  reach the UART exactly;
+  reach the UART exactly; each level write or toggle is one write of the modem control register;
 - the console (ttyS0, 0x3F8) refused by both backends and by the serial component, untouched;
 - output 1 through the generator and the serial component: single trains of five shapes,
   continuous refills, lengthened bursts, each byte at the right divisor and frame, "Стоп"
@@ -170,6 +170,27 @@ def check_driver_formats(c, port):
         c.expect(end == (divisor, frame(lcr)), name,
                  f"the UART was left at (divisor, line control) {end}, expected "
                  f"{(divisor, lcr)}: {fmt(mine)}")
+
+
+# Operations on the modem control through the driver: (name, DTR and RTS afterwards).
+MCR_OPERATIONS = [("levels_11", 0x03), ("levels_00", 0x00), ("levels_10", 0x01),
+                  ("levels_01", 0x02), ("toggle_dtr", 0x03), ("toggle_rts", 0x01)]
+
+
+def check_one_change_per_operation(c, port):
+    """Each level write or toggle reaches the UART as one write of its modem control register,
+    with the driver's OUT2 kept: the lines never pass through a state nobody asked for."""
+    base = BASES[port]
+    for op, lines in MCR_OPERATIONS:
+        name = f"mcr_driver_com{port}_{op}"
+        fields, seen = c.step(name)
+        if fields is None:
+            continue
+        c.expect("failure" not in fields, name, f"failed: {fields.get('failure')}")
+        writes = [a for a in seen if a.op == "w" and a.addr == base + 4]
+        c.expect(len(writes) == 1 and writes[0].value & 0x1B == 0x08 | lines, name,
+                 f"expected one write of {base + 4:#x} with DTR/RTS {lines:#04x} and OUT2, saw "
+                 f"{fmt(writes)}")
 
 
 # Single trains: (name in the guest, bytes, line control, divisor).
@@ -344,6 +365,7 @@ def main():
     for port in (2, 3, 4):
         check_driver_formats(c, port)
         check_loopback(c, "driver", port)
+    check_one_change_per_operation(c, 2)
     check_console_refused(c, "driver", "/dev/ttyS0")
     check_console_comm_refused(c)
     check_single_trains(c, "direct")

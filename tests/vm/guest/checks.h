@@ -21,6 +21,9 @@ void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port
                          const OwnedLinesSetter& ownedLines = {});
 // Divisors and frame formats reaching the UART through the serial driver.
 void checkDriverFormats(UartRegisters& registers, int port);
+// Level writes and toggles through the serial driver, one step each: each changes the lines
+// with one write of the modem control register.
+void checkOneChangePerOperation(UartRegisters& registers, int port);
 // COM1 is the guest's console: every register operation on it is refused.
 void checkConsoleRefused(const char* backend, UartRegisters& registers);
 // The serial component refuses to open the console.

@@ -39,6 +39,33 @@ void checkDriverFormats(UartRegisters& registers, int port) {
     }
 }
 
+void checkOneChangePerOperation(UartRegisters& registers, int port) {
+    InstrumentState state;
+    state.PortNumber = static_cast<std::uint16_t>(port);
+    UartAccess uart(state, registers, noMessageBox);
+    uart.DeriveUartBase();
+    uart.WriteModemControl(false, false);
+    // Each changes the lines; the first, second and fourth change both at once.
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"levels_11", [&] { uart.WriteModemControl(true, true); }},
+        {"levels_00", [&] { uart.WriteModemControl(false, false); }},
+        {"levels_10", [&] { uart.WriteModemControl(true, false); }},
+        {"levels_01", [&] { uart.WriteModemControl(false, true); }},
+        {"toggle_dtr", [&] { uart.ToggleModemControl(uart::kMcrDtr); }},
+        {"toggle_rts", [&] { uart.ToggleModemControl(uart::kMcrRts); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        Step step("mcr_driver_com" + std::to_string(port) + "_" + name);
+        try {
+            operation();
+        } catch (const std::exception& e) {
+            step.put("failure", e.what());
+        }
+        step.putHex("shadow", state.ModemControl);
+    }
+    uart.WriteModemControl(false, false);
+}
+
 void checkConsoleRefused(const char* backend, UartRegisters& registers) {
     InstrumentState state;
     state.PortNumber = 1;

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
             kv::vm::checkDriverFormats(driverRegisters, port);
             kv::vm::checkLoopbackInputs("driver", driverRegisters, port, setDriverOwnedLines);
         }
+        kv::vm::checkOneChangePerOperation(driverRegisters, 2);
         kv::vm::checkConsoleRefused("driver", driverRegisters);
         kv::vm::checkConsoleCommRefused(*driver->comm);
         kv::vm::checkSingleTrains("driver", driverRegisters, *driver->comm, driver->devices);
