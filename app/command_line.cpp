@@ -6,13 +6,21 @@
 
 namespace kv {
 
+namespace {
+
+[[noreturn]] void failNoFolder() {
+    throw Failure("Параметр --screenshot требует имени папки");
+}
+
+}  // namespace
+
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--screenshot") {
-            if (i + 1 >= argc) throw Failure("Параметр --screenshot требует имени папки");
+            if (i + 1 >= argc) failNoFolder();
             line.screenshotDir = argv[++i];
         } else if (arg.rfind("--screenshot=", 0) == 0) {
             line.screenshotDir = arg.substr(13);
@@ -20,6 +28,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             rest.push_back(arg);
         }
     }
+    // An empty name is no folder (its pictures would land in the root folder).
+    if (line.screenshotDir && line.screenshotDir->empty()) failNoFolder();
     line.backend = parseBackendOptions(rest);
     return line;
 }

@@ -104,9 +104,13 @@ int main(int argc, char** argv) {
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
 
     if (screenshots) {
-        const bool ok = kv::writeScreenshots(QString::fromStdString(*commandLine.screenshotDir),
-                                             windows, pictureClock);
-        return ok ? 0 : 1;
+        try {
+            kv::writeScreenshots(*commandLine.screenshotDir, windows, pictureClock);
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "kvillar: %s\n", failure.what());
+            return 1;
+        }
+        return 0;
     }
 
     // The backend's own account of itself follows the port in use and, on the serial driver,

@@ -1,14 +1,24 @@
 #include "app/screenshots.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QBuffer>
+#include <QByteArray>
 #include <QPixmap>
 #include <QWidget>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/failure.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/ui/output_lines_window.h"
 
@@ -16,16 +26,83 @@ namespace kv {
 
 namespace {
 
-bool save(QWidget* window, const QString& path) {
+// Why a folder or a file in it cannot be written, in the program's words.
+std::string reasonText(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "нет прав на запись";
+        case EROFS:
+            return "файловая система только для чтения";
+        case ENOENT:
+            return "путь не найден";
+        case ENOTDIR:
+        case EEXIST:
+            return "на этом пути файл, а не папка";
+        case EISDIR:
+            return "с таким именем уже есть папка";
+        case ENOSPC:
+        case EDQUOT:
+            return "нет места на диске";
+        case ENAMETOOLONG:
+            return "слишком длинное имя";
+        case ELOOP:
+            return "слишком много символических ссылок";
+        default:
+            return "системная ошибка " + std::to_string(error);
+    }
+}
+
+[[noreturn]] void failFolder(const std::string& dir, const std::string& reason) {
+    throw Failure("Не удалось записать снимки окон в папку «" + dir + "»: " + reason);
+}
+
+[[noreturn]] void failFile(const std::string& dir, const std::string& name,
+                           const std::string& reason) {
+    throw Failure("Не удалось записать снимок «" + name + "» в папку «" + dir + "»: " + reason);
+}
+
+// The folder exists (made if need be) and this process may create files in it.
+void prepareFolder(const std::string& dir) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) failFolder(dir, reasonText(error.value()));
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) failFolder(dir, reasonText(errno));
+}
+
+void writeFile(const std::string& dir, const std::string& name, const QByteArray& bytes) {
+    const std::string path = dir + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) failFile(dir, name, reasonText(errno));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            failFile(dir, name, reasonText(error));
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) failFile(dir, name, reasonText(errno));
+}
+
+void save(QWidget* window, const std::string& dir, const std::string& name) {
     window->show();
     QApplication::processEvents();
-    return window->grab().save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!window->grab().save(&buffer, "PNG"))
+        failFile(dir, name, "картинку не удалось сжать в PNG");
+    writeFile(dir, name, png);
 }
 
 }  // namespace
 
-bool writeScreenshots(const QString& dir, const Windows& w, FakeClock& clock) {
-    QDir().mkpath(dir);
+void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock) {
+    prepareFolder(dir);
     // Ticks are driven here, one sampling period of simulated time each, so the picture does
     // not depend on how fast this machine renders.
     w.form1->csHiResTimer1->setEnabled(false);
@@ -35,13 +112,11 @@ bool writeScreenshots(const QString& dir, const Windows& w, FakeClock& clock) {
         clock.advanceMs(50);
         guarded([&] { w.form1->csHiResTimer1Timer(); });
     }
-    bool ok = true;
-    ok &= save(w.form1, dir + "/main-window.png");
-    ok &= save(w.form3, dir + "/output-lines-window.png");
-    ok &= save(w.form2, dir + "/timebase-window.png");
-    ok &= save(w.form4, dir + "/trigger-window.png");
-    ok &= save(w.about, dir + "/about-window.png");
-    return ok;
+    save(w.form1, dir, "main-window.png");
+    save(w.form3, dir, "output-lines-window.png");
+    save(w.form2, dir, "timebase-window.png");
+    save(w.form4, dir, "trigger-window.png");
+    save(w.about, dir, "about-window.png");
 }
 
 }  // namespace kv

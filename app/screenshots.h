@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <string>
 
 #include "core/clock.h"
 
@@ -20,9 +20,10 @@ struct Windows {
     TForm4* form4 = nullptr;
 };
 
-// Renders every window into dir as PNG files, the main window in the middle of a single sweep
-// on the simulation, whose time `clock` is advanced one sampling period per tick.
-// Returns false when a file cannot be written.
-bool writeScreenshots(const QString& dir, const Windows& windows, FakeClock& clock);
+// Renders every window into dir (made if it does not exist) as PNG files, the main window in
+// the middle of a single sweep on the simulation, whose time `clock` is advanced one sampling
+// period per tick. A folder or file that cannot be written fails with a message naming the
+// folder and the reason.
+void writeScreenshots(const std::string& dir, const Windows& windows, FakeClock& clock);
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "core/backends/backend_options.h"
 
+#include <algorithm>
+
 #include "core/backends/console_guard.h"
 #include "core/backends/demo_inputs.h"
 #include "core/backends/serial_device_detection.h"
@@ -32,6 +34,41 @@ SimInputs simInputs(const std::string& value) {
     fail("Неизвестный вид входов симуляции «" + value + "» (--sim-inputs): " + kSimInputValues);
 }
 
+// The options the GUI toolkit documents for every program on this system: those that take the
+// next argument as their value, those that stand alone, and those written with "=".
+const std::vector<std::string> kToolkitOptionsWithValue = {
+    "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
+    "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
+    "-display",         "-geometry",           "-style",         "-stylesheet"};
+const std::vector<std::string> kToolkitFlags = {"-reverse", "-widgetcount"};
+const std::vector<std::string> kToolkitPrefixes = {"-style=", "-stylesheet=", "-qmljsdebugger="};
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool hasListedPrefix(const std::string& argument) {
+    return std::any_of(kToolkitPrefixes.begin(), kToolkitPrefixes.end(),
+                       [&](const std::string& prefix) { return argument.rfind(prefix, 0) == 0; });
+}
+
+// A single-dash option at arguments[i]: the toolkit's own is kept for it (with its value, taken
+// as the toolkit takes it: the next argument, whatever it looks like); any other is unknown.
+std::size_t takeToolkitOption(const std::vector<std::string>& arguments, std::size_t i,
+                              std::vector<std::string>& taken) {
+    const std::string& argument = arguments[i];
+    if (listed(kToolkitFlags, argument) || hasListedPrefix(argument)) {
+        taken.push_back(argument);
+        return i;
+    }
+    if (!listed(kToolkitOptionsWithValue, argument))
+        fail("Неизвестный параметр командной строки: «" + argument + "»");
+    if (i + 1 >= arguments.size()) fail("Параметру " + argument + " не хватает значения");
+    taken.push_back(argument);
+    taken.push_back(arguments[i + 1]);
+    return i + 1;
+}
+
 void remapPort(PortDevices& devices, const std::string& value) {
     const auto equals = value.find('=');
     if (equals != 1 || value.size() < 3 || value[0] < '1' || value[0] > '4') fail(kComForm);
@@ -60,9 +97,7 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[i];
         if (argument.rfind("--", 0) != 0) {
             if (argument.size() > 1 && argument[0] == '-') {
-                options.toolkitArguments.push_back(argument);
-                if (i + 1 < arguments.size() && arguments[i + 1].rfind("-", 0) != 0)
-                    options.toolkitArguments.push_back(arguments[++i]);
+                i = takeToolkitOption(arguments, i, options.toolkitArguments);
                 continue;
             }
             fail("Лишний параметр командной строки: «" + argument + "»");

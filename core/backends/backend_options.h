@@ -23,7 +23,8 @@ struct BackendOptions {
     SimInputs simInputs = SimInputs::loopback;
     PortDevices devices;
     bool help = false;
-    // Single-dash options (with the value that follows one) are the GUI toolkit's.
+    // The GUI toolkit's own single-dash options (-platform offscreen, -display :1, -reverse, ...),
+    // with their values; any other single-dash option is unknown.
     std::vector<std::string> toolkitArguments;
 };
 

@@ -48,6 +48,20 @@ TEST(BackendOptions, DefaultsAndEveryForm) {
     EXPECT_TRUE(o.help);
     EXPECT_EQ(o.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen", "-reverse"}));
 
+    // The toolkit's documented options pass with their values, as the toolkit reads them.
+    const std::vector<std::vector<std::string>> options = {
+        {"-display", ":1"},
+        {"-geometry", "100x100-0-0"},
+        {"-style=Fusion"},
+        {"-style", "Windows"},
+        {"-widgetcount"},
+        {"-qwindowtitle", "-x-"},
+        {"-qmljsdebugger=port:1234"},
+        {"-platform", "offscreen:fontengine=freetype"}};
+    std::vector<std::string> toolkit;
+    for (const auto& option : options) toolkit.insert(toolkit.end(), option.begin(), option.end());
+    EXPECT_EQ(parseBackendOptions(toolkit).toolkitArguments, toolkit);
+
     const char* argv[] = {"kvillar", "--backend", "sim"};
     EXPECT_EQ(parseBackendOptions(3, argv).backend, BackendKind::simulated);
 }
@@ -71,6 +85,11 @@ TEST(BackendOptions, MistakesAreExplained) {
         {{"--com", "2="}, com},
         {{"--com", "12=/dev/x"}, com},
         {{"sim"}, "Лишний параметр командной строки: «sim»"},
+        // A single dash does not make an option the toolkit's.
+        {{"-backend", "sim"}, "Неизвестный параметр командной строки: «-backend»"},
+        {{"-platform", "offscreen", "-bogus"}, "Неизвестный параметр командной строки: «-bogus»"},
+        {{"-platform=offscreen"}, "Неизвестный параметр командной строки: «-platform=offscreen»"},
+        {{"-display"}, "Параметру -display не хватает значения"},
     };
     for (const auto& c : cases) EXPECT_EQ(parseFailure(c.arguments), c.message);
     EXPECT_NE(backendUsage().find("--backend auto|sim|driver|direct"), std::string::npos);

@@ -1,0 +1,42 @@
+#!/bin/sh
+# The program refuses, in its own words and with its exit code, what it cannot honour; the
+# toolkit's own options keep working. Usage: command_line_refusals.sh KVILLAR WORKDIR
+kvillar=$1
+work=$2
+failures=0
+
+chmod -R u+w "$work" 2>/dev/null
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+: >a-file
+mkdir read-only && chmod 555 read-only
+mkdir -p taken/main-window.png
+
+# expect CODE TEXT ARGUMENTS...: exit code CODE and TEXT on the error output.
+expect() {
+    code=$1
+    text=$2
+    shift 2
+    timeout 30 "$kvillar" "$@" >out.txt 2>err.txt
+    got=$?
+    if [ "$got" -ne "$code" ] || ! grep -qF -- "$text" err.txt; then
+        echo "kvillar $*: exit $got, expected $code with «$text»; it said:"
+        cat err.txt
+        failures=$((failures + 1))
+    fi
+}
+
+expect 2 "Параметр --screenshot требует имени папки" --screenshot=
+expect 2 "Параметр --screenshot требует имени папки" --screenshot ""
+expect 2 "Неизвестный параметр командной строки: «-backend»" -backend sim
+expect 2 "Неизвестный параметр командной строки: «--bogus»" --bogus
+expect 1 "Не удалось записать снимки окон в папку «a-file/shots»: на этом пути файл, а не папка" \
+    --screenshot a-file/shots
+expect 1 "Не удалось записать снимки окон в папку «read-only/shots»: нет прав на запись" \
+    --screenshot read-only/shots
+expect 1 "Не удалось записать снимок «main-window.png» в папку «taken»: с таким именем уже есть папка" \
+    --screenshot taken
+expect 0 "" -platform offscreen -reverse --screenshot shots
+[ -s shots/about-window.png ] || { echo "no pictures with the toolkit's options"; failures=$((failures + 1)); }
+
+chmod -R u+w "$work"
+exit "$failures"
