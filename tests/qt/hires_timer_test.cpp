@@ -217,6 +217,24 @@ TEST(HiResTimer, TicksMissedWhileTheGuiThreadIsBusyAllArriveBetweenOtherEvents) 
     EXPECT_LE(t.ticks, elapsed / 5ms) << "never more than one tick per elapsed period";
 }
 
+// A tick knows how late it runs: the backlog after a stall starts at least the stall late, and
+// no tick runs before its deadline.
+TEST(HiResTimer, EachTickKnowsHowLateItRuns) {
+    TcsHiResTimer timer;
+    std::vector<std::int64_t> lateness;
+    timer.setEnabled(false);
+    timer.setInterval(5);
+    timer.setResolution(5);
+    timer.setOnTimer([&] { lateness.push_back(timer.tickLatenessNs().value_or(-1)); });
+    EXPECT_FALSE(timer.tickLatenessNs()) << "not inside a tick";
+    timer.setEnabled(true);
+    blockGuiThread(60ms);  // the first tick falls due at 5 ms
+    ASSERT_TRUE(pumpUntil([&] { return lateness.size() >= 3; }));
+    timer.setEnabled(false);
+    EXPECT_GE(lateness[0], 55'000'000);
+    for (std::int64_t late : lateness) EXPECT_GE(late, 0);
+}
+
 TEST(HiResTimer, StoppingDiscardsTicksAlreadyDue) {
     Ticking t(5);
     blockGuiThread(50ms);
