@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
   clang-format
+  gtkwave  # its vcd2fst and fst2vcd check the dumps Kvillar saves
 )
 if [[ "${1:-}" == "--with-vm" ]]; then
   # The integration rig boots a small Linux guest with four emulated UARTs.

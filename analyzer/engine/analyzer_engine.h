@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
+#include "analyzer/engine/input_bits.h"
 #include "analyzer/engine/record/capture_record.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -16,9 +17,6 @@ namespace kv {
 // Trace characters: "¯" (U+00AF) for a set status bit, "_" for a clear one.
 inline constexpr const char* kTraceHigh = "\u00AF";
 inline constexpr const char* kTraceLow = "_";
-
-// The four inputs' status bits, input 1..4.
-inline constexpr std::array<std::uint8_t, 4> kInputMasks{0x80, 0x20, 0x10, 0x40};
 
 // The clock periods the sampling timer can serve, in ms.
 inline constexpr std::int32_t kMinClockPeriodMs = 1;

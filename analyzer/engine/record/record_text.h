@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analyzer/engine/record/capture_record.h"
+
+namespace kv {
+
+// "Com1" .. "Com4", as the port menu names them; "—" when not known.
+std::string portName(std::uint16_t port);
+
+// The trigger sources as files name them: "input1" .. "input4", "output2", "output3".
+std::string_view triggerSourceKey(TriggerSource source);
+TriggerSource triggerSourceFromKey(std::string_view key, TriggerSource otherwise);
+
+// One line for people reading a file: the settings of the record's first kept sweep, e.g.
+// "Квиллар: такт 1 мс, тактов 50, порт Com2, оборудование sim (Симуляция (петля))".
+std::string recordSummary(const CaptureRecord& record);
+
+}  // namespace kv

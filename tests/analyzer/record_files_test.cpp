@@ -1,0 +1,421 @@
+// Saving the record as a value change dump and as a table, and opening dumps back.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/vcd_file.h"
+#include "core/clock.h"
+#include "core/failure.h"
+#include "tests/support/failure_of.h"
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::uint8_t kDcd = 0x80, kDsr = 0x20, kCts = 0x10, kRi = 0x40;
+
+struct StringSink final : TextSink {
+    std::string text;
+    void write(std::string_view chunk) override { text.append(chunk); }
+};
+
+std::string vcdOf(const CaptureRecord& record) {
+    StringSink sink;
+    EXPECT_TRUE(writeVcd(record, sink));
+    return sink.text;
+}
+
+// Two sweeps on the simulation: a free one of four samples, then a triggered one whose second
+// sample falls inside the same microsecond as its first.
+CaptureRecord twoSweeps() {
+    CaptureRecord r;
+    r.setBackend({"sim", "Симуляция (петля)"});
+    const std::int64_t t0 = 5'000 * kMs;
+    SweepSettings free;
+    free.clockPeriodMs = 1;
+    free.clockCount = 4;
+    free.port = 2;
+    free.wallStartNs = FakeClock::kWallAtZeroNs + t0;
+    r.beginSweep(free);
+    r.append(t0, kDcd);
+    r.append(t0 + 1'000'400, kDcd);
+    r.append(t0 + 2'000'000, kDcd | kCts);
+    r.append(t0 + 2'999'600, 0);
+    SweepSettings triggered = free;
+    triggered.clockCount = 1;
+    triggered.triggerOn = true;
+    triggered.triggerSource = TriggerSource::Input2;
+    triggered.triggerEdge = TriggerEdge::Falling;
+    triggered.wallStartNs = FakeClock::kWallAtZeroNs + t0 + 10 * kMs;
+    triggered.triggered = true;
+    r.beginSweep(triggered);
+    r.append(t0 + 10 * kMs, kRi);
+    r.append(t0 + 10 * kMs + 200, 0);
+    r.append(t0 + 11 * kMs, 0);
+    return r;
+}
+
+// The levels of a record at a time: those of its last sample at or before it.
+std::uint8_t levelsAt(const CaptureRecord& r, std::int64_t ns) {
+    std::uint8_t levels = 0;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample() && r.at(i).timeNs <= ns; ++i)
+        levels = r.at(i).status & 0xF0;
+    return levels;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char name[] = "/tmp/kvillar-files-XXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(VcdFile, WritesTheHandCheckedDump) {
+    const std::string expected =
+        "$date\n\t2024-01-01 00:00:05 UTC\n$end\n"
+        "$version\n\tKvillar " KVILLAR_VERSION
+        "\n$end\n"
+        "$comment\n\tКвиллар: такт 1 мс, тактов 4, порт Com2, оборудование sim (Симуляция "
+        "(петля)), развёрток 2\n$end\n"
+        "$timescale 1 us $end\n"
+        "$scope module kvillar $end\n"
+        "$var wire 1 ! DCD $end\n"
+        "$var wire 1 \" DSR $end\n"
+        "$var wire 1 # CTS $end\n"
+        "$var wire 1 $ RI $end\n"
+        "$upscope $end\n"
+        "$enddefinitions $end\n"
+        "#0\n"
+        "$comment kvillar-sweep clock_ms=1 clocks=4 trigger=off source=input4 edge=rising "
+        "port=2 start_ns=1704067205000000000 triggered=0 backend=sim "
+        "description=Симуляция%20(петля) $end\n"
+        "$dumpvars\n1!\n0\"\n0#\n0$\n$end\n"
+        "#2000\n1#\n"
+        "#3000\n0!\n0#\n"
+        "#10000\n"
+        "$comment kvillar-sweep clock_ms=1 clocks=1 trigger=on source=input2 edge=falling "
+        "port=2 start_ns=1704067205010000000 triggered=1 backend=sim "
+        "description=Симуляция%20(петля) $end\n"
+        "1$\n"
+        "#10001\n0$\n"  // a microsecond on, so the short pulse is kept
+        "#11000\n"
+        "$comment kvillar-end samples=7 $end\n";
+    EXPECT_EQ(vcdOf(twoSweeps()), expected);
+}
+
+TEST(VcdFile, ReadsItsOwnDumpBackWithTheSweeps) {
+    const VcdContents back = parseVcd(vcdOf(twoSweeps()), "t.vcd");
+    const CaptureRecord& r = back.record;
+    std::vector<std::pair<std::int64_t, int>> samples;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i)
+        samples.emplace_back(r.at(i).timeNs / 1000, r.at(i).status);
+    EXPECT_EQ(
+        samples,
+        (std::vector<std::pair<std::int64_t, int>>{
+            {0, kDcd}, {2000, kDcd | kCts}, {3000, 0}, {10000, kRi}, {10001, 0}, {11000, 0}}));
+    ASSERT_EQ(r.endSweep(), 2u);
+    EXPECT_EQ(r.sweepEnd(0), 3u);
+    const Sweep& second = r.sweep(1);
+    EXPECT_EQ(second.settings.clockPeriodMs, 1);
+    EXPECT_EQ(second.settings.clockCount, 1);
+    EXPECT_TRUE(second.settings.triggerOn);
+    EXPECT_EQ(second.settings.triggerSource, TriggerSource::Input2);
+    EXPECT_EQ(second.settings.triggerEdge, TriggerEdge::Falling);
+    EXPECT_EQ(second.settings.port, 2);
+    EXPECT_EQ(second.settings.wallStartNs, FakeClock::kWallAtZeroNs + 5'010 * kMs);
+    EXPECT_EQ(second.triggerSample(), 3u);
+    EXPECT_FALSE(r.sweep(0).triggerSample());
+    EXPECT_EQ(r.backendOf(second), (RecordBackend{"sim", "Симуляция (петля)"}));
+    EXPECT_FALSE(r.timing(1).measured);  // the samples are changes, not ticks
+    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"DCD", "DSR", "CTS", "RI"}));
+}
+
+// The subset other programs write: their own codes and names, a time unit of 10 ns, x and z,
+// vectors, more signals than inputs, dumps switched off and on.
+TEST(VcdFile, ReadsTheCommonSubsetOtherProgramsWrite) {
+    const std::string text = R"($date Mon Jan  1 00:00:00 2024 $end
+$version Another tool 1.2 $end
+$timescale 10ns $end
+$scope module top $end
+$scope module probe $end
+$var wire 1 a0 D0 $end
+$var wire 8 bus data [7:0] $end
+$var wire 1 a1 D1 $end
+$var reg 1 a2 D2 $end
+$var wire 1 a3 D3 $end
+$var wire 1 a4 D4 $end
+$upscope $end
+$upscope $end
+$enddefinitions $end
+$comment anything at all $end
+#0
+$dumpvars
+xa0
+0a1
+za2
+b1 a3
+0a4
+b00001111 bus
+$end
+#5
+1a0
+b00000000 bus
+#7
+1a4
+#12
+0a0
+1a2
+$dumpoff
+xa1
+$end
+#20
+)";
+    const VcdContents back = parseVcd(text, "other.vcd");
+    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"D0", "D1", "D2", "D3"}));
+    EXPECT_EQ(back.signalsLeftOut, 2u);  // D4 and the bus
+    std::vector<std::pair<std::int64_t, int>> samples;
+    for (std::uint64_t i = 0; i < back.record.endSample(); ++i)
+        samples.emplace_back(back.record.at(i).timeNs, back.record.at(i).status);
+    // #7 changes only a signal left out: no sample; #20 closes the dump.
+    EXPECT_EQ(samples, (std::vector<std::pair<std::int64_t, int>>{
+                           {0, kRi}, {50, kDcd | kRi}, {120, kCts | kRi}, {200, kCts | kRi}}));
+}
+
+TEST(VcdFile, SignalsNamedLikeTheInputsAreThoseInputs) {
+    const std::string text =
+        "$timescale 1 ms $end\n$var wire 1 r ri $end\n$var wire 1 x other $end\n"
+        "$var wire 1 d DCD $end\n$enddefinitions $end\n#0\n1r\n1x\n0d\n#1\n1d\n";
+    const VcdContents back = parseVcd(text, "named.vcd");
+    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"DCD", "ri"}));
+    EXPECT_EQ(back.signalsLeftOut, 1u);
+    EXPECT_EQ(back.record.at(0).status, kRi);
+    EXPECT_EQ(back.record.at(1).status, kRi | kDcd);
+    EXPECT_EQ(back.record.at(1).timeNs, kMs);
+}
+
+TEST(VcdFile, BadFilesSayWhatIsWrongAndWhere) {
+    const std::string defs = "$timescale 1 us $end\n$var wire 1 ! A $end\n$enddefinitions $end\n";
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"", "Файл «f.vcd» пуст"},
+        {"\n\nname,time\n1,2\n",
+         "Файл «f.vcd» — не VCD (дамп изменений значений): строка 3 начинается с «name,time»"},
+        {"$date\n 2024\n",
+         "Файл «f.vcd» обрывается на строке 3: команда $date из строки 1 не "
+         "закончена ($end)"},
+        {"$timescale 1 us $end\n$var wire 1 ! A $end\n",
+         "Файл «f.vcd» обрывается на строке 3: описание сигналов не закончено ($enddefinitions)"},
+        {"$var wire 1 ! A $end\nwire\n",
+         "Файл «f.vcd», строка 2: «wire» среди описаний, где ждут команду $…"},
+        {"$timescale 3 us $end\n", "Файл «f.vcd», строка 1: непонятный масштаб времени «3us»"},
+        {"$var wire 1 ! $end\n",
+         "Файл «f.vcd», строка 1: в описании сигнала ($var) не хватает полей"},
+        {"$var wire 8 ! bus $end\n$enddefinitions $end\n#0\nb0 !\n",
+         "В файле «f.vcd» нет однобитных сигналов"},
+        {defs, "Файл «f.vcd» обрывается на строке 4: в файле нет ни одного значения сигналов"},
+        {defs + "#0\n1!\n#10\n0!\n#5\n", "Файл «f.vcd», строка 8: время #5 раньше предыдущего #10"},
+        {defs + "#0\n1!\n#1a\n", "Файл «f.vcd», строка 6: неверное время «#1a»"},
+        {defs + "#\n", "Файл «f.vcd», строка 4: неверное время «#»"},
+        {defs + "#0\n1%\n", "Файл «f.vcd», строка 5: сигнал «%» не описан"},
+        {defs + "#0\n1\n", "Файл «f.vcd», строка 5: у значения «1» нет сигнала"},
+        {defs + "#0\nq!\n", "Файл «f.vcd», строка 5: непонятная запись «q!»"},
+        {defs + "#0\n$end\n", "Файл «f.vcd», строка 5: лишний $end"},
+        {defs + "#0\n$dumpvars\n1!\n#10\n",
+         "Файл «f.vcd», строка 7: команда $dumpvars из строки 5 не закончена ($end)"},
+        {defs + "#0\n$dumpvars\n1!\n",
+         "Файл «f.vcd» обрывается на строке 7: команда $dumpvars "
+         "из строки 5 не закончена ($end)"},
+        {defs + "#0\n$comment kvillar-sweep clock_ms=1 $end\n1!\n#10\n",
+         "Файл «f.vcd» обрывается на строке 8: нет конца записи Квиллара (kvillar-end)"},
+        {defs + "#0\n1!\n$comment kvillar-end samples=1 $end\n#5\n",
+         "Файл «f.vcd», строка 7: «#5» после конца записи"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kv::test::failureOf([&] { parseVcd(c.text, "f.vcd"); }), c.message);
+    }
+}
+
+// Every kept sample of a run with jittered ticks, sweeps and dropped samples comes back at the
+// same level at the same time.
+TEST(VcdFile, RoundTripGivesTheSameLevelsAtTheSameTimes) {
+    CaptureRecord r(3000);
+    r.setBackend({"driver", "Драйвер /dev/ttyUSB0"});
+    std::int64_t t = 123'456'789'000;
+    std::uint32_t noise = 1;
+    for (int sweep = 0; sweep < 7; ++sweep) {
+        SweepSettings s;
+        s.clockPeriodMs = 1 + sweep;
+        s.clockCount = 600;
+        s.port = static_cast<std::uint16_t>(1 + sweep % 4);
+        s.triggered = sweep % 2 == 1;
+        r.beginSweep(s);
+        for (int i = 0; i < 600; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            t += s.clockPeriodMs * kMs + static_cast<std::int64_t>(noise % 200'000);
+            r.append(t, static_cast<std::uint8_t>((noise >> 8) & 0xF0));
+        }
+        t += 37 * kMs;
+    }
+    const CaptureRecord back = parseVcd(vcdOf(r), "r.vcd").record;
+    const std::int64_t t0 = r.at(r.firstSample()).timeNs;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i) {
+        const std::int64_t at = (r.at(i).timeNs - t0 + 500) / 1000 * 1000;
+        ASSERT_EQ(levelsAt(back, at), r.at(i).status) << "sample " << i;
+    }
+    EXPECT_EQ(back.at(back.endSample() - 1).timeNs,
+              (r.at(r.endSample() - 1).timeNs - t0 + 500) / 1000 * 1000);
+    EXPECT_EQ(back.endSweep(), r.endSweep() - r.firstSweep());
+    for (std::uint64_t n = 0; n < back.endSweep(); ++n) {
+        const Sweep& was = r.sweep(r.firstSweep() + n);
+        EXPECT_EQ(back.sweep(n).settings.clockPeriodMs, was.settings.clockPeriodMs);
+        EXPECT_EQ(back.sweep(n).settings.port, was.settings.port);
+        // The first kept sweep lost its first samples, and with them its trigger sample.
+        EXPECT_EQ(back.sweep(n).settings.triggered,
+                  was.settings.triggered && was.firstSample >= r.firstSample());
+    }
+}
+
+TEST(VcdFile, SavingLeavesNothingHalfWritten) {
+    TempDir dir;
+    const fs::path target = dir.path / "capture.vcd";
+    std::ofstream(target) << "the old file";
+    const CaptureRecord r = twoSweeps();
+
+    // A failure half way: the old file stays, no temporary file is left.
+    EXPECT_EQ(kv::test::failureOf([&] {
+                  writeFileAtomically(target, [](TextSink& file) -> bool {
+                      file.write("half");
+                      throw Failure("на диске нет места");
+                  });
+              }),
+              "на диске нет места");
+    EXPECT_EQ(contentsOf(target), "the old file");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"capture.vcd"}));
+
+    // Cancelled from the progress report: the same.
+    std::atomic<bool> cancel{false};
+    WriteControl control;
+    control.cancel = &cancel;
+    control.progress = [&](double) { cancel = true; };
+    EXPECT_FALSE(writeVcd(r, target.string(), control));
+    EXPECT_EQ(contentsOf(target), "the old file");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"capture.vcd"}));
+
+    // Written: progress runs up to the end, and the file is the dump.
+    std::vector<double> done;
+    control.cancel = nullptr;
+    control.progress = [&](double d) { done.push_back(d); };
+    EXPECT_TRUE(writeVcd(r, target.string(), control));
+    EXPECT_EQ(contentsOf(target), vcdOf(r));
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.front(), 0.0);
+    EXPECT_EQ(done.back(), 1.0);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"capture.vcd"}));
+
+    EXPECT_EQ(kv::test::failureOf([&] { writeVcd(r, (dir.path / "no/such/dir.vcd").string()); }),
+              "Не удалось записать файл «" + (dir.path / "no/such/dir.vcd").string() +
+                  "»: нет такого файла или папки");
+    EXPECT_EQ(kv::test::failureOf([&] { writeVcd(CaptureRecord(), target.string()); }),
+              "Запись пуста: сохранять нечего");
+}
+
+TEST(VcdFile, OpeningAFileThatFailsKeepsTheRecord) {
+    TempDir dir;
+    const fs::path bad = dir.path / "bad.vcd", good = dir.path / "good.vcd";
+    std::ofstream(bad) << "$timescale 1 us $end\n$var wire 1 ! A $end\n";
+    ASSERT_TRUE(writeVcd(twoSweeps(), good.string()));
+    CaptureRecord record;
+    record.append(42, kDsr);
+    EXPECT_NE(kv::test::failureOf([&] { openVcd(bad.string(), record); }), "");
+    EXPECT_EQ(kv::test::failureOf([&] { openVcd((dir.path / "none.vcd").string(), record); }),
+              "Не удалось открыть файл «" + (dir.path / "none.vcd").string() +
+                  "»: нет такого файла или папки");
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_EQ(record.at(0).timeNs, 42);
+
+    openVcd(good.string(), record);
+    EXPECT_EQ(record.size(), 6u);
+    EXPECT_EQ(record.capacity(), kRecordCapacity);
+}
+
+TEST(CsvFile, WritesOneRowASample) {
+    StringSink sink;
+    ASSERT_TRUE(writeCsv(twoSweeps(), sink));
+    EXPECT_EQ(sink.text,
+              "\"Время, мс\",\"Отсчёт\",\"Развёртка\",\"Вх. 1 (DCD)\",\"Вх. 2 (DSR)\",\"Вх. 3 "
+              "(CTS)\",\"Вх. 4 (RI)\"\r\n"
+              "0.000,0,0,1,0,0,0\r\n"
+              "1.000,1,0,1,0,0,0\r\n"
+              "2.000,2,0,1,0,1,0\r\n"
+              "3.000,3,0,0,0,0,0\r\n"
+              "10.000,4,1,0,0,0,1\r\n"
+              "10.000,5,1,0,0,0,0\r\n"
+              "11.000,6,1,0,0,0,0\r\n");
+}
+
+// A real reader of dumps: GTKWave's converter takes Kvillar's file without a word, and its
+// converted file, dumped back, has the same levels at the same times.
+TEST(VcdFile, GtkwaveConvertsKvillarsFilesWithoutAWarning) {
+    auto onPath = [](const char* tool) {
+        std::istringstream dirs(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+        for (std::string d; std::getline(dirs, d, ':');)
+            if (::access((fs::path(d) / tool).c_str(), X_OK) == 0) return true;
+        return false;
+    };
+    if (!onPath("vcd2fst") || !onPath("fst2vcd"))
+        GTEST_SKIP() << "vcd2fst/fst2vcd not found (Debian package gtkwave; scripts/deps.sh "
+                        "installs it): the check against a real reader did not run";
+    TempDir dir;
+    const CaptureRecord r = twoSweeps();
+    const fs::path vcd = dir.path / "k.vcd", fst = dir.path / "k.fst", again = dir.path / "a.vcd",
+                   said = dir.path / "said.txt";
+    ASSERT_TRUE(writeVcd(r, vcd.string()));
+    const std::string convert =
+        "vcd2fst " + vcd.string() + " " + fst.string() + " >" + said.string() + " 2>&1";
+    const int status = std::system(convert.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contentsOf(said), "");
+    ASSERT_EQ(std::system(("fst2vcd " + fst.string() + " >" + again.string()).c_str()), 0);
+    const CaptureRecord back = readVcd(again.string()).record;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i) {
+        if (i == 5) continue;  // moved a microsecond on, so as not to hide the pulse before it
+        const std::int64_t at = (r.at(i).timeNs - r.at(0).timeNs + 500) / 1000 * 1000;
+        EXPECT_EQ(levelsAt(back, at), r.at(i).status) << "sample " << i;
+    }
+    EXPECT_EQ(levelsAt(back, 10'001'000), 0);
+}
