@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "analyzer/engine/record_view/level_summary.h"
+#include "tests/record_view/sample_vector.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+kv::LevelSpan bruteForce(const SampleVector& v, std::size_t from, std::size_t to) {
+    kv::LevelSpan span;
+    for (std::size_t i = from; i < to; ++i) span.add(v.samples[i].status);
+    return span;
+}
+
+// The pyramid agrees with a plain scan over runs of every length and alignment, while samples
+// are added in uneven batches and the oldest ones dropped.
+TEST(LevelSummary, AgreesWithAScanWhileGrowingAndDropping) {
+    std::mt19937 random(7);
+    SampleVector v;
+    kv::LevelSummary summary;
+    std::int64_t t = 0;
+    // Rare changes, so that long runs hold a level and the blocks are not all mixed.
+    std::uint8_t status = 0;
+    auto grow = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (random() % 300 == 0) status ^= static_cast<std::uint8_t>(0x10 << (random() % 4));
+            v.add(t += kMs, status);
+        }
+    };
+    for (int round = 0; round < 6; ++round) {
+        grow(20'000 + random() % 5'000);
+        if (round >= 2) v.dropOldest(7'000 + random() % 3'000);
+        summary.update(v);
+        const std::size_t n = v.size();
+        for (int q = 0; q < 300; ++q) {
+            std::size_t from = random() % n;
+            std::size_t length = q < 100 ? random() % 40 : random() % (n - from + 1);
+            const std::size_t to = std::min(n, from + length);
+            const kv::LevelSpan expected = bruteForce(v, from, to);
+            const kv::LevelSpan got = summary.over(v, from, to);
+            ASSERT_EQ(got.any, expected.any) << round << " " << from << ".." << to;
+            ASSERT_EQ(got.all, expected.all) << round << " " << from << ".." << to;
+        }
+    }
+}
+
+TEST(LevelSummary, StartsAfreshWhenTheSamplesShrink) {
+    SampleVector v;
+    kv::LevelSummary summary;
+    for (int i = 0; i < 5'000; ++i) v.add(i * kMs, 0xF0);
+    summary.update(v);
+    v.samples.clear();
+    for (int i = 0; i < 300; ++i) v.add(i * kMs, 0x00);
+    summary.update(v);
+    EXPECT_EQ(summary.over(v, 0, 300).any, 0);
+}
+
+// Columns of 1 ms over samples every 1 ms: a column shows the sample taken in it, a change
+// shows as both levels in one column, sweep starts and the trigger sample are marked, and the
+// gap after a sweep's last sample (held one period) shows nothing.
+TEST(LevelSummary, ColumnsFollowTheSamplesTheirStartsAndGaps) {
+    SampleVector v;
+    v.triggered = {1};
+    v.add(0 * kMs, 0x00, 0);
+    v.add(1 * kMs, 0x80, 0);
+    v.add(2 * kMs, 0x80, 0);
+    // sweep 1 starts at 5 ms on its trigger sample
+    v.add(5 * kMs, 0x80, 1);
+    v.add(6 * kMs, 0x00, 1);
+    kv::LevelSummary summary;
+    summary.update(v);
+
+    std::vector<kv::ColumnLevels> columns(8);
+    summary.columns(v, 0.5 * kMs, 1.0 * kMs, columns);
+    struct Expect {
+        bool shown;
+        std::uint8_t any, all;
+        bool sweepStart, trigger;
+    };
+    const Expect expected[] = {
+        {true, 0x80, 0x00, false, false},  // 0.5..1.5: low then high
+        {true, 0x80, 0x80, false, false},  // 1.5..2.5
+        {true, 0x80, 0x80, false, false},  // 2.5..3.5: the last sample's hold ends at 3
+        {false, 0, 0, false, false},       // 3.5..4.5: between the sweeps
+        {true, 0x80, 0x80, true, true},    // 4.5..5.5: the trigger sample
+        {true, 0x80, 0x00, false, false},  // 5.5..6.5: falls
+        {true, 0x00, 0x00, false, false},  // 6.5..7.5: held to 7
+        {false, 0, 0, false, false},       // 7.5..8.5
+    };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(columns[c].shown, expected[c].shown);
+        if (!expected[c].shown) continue;
+        EXPECT_EQ(columns[c].levels.any, expected[c].any);
+        EXPECT_EQ(columns[c].levels.all & 0x80, expected[c].all);
+        EXPECT_EQ(columns[c].sweepStart, expected[c].sweepStart);
+        EXPECT_EQ(columns[c].trigger, expected[c].trigger);
+    }
+
+    // The first column of the record marks the first sweep's start.
+    summary.columns(v, -0.5 * kMs, 1.0 * kMs, columns);
+    EXPECT_TRUE(columns[0].sweepStart);
+    EXPECT_FALSE(columns[0].trigger);
+}
+
+}  // namespace

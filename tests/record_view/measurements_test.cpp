@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analyzer/engine/record_view/measurements.h"
+#include "tests/record_view/sample_vector.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::uint8_t kDcd = 0x80;  // input 1
+constexpr std::uint8_t kRi = 0x40;   // input 4
+
+// One sample a millisecond from `start`; each character is the level of input 1 ("1"/"0"),
+// input 4 stays high throughout.
+void addPattern(SampleVector& v, std::int64_t startMs, const std::string& levels,
+                std::uint32_t sweep) {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        v.add((startMs + static_cast<std::int64_t>(i)) * kMs,
+              static_cast<std::uint8_t>(kRi | (levels[i] == '1' ? kDcd : 0)), sweep);
+}
+
+TEST(Measurements, PulsesPeriodAndDutyOfAPulseTrain) {
+    SampleVector v;
+    // high 3 ms, low 2 ms, then high 2, low 3, high 3 (times in ms: rises at 1, 6, 11)
+    addPattern(v, 0, "0111001100011100", 0);
+    const kv::InputMeasurements m = kv::measureBetween(v, 0, 16 * kMs);
+    const kv::InputMeasurement& in1 = m[0];
+    EXPECT_EQ(in1.edges, 6);
+    EXPECT_EQ(in1.risingEdges, 3);
+    EXPECT_EQ(in1.shownNs, 16 * kMs);
+    EXPECT_EQ(in1.highNs, 8 * kMs);
+    EXPECT_DOUBLE_EQ(*in1.highPercent(), 50.0);
+    EXPECT_DOUBLE_EQ(*in1.periodNs, 5.0 * kMs);
+    EXPECT_DOUBLE_EQ(*in1.frequencyHz(), 200.0);
+    EXPECT_EQ(*in1.shortestHighNs, 2 * kMs);
+    EXPECT_EQ(*in1.longestHighNs, 3 * kMs);
+    EXPECT_EQ(*in1.shortestLowNs, 2 * kMs);
+    EXPECT_EQ(*in1.longestLowNs, 3 * kMs);
+
+    const kv::InputMeasurement& in4 = m[3];
+    EXPECT_EQ(in4.edges, 0);
+    EXPECT_DOUBLE_EQ(*in4.highPercent(), 100.0);
+    EXPECT_FALSE(in4.periodNs || in4.frequencyHz() || in4.shortestHighNs || in4.longestLowNs);
+    EXPECT_DOUBLE_EQ(*m[1].highPercent(), 0.0);
+}
+
+// Cursors part way into pulses: only pulses with both edges between them count; the cursors may
+// be given in either order.
+TEST(Measurements, CursorsCutPulsesAndMayComeInEitherOrder) {
+    SampleVector v;
+    addPattern(v, 0, "0111001100011100", 0);
+    for (auto [a, b] :
+         {std::pair{2 * kMs + kMs / 2, 12 * kMs}, std::pair{12 * kMs, 2 * kMs + kMs / 2}}) {
+        const kv::InputMeasurement in1 = kv::measureBetween(v, a, b)[0];
+        EXPECT_EQ(in1.edges, 4);                  // falls at 4, 8; rises at 6, 11
+        EXPECT_EQ(*in1.shortestHighNs, 2 * kMs);  // 6..8; 1..4 and 11.. are cut
+        EXPECT_EQ(*in1.longestHighNs, 2 * kMs);
+        EXPECT_EQ(*in1.shortestLowNs, 2 * kMs);  // 4..6
+        EXPECT_EQ(*in1.longestLowNs, 3 * kMs);   // 8..11
+        EXPECT_DOUBLE_EQ(*in1.periodNs, 5.0 * kMs);
+        // high 2.5..4, 6..8, 11..12 of 9.5 ms
+        EXPECT_EQ(in1.highNs, 4 * kMs + kMs / 2);
+        EXPECT_EQ(in1.shownNs, 9 * kMs + kMs / 2);
+    }
+}
+
+// A new sweep is no edge, and a pulse or period never spans the gap between sweeps; the gap is
+// not counted in the high time.
+TEST(Measurements, SweepsAreMeasuredApart) {
+    SampleVector v;
+    addPattern(v, 0, "0110", 0);   // rise at 1, fall at 3; held to 4
+    addPattern(v, 10, "1001", 1);  // starts high: no edge; fall at 11, rise at 13
+    const kv::InputMeasurement in1 = kv::measureBetween(v, 0, 14 * kMs)[0];
+    EXPECT_EQ(in1.edges, 4);
+    EXPECT_EQ(in1.risingEdges, 2);
+    EXPECT_FALSE(in1.periodNs) << "the rises at 1 and 13 are in different sweeps";
+    EXPECT_EQ(*in1.shortestHighNs, 2 * kMs);
+    EXPECT_EQ(*in1.longestHighNs, 2 * kMs);
+    EXPECT_EQ(*in1.shortestLowNs, 2 * kMs);  // 11..13 only
+    EXPECT_EQ(in1.shownNs, 8 * kMs);         // 0..4 and 10..14
+    EXPECT_EQ(in1.highNs, 4 * kMs);          // 1..3, 10..11 and 13..14
+}
+
+TEST(Measurements, NothingBetweenTheCursors) {
+    SampleVector v;
+    const kv::InputMeasurement empty = kv::measureBetween(v, 0, kMs)[2];
+    EXPECT_EQ(empty.edges, 0);
+    EXPECT_FALSE(empty.highPercent());
+    addPattern(v, 0, "01", 0);
+    const kv::InputMeasurement after = kv::measureBetween(v, 5 * kMs, 9 * kMs)[0];
+    EXPECT_EQ(after.shownNs, 0);
+    EXPECT_FALSE(after.highPercent());
+}
+
+}  // namespace
