@@ -1,0 +1,547 @@
+#include "analyzer/ui/record_lanes.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+#include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record_view/time_text.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kNameWidth = 104;
+constexpr int kAxisHeight = 22;
+constexpr int kMinTickSpacing = 90;  // pixels between tick marks at least
+constexpr double kMinNsPerPixel = 100;
+constexpr double kMaxNsPerPixel = 1e11;
+constexpr int kCursorGrab = 4;  // pixels either side of a cursor that take hold of it
+constexpr int kClickSlack = 3;  // pixels a press may move and still be a click
+
+const QColor kBackground(0, 0, 0);
+const QColor kNameBackground(40, 40, 40);
+const QColor kGrid(48, 48, 48);
+const QColor kTrace(0, 255, 0);
+const QColor kText(220, 220, 220);
+const QColor kSweepStart(160, 160, 0);
+const QColor kTrigger(255, 60, 60);
+const std::array<QColor, 2> kCursorColours{QColor(0, 200, 255), QColor(255, 160, 0)};
+
+const char* const kLineNames[] = {"DCD", "DSR", "CTS", "RI"};
+
+QString cursorName(int which) {
+    return which == 0 ? QStringLiteral("t1") : QStringLiteral("t2");
+}
+
+QString levelWord(bool high) {
+    return high ? QStringLiteral("высокий") : QStringLiteral("низкий");
+}
+
+}  // namespace
+
+QString RecordLanes::inputName(int input) {
+    return QStringLiteral("Вх. %1 (%2)").arg(input + 1).arg(QLatin1String(kLineNames[input]));
+}
+
+RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RecordLanes"));
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumSize(320, kAxisHeight + 4 * 36);
+    setAccessibleName(QStringLiteral("Дорожки записи"));
+    setToolTip(QStringLiteral(
+        "Колесо: масштаб, щелчок: курсор t1, правый щелчок: курсор t2, перетаскивание: сдвиг.\n"
+        "Клавиши: ← → сдвиг, + − масштаб, 0 вписать, End новые отсчёты, 1 и 2 выбор курсора,\n"
+        "Shift+← → курсор на пиксел, Ctrl+← → курсор к изменению входа, Esc убрать курсоры."));
+    for (int i = 0; i < 4; ++i) {
+        // The lanes are drawn by this widget; each has a child of its own for its accessible
+        // name and text, at the lane's place.
+        auto* lane = new QWidget(this);
+        lane->setObjectName(QStringLiteral("Lane%1").arg(i + 1));
+        lane->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        lane->setFocusPolicy(Qt::NoFocus);
+        lane->setAccessibleName(inputName(i));
+        lanes_[i] = lane;
+    }
+    placeLanes();
+    updateAccessibleTexts();
+}
+
+void RecordLanes::setSamples(const TimedSamples* samples) {
+    samples_ = samples;
+    summary_.reset();
+    columnsValid_ = false;
+    cursors_ = {};
+    if (samples_ != nullptr && samples_->size() > 0) originNs_ = samples_->at(0).timeNs;
+    if (follow_)
+        showNewest();
+    else
+        viewMoved(false);
+    emit cursorsChanged();
+}
+
+void RecordLanes::samplesChanged() {
+    columnsValid_ = false;
+    if (follow_)
+        showNewest();
+    else
+        viewMoved(false);
+}
+
+void RecordLanes::setOrigin(std::int64_t originNs) {
+    originNs_ = originNs;
+    update();
+}
+
+std::int64_t RecordLanes::recordStartNs() const {
+    if (samples_ == nullptr || samples_->size() == 0) return originNs_;
+    return samples_->at(0).timeNs;
+}
+
+std::int64_t RecordLanes::recordEndNs() const {
+    if (samples_ == nullptr || samples_->size() == 0) return originNs_;
+    return holdEndNs(*samples_, samples_->size() - 1);
+}
+
+int RecordLanes::traceLeft() const {
+    return kNameWidth;
+}
+
+int RecordLanes::traceWidth() const {
+    return std::max(1, width() - kNameWidth);
+}
+
+QRect RecordLanes::laneRect(int input) const {
+    const int laneHeight = (height() - kAxisHeight) / 4;
+    return QRect(0, kAxisHeight + input * laneHeight, width(), laneHeight);
+}
+
+int RecordLanes::xOf(double timeNs) const {
+    return traceLeft() + static_cast<int>(std::floor((timeNs - startNs_) / nsPerPixel_));
+}
+
+double RecordLanes::timeAt(int x) const {
+    return startNs_ + (x - traceLeft() + 0.5) * nsPerPixel_;
+}
+
+void RecordLanes::setView(double startNs, double nsPerPixel) {
+    nsPerPixel_ = std::clamp(nsPerPixel, kMinNsPerPixel, kMaxNsPerPixel);
+    startNs_ = startNs;
+    viewMoved(false);
+}
+
+void RecordLanes::viewMoved(bool byUser) {
+    if (byUser) setFollowing(false);
+    columnsValid_ = false;
+    updateAccessibleTexts();
+    update();
+    emit viewChanged();
+}
+
+void RecordLanes::zoomAt(double factor, double traceX) {
+    const double anchor = startNs_ + traceX * nsPerPixel_;
+    nsPerPixel_ = std::clamp(nsPerPixel_ / factor, kMinNsPerPixel, kMaxNsPerPixel);
+    startNs_ = anchor - traceX * nsPerPixel_;
+    if (follow_)
+        showNewest();
+    else
+        viewMoved(false);
+}
+
+void RecordLanes::zoom(double factor) {
+    // Around the chosen cursor when it is in view, else around the middle.
+    double x = traceWidth() / 2.0;
+    if (const auto c = cursors_[active_]; c && *c >= startNs_ && *c <= viewEndNs())
+        x = (static_cast<double>(*c) - startNs_) / nsPerPixel_;
+    zoomAt(factor, x);
+}
+
+void RecordLanes::panPixels(double pixels) {
+    startNs_ += pixels * nsPerPixel_;
+    viewMoved(true);
+}
+
+void RecordLanes::fit() {
+    const double start = static_cast<double>(recordStartNs());
+    const double end = static_cast<double>(recordEndNs());
+    if (end > start) {
+        nsPerPixel_ = std::clamp((end - start) / traceWidth(), kMinNsPerPixel, kMaxNsPerPixel);
+        startNs_ = start;
+    }
+    viewMoved(true);
+}
+
+void RecordLanes::showNewest() {
+    startNs_ = static_cast<double>(recordEndNs()) - nsPerPixel_ * traceWidth();
+    viewMoved(false);
+}
+
+void RecordLanes::setFollowing(bool on) {
+    if (follow_ == on) return;
+    follow_ = on;
+    if (on) showNewest();
+    emit followingChanged(on);
+}
+
+void RecordLanes::setCursor(int which, std::optional<std::int64_t> timeNs) {
+    cursors_[which] = timeNs;
+    updateAccessibleTexts();
+    update();
+    emit cursorsChanged();
+}
+
+void RecordLanes::setActiveCursor(int which) {
+    active_ = which;
+    if (!cursors_[which])
+        setCursor(which, static_cast<std::int64_t>(std::llround((startNs_ + viewEndNs()) / 2)));
+    update();
+}
+
+const std::vector<ColumnLevels>& RecordLanes::columns() const {
+    if (!columnsValid_) {
+        columns_.resize(static_cast<std::size_t>(traceWidth()));
+        if (samples_ != nullptr) {
+            summary_.update(*samples_);
+            summary_.columns(*samples_, startNs_, nsPerPixel_, columns_);
+        } else {
+            std::fill(columns_.begin(), columns_.end(), ColumnLevels{});
+        }
+        columnsValid_ = true;
+    }
+    return columns_;
+}
+
+void RecordLanes::placeLanes() {
+    for (int i = 0; i < 4; ++i) lanes_[i]->setGeometry(laneRect(i));
+}
+
+void RecordLanes::resizeEvent(QResizeEvent* event) {
+    placeLanes();
+    columnsValid_ = false;
+    if (follow_) showNewest();
+    QWidget::resizeEvent(event);
+}
+
+void RecordLanes::updateAccessibleTexts() {
+    QString view = QStringLiteral("Показано от %1 до %2")
+                       .arg(QString::fromStdString(durationText(startNs_ - originNs_)),
+                            QString::fromStdString(durationText(viewEndNs() - originNs_)));
+    for (int k = 0; k < 2; ++k)
+        if (cursors_[k])
+            view += QStringLiteral("; %1 = %2")
+                        .arg(cursorName(k), QString::fromStdString(durationText(
+                                                static_cast<double>(*cursors_[k] - originNs_))));
+    setAccessibleDescription(view);
+
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t mask = kInputMasks[static_cast<std::size_t>(i)];
+        QString text = inputName(i);
+        if (samples_ != nullptr && samples_->size() > 0) {
+            for (int k = 0; k < 2; ++k) {
+                if (!cursors_[k]) continue;
+                const std::size_t s = shownAt(*samples_, *cursors_[k]);
+                text += QStringLiteral(", в %1 ").arg(cursorName(k)) +
+                        (s < samples_->size() ? levelWord((samples_->at(s).status & mask) != 0) +
+                                                    QStringLiteral(" уровень")
+                                              : QStringLiteral("нет отсчёта"));
+            }
+        } else {
+            text += QStringLiteral(", нет отсчётов");
+        }
+        lanes_[i]->setAccessibleDescription(text);
+    }
+}
+
+void RecordLanes::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPicture(painter);
+    if (hasFocus()) {
+        painter.setPen(QPen(kText, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void RecordLanes::paintPicture(QPainter& painter) const {
+    painter.fillRect(rect(), kBackground);
+    painter.fillRect(QRect(0, 0, kNameWidth, height()), kNameBackground);
+    const double stepNs = tickStepNs(kMinTickSpacing * nsPerPixel_);
+    columns();
+    paintAxis(painter, stepNs);
+    for (int i = 0; i < 4; ++i) paintLane(painter, i);
+    paintMarks(painter, stepNs);
+}
+
+void RecordLanes::paintAxis(QPainter& painter, double stepNs) const {
+    painter.setPen(kText);
+    painter.drawText(QRect(4, 0, kNameWidth - 8, kAxisHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                     QStringLiteral("Время"));
+    const double from = startNs_ - static_cast<double>(originNs_);
+    const double to = viewEndNs() - static_cast<double>(originNs_);
+    QVector<QLine> grid;
+    for (double t = std::ceil(from / stepNs) * stepNs; t <= to; t += stepNs) {
+        const int x = xOf(t + static_cast<double>(originNs_));
+        painter.setPen(kText);
+        painter.drawLine(x, kAxisHeight - 5, x, kAxisHeight - 1);
+        painter.drawText(x + 3, kAxisHeight - 7, QString::fromStdString(tickText(t, stepNs)));
+        grid.append(QLine(x, kAxisHeight, x, height()));
+    }
+    painter.setPen(kGrid);
+    painter.drawLines(grid);
+    painter.drawLine(0, kAxisHeight - 1, width(), kAxisHeight - 1);
+}
+
+void RecordLanes::paintLane(QPainter& painter, int input) const {
+    const QRect lane = laneRect(input);
+    painter.setPen(kGrid);
+    painter.drawLine(0, lane.bottom(), width(), lane.bottom());
+    painter.setPen(kText);
+    painter.drawText(lane.adjusted(6, 0, -(width() - kNameWidth) - 4, 0),
+                     Qt::AlignVCenter | Qt::AlignLeft, inputName(input));
+
+    const std::uint8_t mask = kInputMasks[static_cast<std::size_t>(input)];
+    const int yHigh = lane.top() + lane.height() / 4;
+    const int yLow = lane.bottom() - lane.height() / 4;
+    const std::vector<ColumnLevels>& cols = columns_;
+    QVector<QLine> lines;
+    lines.reserve(static_cast<qsizetype>(cols.size() / 4 + 16));
+    // A run of columns at one level is one horizontal line.
+    int runStart = -1;
+    int runY = 0;
+    int previousY = -1;  // the level the previous column ended at, -1 after a gap
+    auto endRun = [&](int x) {
+        if (runStart >= 0) lines.append(QLine(runStart, runY, x, runY));
+        runStart = -1;
+    };
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        const int x = traceLeft() + c;
+        const ColumnLevels& col = cols[static_cast<std::size_t>(c)];
+        if (!col.shown) {
+            endRun(x - 1);
+            previousY = -1;
+            continue;
+        }
+        const bool any = (col.levels.any & mask) != 0;
+        const bool all = (col.levels.all & mask) != 0;
+        if (any != all) {
+            // Both levels in one column: an edge (or several) drawn as a full-height line.
+            endRun(x);
+            lines.append(QLine(x, yHigh, x, yLow));
+            // Which level the column ends at is not known from its summary: the next pure
+            // column draws its own edge if needed.
+            previousY = -1;
+            continue;
+        }
+        const int y = all ? yHigh : yLow;
+        if (previousY >= 0 && previousY != y) {
+            endRun(x);
+            lines.append(QLine(x, yHigh, x, yLow));
+        }
+        if (runStart < 0 || runY != y) {
+            endRun(x);
+            runStart = x;
+            runY = y;
+        }
+        previousY = y;
+    }
+    endRun(traceLeft() + static_cast<int>(cols.size()) - 1);
+    painter.setClipRect(QRect(traceLeft(), lane.top(), traceWidth(), lane.height()));
+    painter.setPen(QPen(kTrace, 2, Qt::SolidLine, Qt::SquareCap));
+    painter.drawLines(lines);
+    painter.setClipping(false);
+}
+
+void RecordLanes::paintMarks(QPainter& painter, double) const {
+    const std::vector<ColumnLevels>& cols = columns_;
+    QVector<QLine> starts;
+    QVector<QLine> triggers;
+    for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
+        const ColumnLevels& col = cols[static_cast<std::size_t>(c)];
+        if (!col.sweepStart) continue;
+        const int x = traceLeft() + c;
+        (col.trigger ? triggers : starts).append(QLine(x, kAxisHeight, x, height()));
+    }
+    painter.setPen(QPen(kSweepStart, 1, Qt::DashLine));
+    painter.drawLines(starts);
+    painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
+    painter.drawLines(triggers);
+    painter.setBrush(kTrigger);
+    painter.setPen(Qt::NoPen);
+    for (const QLine& line : triggers) {
+        // A small flag on the axis marks the trigger sample.
+        const int x = line.x1();
+        const QPoint flag[] = {QPoint(x, kAxisHeight - 1), QPoint(x - 4, kAxisHeight - 9),
+                               QPoint(x + 4, kAxisHeight - 9)};
+        painter.drawPolygon(flag, 3);
+    }
+    painter.setBrush(Qt::NoBrush);
+
+    for (int k = 0; k < 2; ++k) {
+        if (!cursors_[k]) continue;
+        const int x = xOf(static_cast<double>(*cursors_[k]));
+        if (x < traceLeft() || x >= width()) continue;
+        painter.setPen(QPen(kCursorColours[k], k == active_ ? 2 : 1));
+        painter.drawLine(x, kAxisHeight, x, height());
+        const QString label = cursorName(k);
+        const int labelWidth = painter.fontMetrics().horizontalAdvance(label) + 6;
+        const QRect box(x + 1, 2, labelWidth, kAxisHeight - 12);
+        painter.fillRect(box, kCursorColours[k]);
+        painter.setPen(Qt::black);
+        painter.drawText(box, Qt::AlignCenter, label);
+    }
+}
+
+std::optional<int> RecordLanes::cursorNear(int x) const {
+    std::optional<int> nearest;
+    int best = kCursorGrab + 1;
+    for (int k = 0; k < 2; ++k) {
+        if (!cursors_[k]) continue;
+        const int distance = std::abs(xOf(static_cast<double>(*cursors_[k])) - x);
+        if (distance < best) {
+            best = distance;
+            nearest = k;
+        }
+    }
+    return nearest;
+}
+
+void RecordLanes::moveCursorPixels(int pixels) {
+    if (!cursors_[active_]) {
+        setActiveCursor(active_);
+        return;
+    }
+    setCursor(active_,
+              *cursors_[active_] + static_cast<std::int64_t>(std::llround(pixels * nsPerPixel_)));
+}
+
+void RecordLanes::moveCursorToChange(bool forward) {
+    if (samples_ == nullptr) return;
+    const std::int64_t from = cursors_[active_]
+                                  ? *cursors_[active_]
+                                  : static_cast<std::int64_t>(forward ? startNs_ : viewEndNs());
+    if (const auto t = nearestChangeNs(*samples_, from, forward)) {
+        setCursor(active_, *t);
+        // Keep the cursor in view.
+        if (*t < startNs_ || *t > viewEndNs()) {
+            startNs_ = static_cast<double>(*t) - nsPerPixel_ * traceWidth() / 2;
+            viewMoved(true);
+        }
+    }
+}
+
+void RecordLanes::keyPressEvent(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const double page = traceWidth();
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Right: {
+            const bool forward = event->key() == Qt::Key_Right;
+            if (shift)
+                moveCursorPixels((forward ? 1 : -1) * (ctrl ? 10 : 1));
+            else if (ctrl)
+                moveCursorToChange(forward);
+            else
+                panPixels((forward ? 1 : -1) * page / 8);
+            return;
+        }
+        case Qt::Key_PageUp:
+            panPixels(-page);
+            return;
+        case Qt::Key_PageDown:
+            panPixels(page);
+            return;
+        case Qt::Key_Home:
+            startNs_ = static_cast<double>(recordStartNs());
+            viewMoved(true);
+            return;
+        case Qt::Key_End:
+            setFollowing(true);
+            showNewest();
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoom(2);
+            return;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore:
+            zoom(0.5);
+            return;
+        case Qt::Key_0:
+            fit();
+            return;
+        case Qt::Key_1:
+        case Qt::Key_2:
+            setActiveCursor(event->key() == Qt::Key_1 ? 0 : 1);
+            return;
+        case Qt::Key_Escape:
+            if (cursors_[0] || cursors_[1]) {
+                cursors_ = {};
+                updateAccessibleTexts();
+                update();
+                emit cursorsChanged();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RecordLanes::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    pressPos_ = event->position().toPoint();
+    pressStartNs_ = startNs_;
+    pressButton_ = event->button();
+    pressModifiers_ = event->modifiers();
+    if (const auto k = cursorNear(pressPos_.x()); k && event->button() == Qt::LeftButton) {
+        drag_ = Drag::Cursor;
+        dragCursor_ = *k;
+        active_ = *k;
+        update();
+    } else {
+        drag_ = Drag::Pending;
+    }
+}
+
+void RecordLanes::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (drag_ == Drag::Pending && std::abs(pos.x() - pressPos_.x()) > kClickSlack)
+        drag_ = Drag::Pan;
+    if (drag_ == Drag::Pan) {
+        startNs_ = pressStartNs_ - (pos.x() - pressPos_.x()) * nsPerPixel_;
+        viewMoved(true);
+    } else if (drag_ == Drag::Cursor) {
+        setCursor(dragCursor_, static_cast<std::int64_t>(std::llround(timeAt(pos.x()))));
+    }
+}
+
+void RecordLanes::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_ == Drag::Pending && event->button() == pressButton_ && pressPos_.x() >= traceLeft()) {
+        const int which =
+            pressButton_ == Qt::RightButton || (pressModifiers_ & Qt::ShiftModifier) ? 1 : 0;
+        active_ = which;
+        setCursor(which, static_cast<std::int64_t>(std::llround(timeAt(pressPos_.x()))));
+    }
+    drag_ = Drag::None;
+}
+
+void RecordLanes::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        panPixels(-steps * traceWidth() / 8);
+    } else {
+        const double x = event->position().x() - traceLeft();
+        zoomAt(std::pow(1.25, steps), std::clamp(x, 0.0, static_cast<double>(traceWidth())));
+    }
+    event->accept();
+}
+
+}  // namespace kv
