@@ -59,6 +59,11 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
     // The window's default button: Enter in either field presses it.
     BitBtn1->setDefault(true);
     BitBtn1->setAutoDefault(false);
+    // Tab goes the way the settings are made: clock period, number of clocks, Apply; the
+    // computed period comes last.
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, BitBtn1);
+    setTabOrder(BitBtn1, Edit3);
 
     // Every change of the text, each keystroke included, recomputes the period.
     for (QLineEdit* edit : {Edit1, Edit2})

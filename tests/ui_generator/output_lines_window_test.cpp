@@ -18,6 +18,7 @@
 #include "generator/ui/output_lines_window.h"
 #include "tests/generator/fakes.h"
 #include "tests/qt/test_presenters.h"
+#include "tests/support/keyboard_walk.h"
 
 using namespace kv;
 
@@ -249,6 +250,20 @@ TEST_F(OutputLinesWindow, ClosingOnlyHidesAndKeepsEveryControl) {
     click("SpeedButton14");
     click("SpeedButton2");
     EXPECT_FALSE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
+}
+
+// Every button of every group reached and pressed from the keyboard; Tab runs down the output 1
+// column (shapes, divisor digits, modes, burst fields), then outputs 2 and 3.
+TEST_F(OutputLinesWindow, EveryControlIsReachedFromTheKeyboard) {
+    TForm3& f = *window;
+    kv::test::walkWindow(
+        &f, {f.ShapeGroup, f.UpDown1, f.UpDown2, f.UpDown3, f.UpDown4, f.UpDown5, f.ModeGroup,
+             f.MaskEdit1, f.MaskEdit2, f.Output2Group, f.Output3Group});
+    EXPECT_TRUE(boxes.empty());
+    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
+        EXPECT_TRUE(down(name)) << name << ": each group walked back to where it started";
+    EXPECT_FALSE(comm.isOpen()) << "\"Стоп\" pressed last";
+    window->hide();
 }
 
 TEST_F(OutputLinesWindow, ActivationRederivesTheUartBase) {

@@ -26,19 +26,43 @@ const QPixmap& SpeedButton::currentPicture() const {
     return pictures_.normal;
 }
 
+namespace {
+
+SpeedButtonGroup* groupOf(const SpeedButton* button) {
+    return qobject_cast<SpeedButtonGroup*>(button->group());
+}
+
+}  // namespace
+
 void SpeedButton::keyPressEvent(QKeyEvent* event) {
+    bool next = true;
     switch (event->key()) {
         case Qt::Key_Left:
         case Qt::Key_Up:
-            focusNextPrevChild(false);
-            return;
+            next = false;
+            [[fallthrough]];
         case Qt::Key_Right:
         case Qt::Key_Down:
-            focusNextPrevChild(true);
+            if (SpeedButtonGroup* group = groupOf(this)) {
+                if (SpeedButton* to = group->neighbour(this, next))
+                    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            } else {
+                focusNextPrevChild(next);
+            }
             return;
         default:
             QToolButton::keyPressEvent(event);
     }
+}
+
+void SpeedButton::focusInEvent(QFocusEvent* event) {
+    QToolButton::focusInEvent(event);
+    if (SpeedButtonGroup* group = groupOf(this)) group->updateTabStop();
+}
+
+void SpeedButton::focusOutEvent(QFocusEvent* event) {
+    QToolButton::focusOutEvent(event);
+    if (SpeedButtonGroup* group = groupOf(this)) group->updateTabStop();
 }
 
 void SpeedButton::paintEvent(QPaintEvent* event) {
@@ -61,11 +85,14 @@ void SpeedButton::paintEvent(QPaintEvent* event) {
 
 SpeedButtonGroup::SpeedButtonGroup(QObject* parent) : QButtonGroup(parent) {
     setExclusive(true);
+    // A button made down from code, with the focus elsewhere, is where Tab enters next.
+    connect(this, &QButtonGroup::buttonToggled, this, [this] { updateTabStop(); });
 }
 
 void SpeedButtonGroup::add(SpeedButton* button, bool down) {
     addButton(button);
     if (down) button->setChecked(true);
+    updateTabStop();
 }
 
 SpeedButton* SpeedButtonGroup::downButton() const {
@@ -74,6 +101,34 @@ SpeedButton* SpeedButtonGroup::downButton() const {
 
 void SpeedButtonGroup::setDownButton(SpeedButton* button) {
     button->setChecked(true);
+}
+
+SpeedButton* SpeedButtonGroup::neighbour(const SpeedButton* from, bool next) const {
+    const QList<QAbstractButton*> members = buttons();
+    const qsizetype n = members.size();
+    const qsizetype start = members.indexOf(from);
+    if (start < 0) return nullptr;
+    for (qsizetype step = 1; step < n; ++step) {
+        const qsizetype i = ((next ? start + step : start - step) % n + n) % n;
+        QAbstractButton* b = members[i];
+        if (b != from && b->isEnabled() && b->isVisibleTo(b->window()))
+            return static_cast<SpeedButton*>(b);
+    }
+    return nullptr;
+}
+
+SpeedButton* SpeedButtonGroup::tabStop() const {
+    for (QAbstractButton* b : buttons())
+        if (b->hasFocus()) return static_cast<SpeedButton*>(b);
+    if (SpeedButton* down = downButton()) return down;
+    return buttons().isEmpty() ? nullptr : static_cast<SpeedButton*>(buttons().first());
+}
+
+void SpeedButtonGroup::updateTabStop() {
+    const SpeedButton* stop = tabStop();
+    // The others keep click focus: a mouse press still focuses the button it presses.
+    for (QAbstractButton* b : buttons())
+        b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 }  // namespace kv

@@ -30,9 +30,12 @@ class SpeedButton : public QToolButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    // Arrow keys only move the focus: a group of buttons is not a set of radio buttons, and
-    // moving along the run buttons must not start a run.
+    // Inside a group the arrow keys move the focus from button to button, wrapping at the ends,
+    // and press nothing: moving along the run buttons must not start a run. Space presses the
+    // focused button.
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     ButtonPictures pictures_;
@@ -40,6 +43,10 @@ class SpeedButton : public QToolButton {
 
 // Exactly one button down: pressing one makes it the only down button, pressing the down one
 // again keeps it down (its clicked() still runs).
+//
+// From the keyboard a group is one stop of the Tab chain: Tab enters it on the down button and
+// leaves it for the next control, whichever of its buttons has the focus; the arrow keys move
+// along it. Only one button of the group, the focused one or else the down one, takes Tab focus.
 class SpeedButtonGroup : public QButtonGroup {
     Q_OBJECT
   public:
@@ -49,6 +56,13 @@ class SpeedButtonGroup : public QButtonGroup {
     SpeedButton* downButton() const;
     // No click action runs.
     void setDownButton(SpeedButton* button);
+
+    // The button the arrow keys move to from `from`: the next (or previous) enabled, visible
+    // one in the order the buttons were added, wrapping at the ends; null when there is none.
+    SpeedButton* neighbour(const SpeedButton* from, bool next) const;
+    // The button that Tab stops at.
+    SpeedButton* tabStop() const;
+    void updateTabStop();
 };
 
 }  // namespace kv
