@@ -33,6 +33,12 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
                     // The component's own open reports what is wrong with the device.
                 }
             };
+        } else {
+            // The kernel's last close of the device would clear the modem control register the
+            // instrument writes directly: a handle kept open makes "Стоп" leave it alone.
+            beforeOpen = [&holds = hw->holds, &devices = hw->devices](int port) {
+                holds.hold(devices.devicePath(port));
+            };
         }
         hw->comm = makeDriverComm(hw->devices, hw->guard, std::move(beforeOpen));
     }

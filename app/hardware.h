@@ -5,6 +5,7 @@
 
 #include "core/backends/backend_options.h"
 #include "core/backends/console_guard.h"
+#include "core/backends/serial_device_holds.h"
 #include "core/backends/sim_transmitter.h"
 #include "core/clock.h"
 #include "generator/serial/hg_comm.h"
@@ -20,6 +21,9 @@ struct Hardware {
     ConsoleGuard guard;
     SimTransmitLines lines;
     std::unique_ptr<QtScheduler> scheduler;
+    // With direct register access: the devices the component has used, held open (declared
+    // before the component, so it closes them last).
+    SerialDeviceHolds holds;
     std::unique_ptr<ThgComm> comm;
 };
 

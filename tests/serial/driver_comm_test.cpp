@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/backends/serial_device_holds.h"
 #include "generator/serial/comm_failures.h"
 #include "generator/serial/driver_channel.h"
 #include "generator/serial/hg_comm.h"
@@ -57,6 +58,11 @@ class Pty {
     }
     bool ok() const { return master_ >= 0; }
     const std::string& path() const { return path_; }
+    termios attributes() const {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        return t;
+    }
     void closeMaster() {
         if (master_ >= 0) ::close(master_);
         master_ = -1;
@@ -197,6 +203,34 @@ TEST_F(DriverComm, SendsReachTheDeviceAndEachEndsInOneEvent) {
     comm->open();  // the device was released
     EXPECT_TRUE(comm->isOpen());
     EXPECT_TRUE(failures.empty());
+}
+
+// What a serial driver reprograms the UART for when it changes: the control flags, the rates
+// and the input flags of parity and break handling.
+void expectSameLineSettings(const termios& now, const termios& before, const char* when) {
+    EXPECT_EQ(now.c_cflag, before.c_cflag) << when;
+    EXPECT_EQ(::cfgetispeed(&now), ::cfgetispeed(&before)) << when;
+    EXPECT_EQ(::cfgetospeed(&now), ::cfgetospeed(&before)) << when;
+    const tcflag_t inputs = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK;
+    EXPECT_EQ(now.c_iflag & inputs, before.c_iflag & inputs) << when;
+}
+
+TEST_F(DriverComm, AHeldDeviceKeepsItsSettingsThroughTheComponentsOpenAndClose) {
+    SerialDeviceHolds holds;
+    holds.hold(pty.path());
+    holds.hold(pty.path());
+    EXPECT_TRUE(holds.holds(pty.path()));
+    EXPECT_FALSE(holds.holds("/nonexistent/kvillar-tty"));
+    const termios held = pty.attributes();
+    EXPECT_EQ(::cfgetospeed(&held), speed_t{B9600});
+
+    make();
+    comm->open();
+    expectSameLineSettings(pty.attributes(), held, "at the open");
+    comm->sendString("\x55");
+    EXPECT_EQ(pty.read(1), "\x55");
+    comm->close();
+    expectSameLineSettings(pty.attributes(), held, "at the close");
 }
 
 TEST_F(DriverComm, FlushDiscardsWhatTheDriverHasNotSent) {

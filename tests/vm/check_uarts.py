@@ -14,7 +14,7 @@ force), and the bytes that reached this side's sockets. Checked:
 - the console (ttyS0, 0x3F8) refused by both backends and by the serial component, untouched;
 - output 1 through the generator and the serial component: single trains of five shapes,
   continuous refills, lengthened bursts, each byte at the right divisor and frame, "Стоп"
-  releasing the device, on both register backends.
+  releasing the device and leaving outputs 2 and 3 as they were, on both register backends.
 """
 
 import argparse
@@ -235,11 +235,15 @@ def check_stop(c, backend, port):
         return
     c.expect(fields.get("open_after_stop") == "0", name, "the port is still open after Стоп")
     c.expect(fields.get("failures") == "-", name, f"failures: {fields.get('failures')}")
-    if backend == "direct":
-        # Nothing else holds the device, so its last close switches the UART's interrupts off.
-        base = BASES[port]
-        c.expect(("w", base + 1, 0x00) in [tuple(a[:3]) for a in seen if a.reg == "IER"],
-                 f"{name} closed", f"no interrupt disable on {base + 1:#x}: {fmt(seen)}")
+    # Outputs 2 and 3 were at "1": "Стоп" leaves DTR and RTS (and OUT2) as they were, and the
+    # modem control register never holds anything else meanwhile.
+    before = int(fields.get("mcr_before", "-1"), 0)
+    after = int(fields.get("mcr_after", "-1"), 0)
+    c.expect(before & 0x0B == 0x0B and after == before, f"{name} outputs",
+             f"modem control {before:#04x} before Стоп, {after:#04x} after")
+    base = BASES[port]
+    changed = [a for a in seen if a.op == "w" and a.addr == base + 4 and a.value != before]
+    c.expect(not changed, f"{name} outputs held", f"modem control written meanwhile: {fmt(changed)}")
     fields, _ = c.step(f"reopen_{backend}_com{port}")
     if fields is not None:
         c.expect(fields.get("outcome") == "opened", f"reopen_{backend}_com{port}",

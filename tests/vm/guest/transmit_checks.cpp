@@ -1,5 +1,7 @@
 #include "tests/vm/guest/transmit_checks.h"
 
+#include <sys/io.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -33,9 +35,10 @@ struct QtTimer final : GeneratorTimer {
     QTimer timer;
 };
 
-// The output lines window's controls as plain fields; outputs 2 and 3 stay at "0".
+// The output lines window's controls as plain fields; outputs 2 and 3 at "0" unless asked.
 struct GuestGeneratorView final : GeneratorView {
     ModeButton mode = ModeButton::Stop;
+    bool outputsHigh = false;
     std::string size = "49";
     std::string burstPeriod = "125";
     DivisorDigits digits = kStartDigits;
@@ -54,7 +57,7 @@ struct GuestGeneratorView final : GeneratorView {
     void setFrequencyText(const std::string&) override {}
     void setPeriodText(const std::string&) override {}
     char decimalSeparator() const override { return '.'; }
-    bool levelHighDown(HandshakeOutput) const override { return false; }
+    bool levelHighDown(HandshakeOutput) const override { return outputsHigh; }
     std::string toggleIntervalText(HandshakeOutput) const override { return "1000"; }
     GeneratorTimer& burstTimer() override { return burst; }
     GeneratorTimer& toggleTimer(HandshakeOutput) override { return unused; }
@@ -116,15 +119,21 @@ struct Generator {
         return true;
     }
 
-    // "Стоп", then another component opens the port for itself: the device was let go.
+    // Outputs 2 and 3 at "1" and "Стоп", which leaves them so; then another component opens
+    // the port for itself: the device was let go.
     void stop(const std::string& backend) {
+        const auto modemControl = static_cast<std::uint16_t>(state.UartBase + uart::kModemControl);
+        setOutputs(true);
         {
             Step step("stop_" + backend + "_com" + std::to_string(state.PortNumber));
+            step.putHex("mcr_before", inb(modemControl));
             view.mode = ModeButton::Stop;
             engine.SpeedButton2Click();
+            step.putHex("mcr_after", inb(modemControl));
             step.put("open_after_stop", comm->isOpen() ? 1 : 0);
             step.put("failures", failures.empty() ? "-" : failures);
         }
+        setOutputs(false);
         Step step("reopen_" + backend + "_com" + std::to_string(state.PortNumber));
         std::unique_ptr<ThgComm> other = makeDriverComm(devices, guard);
         other->setCommPort(state.PortNumber);
@@ -136,6 +145,13 @@ struct Generator {
             outcome = e.what();
         }
         step.put("outcome", outcome);
+    }
+
+    // The "1" (or "0") buttons of outputs 2 and 3 pressed.
+    void setOutputs(bool high) {
+        view.outputsHigh = high;
+        engine.SpeedButton13Click();
+        engine.SpeedButton14Click();
     }
 
     const PortDevices& devices;
