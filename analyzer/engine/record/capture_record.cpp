@@ -175,14 +175,18 @@ void CaptureRecord::dropOldest() {
     }
 }
 
-Sweep& CaptureRecord::sweepAt(std::uint64_t n) {
+std::size_t CaptureRecord::sweepSlot(std::uint64_t n) const {
     const std::size_t s = sweepHead_ + static_cast<std::size_t>(n - firstSweep_);
-    return sweeps_[s < sweeps_.size() ? s : s - sweeps_.size()];
+    return s < sweeps_.size() ? s : s - sweeps_.size();
+}
+
+Sweep& CaptureRecord::sweepAt(std::uint64_t n) {
+    return sweeps_[sweepSlot(n)];
 }
 
 const Sweep& CaptureRecord::sweep(std::uint64_t n) const {
     if (n < firstSweep_ || n >= endSweep()) throw std::out_of_range("record sweep");
-    return const_cast<CaptureRecord*>(this)->sweepAt(n);
+    return sweeps_[sweepSlot(n)];
 }
 
 void CaptureRecord::pushSweep(const Sweep& sweep) {

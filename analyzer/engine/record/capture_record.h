@@ -147,6 +147,7 @@ class CaptureRecord {
   private:
     std::size_t slot(std::uint64_t seq) const;
     void dropOldest();
+    std::size_t sweepSlot(std::uint64_t n) const;
     Sweep& sweepAt(std::uint64_t n);
     void pushSweep(const Sweep& sweep);
 

@@ -70,6 +70,10 @@ class TemporaryFile final : public TextSink {
 
 }  // namespace
 
+void requireSamples(const CaptureRecord& record) {
+    if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
+}
+
 void StreamSink::write(std::string_view chunk) {
     out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     if (!out_)

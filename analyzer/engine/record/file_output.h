@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "analyzer/engine/record/capture_record.h"
+
 namespace kv {
 
 // How a writer reports and is stopped, so that a window can run it on a thread of its own.
@@ -32,6 +34,28 @@ inline constexpr std::size_t kFileProgressEvery = 1 << 16;
 constexpr std::int64_t roundedMicroseconds(std::int64_t ns) {
     return ns >= 0 ? (ns + 500) / 1000 : -((-ns + 500) / 1000);
 }
+
+// Calls visit(seq, sample) for each kept sample, oldest first, and reports the progress every
+// kFileProgressEvery samples; false as soon as the writer is to stop.
+template <class Visit>
+bool forEachKeptSample(const CaptureRecord& record, const WriteControl& control, Visit&& visit) {
+    std::uint64_t seq = record.firstSample();
+    const double total = static_cast<double>(record.size());
+    for (const auto& run : record.spans()) {
+        for (const RecordSample& s : run) {
+            const std::uint64_t done = seq - record.firstSample();
+            if (done % kFileProgressEvery == 0 &&
+                !control.report(static_cast<double>(done) / total))
+                return false;
+            visit(seq, s);
+            ++seq;
+        }
+    }
+    return true;
+}
+
+// An empty record has nothing to save: fails with "Запись пуста: сохранять нечего".
+void requireSamples(const CaptureRecord& record);
 
 // Text output with a buffer of its own, to a sink that takes whole chunks.
 class TextSink {

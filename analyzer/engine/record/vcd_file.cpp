@@ -116,7 +116,7 @@ void putHeader(BufferedText& out, const CaptureRecord& record) {
 }  // namespace
 
 bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
-    if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
+    requireSamples(record);
     BufferedText out(sink);
     putHeader(out, record);
 
@@ -125,14 +125,8 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
     std::int64_t lastUs = 0;
     std::optional<std::uint64_t> sweepNo;
     std::uint8_t levels = 0;
-    std::uint64_t seq = record.firstSample();
-    const double total = static_cast<double>(record.size());
-    for (const auto& run : record.spans()) {
-        for (const RecordSample& s : run) {
-            const std::uint64_t done = seq - record.firstSample();
-            if (done % kFileProgressEvery == 0 &&
-                !control.report(static_cast<double>(done) / total))
-                return false;
+    const bool whole =
+        forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
             lastUs = std::max(roundedMicroseconds(s.timeNs - t0), written);
             const std::uint64_t n = record.sweepNumber(s);
             const bool newSweep = n != sweepNo;
@@ -161,9 +155,8 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
                 if (first) out.put("$end\n");
                 levels = s.status;
             }
-            ++seq;
-        }
-    }
+        });
+    if (!whole) return false;
     if (lastUs > written) {
         out.put('#');
         out.putNumber(static_cast<std::uint64_t>(lastUs));
@@ -179,7 +172,7 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
 }
 
 bool writeVcd(const CaptureRecord& record, const std::string& path, const WriteControl& control) {
-    if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
+    requireSamples(record);
     return writeFileAtomically(path,
                                [&](TextSink& file) { return writeVcd(record, file, control); });
 }
