@@ -109,9 +109,15 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
     buildControls(client);
     buildMenu();
     buildStatusBar();
+    // The status bar has its designed height, or more where the substitute font needs it: the
+    // bar's own margins take 5 pixels, and the panels show their text whole. The size grip
+    // would make it taller still; the window's border resizes it.
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMinimumHeight(
+        std::max(dp(kStatusBarHeight), StatusBar1->minimumSizeHint().height()));
 
     resize(dp(kClientWidth),
-           menuBar()->sizeHint().height() + dp(kClientHeight) + dp(kStatusBarHeight));
+           menuBar()->sizeHint().height() + dp(kClientHeight) + StatusBar1->sizeHint().height());
     move(dp(190), dp(120));
 
     csHiResTimer1 = new TcsHiResTimer(this);
@@ -283,7 +289,6 @@ void TForm1::buildMenu() {
 void TForm1::buildStatusBar() {
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(dp(kStatusBarHeight));
     setStatusBar(StatusBar1);
     auto panel = [&](const char* name, const QString& text) {
         auto* l = new QLabel(text, StatusBar1);

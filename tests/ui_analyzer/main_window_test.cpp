@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/qt/controls/design_metrics.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 #include "tests/ui_analyzer/paint_log.h"
 
@@ -89,6 +91,26 @@ TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
         EXPECT_EQ(a->text(QAccessible::Name), p->text());
     }
     EXPECT_EQ(panel(1), QStringLiteral("Длина = <b>7</b> мс"));
+}
+
+// Each panel is as high as a line of its text and as wide as the text, inside the bar; the trace
+// area above keeps its designed height.
+TEST_F(MainWindowTest, StatusBarPanelsShowTheirTextWhole) {
+    f.show();
+    for (int run = 0; run < 2; ++run) {
+        for (QLabel* p : {f.StatusPanel0, f.StatusPanel1}) {
+            const QFontMetrics metrics(p->font());
+            EXPECT_GE(p->contentsRect().height(), metrics.height())
+                << p->objectName().toStdString();
+            EXPECT_GE(p->contentsRect().width(), metrics.horizontalAdvance(p->text()))
+                << p->text().toStdString();
+            EXPECT_TRUE(f.StatusBar1->rect().contains(p->geometry()));
+        }
+        f.SpeedButton1->click();  // the texts of a run
+    }
+    EXPECT_GE(f.StatusBar1->height(), kv::dp(19));
+    EXPECT_EQ(f.centralWidget()->height(), kv::dp(195));
+    f.hide();
 }
 
 TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
