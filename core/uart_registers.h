@@ -14,6 +14,9 @@ class UartRegisters {
     virtual void writeRegister(std::uint16_t ioPort, std::uint8_t value) = 0;
     // What the user is told the instrument is working on, e.g. "Симуляция (петля)".
     virtual std::string description() const = 0;
+    // The user chose the port at this UART base; a backend that gave up on its device tries it
+    // again.
+    virtual void portChosen(std::uint16_t /*base*/) {}
 };
 
 // UART register offsets from the base and the bits the instrument uses.

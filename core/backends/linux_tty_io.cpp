@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,6 +41,10 @@ class LinuxTtyIo final : public TtyIo {
     }
     int writeByte(int fd, std::uint8_t byte) override {
         return ::write(fd, &byte, 1) == 1 ? 0 : errno;
+    }
+    bool hungUp(int fd) override {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
     }
 };
 

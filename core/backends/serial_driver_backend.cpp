@@ -33,7 +33,10 @@ std::string errorText(int error) {
         case EPERM:
             return "нет доступа (нужно членство в группе dialout)";
         case ENOENT:
+        case ENOTDIR:
             return "устройство не найдено";
+        case EISDIR:
+            return "это каталог, а не устройство";
         case ENXIO:
         case ENODEV:
         case EIO:
@@ -49,6 +52,11 @@ std::string portText(int index, const std::string& path) {
     return "COM" + std::to_string(index + 1) + " (" + path + ")";
 }
 
+// The device is gone rather than failing one call: a hung-up tty answers every call with EIO.
+bool meansDeviceGone(int error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
 }  // namespace
 
 SerialDriverBackend::SerialDriverBackend(PortDevices devices, ConsoleGuard guard,
@@ -61,6 +69,7 @@ SerialDriverBackend::~SerialDriverBackend() {
 
 std::string SerialDriverBackend::description() const {
     std::string text = "Драйвер: " + devices_.devicePath(lastUsed_ + 1);
+    if (ports_[lastUsed_].lost) return text + " — связь потеряна";
     // The driver may run at a rate near the one asked for: say which.
     if (const auto& rate = ports_[lastUsed_].rate) text += ", " + rate->text;
     return text;
@@ -70,6 +79,11 @@ std::optional<AchievedRate> SerialDriverBackend::achievedRate(std::uint16_t base
     const int port = PortDevices::portForBase(base);
     if (port == 0) return std::nullopt;
     return ports_[port - 1].rate;
+}
+
+void SerialDriverBackend::portChosen(std::uint16_t base) {
+    const int port = PortDevices::portForBase(base);
+    if (port != 0) ports_[port - 1].lost.reset();
 }
 
 bool SerialDriverBackend::isOpen(std::uint16_t base) const {
@@ -92,6 +106,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     lastUsed_ = index;
     if (p.fd >= 0) return p;
     if (p.refusal) throw Failure(*p.refusal);
+    if (p.lost) throw Failure(*p.lost);
 
     const std::string& path = devices_.devicePath(index + 1);
     if (guard_.isConsoleDevice(path)) {
@@ -142,9 +157,21 @@ void SerialDriverBackend::closePort(Port& p) {
 }
 
 void SerialDriverBackend::deviceFailed(int index, const std::string& what, int error) {
+    if (meansDeviceGone(error)) deviceLost(index);
     closePort(ports_[index]);  // the next access opens it afresh
     throw Failure("Ошибка " + what + " порта " + portText(index, devices_.devicePath(index + 1)) +
                   ": " + errorText(error));
+}
+
+void SerialDriverBackend::deviceLost(int index) {
+    Port& p = ports_[index];
+    closePort(p);
+    // Said the same way on every access until the user chooses the port again: a device that
+    // comes back under the same name may be another one.
+    p.lost = "Связь с портом " + portText(index, devices_.devicePath(index + 1)) +
+             " потеряна: устройство отключено. Чтобы подключиться снова, выберите этот порт в "
+             "меню «Порт»";
+    throw Failure(*p.lost);
 }
 
 void SerialDriverBackend::noteNoModemLines(int index) {
@@ -158,6 +185,9 @@ void SerialDriverBackend::noteNoModemLines(int index) {
 
 std::uint8_t SerialDriverBackend::readModemStatus(int index) {
     Port& p = ensureOpen(index);
+    // Read on every tick: where the device vanished, this is where it is noticed, also on a
+    // device without modem lines.
+    if (io_->hungUp(p.fd)) deviceLost(index);
     std::uint8_t lines = 0;
     if (!p.noModemLines) {
         int bits = 0;

@@ -35,6 +35,9 @@ class SerialDriverBackend final : public UartRegisters {
     // with the rate it runs at once a divisor was loaded: "Драйвер: /dev/ttyS1, 115200/7 ≈ 16457
     // бит/с".
     std::string description() const override;
+    // A device that vanished (hung up, or answering EIO) is given up on until its port is
+    // chosen again: every access fails with one text that says so, and then it is reopened.
+    void portChosen(std::uint16_t base) override;
 
     // The rate the driver runs at since the last divisor load on that UART.
     std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
@@ -46,6 +49,7 @@ class SerialDriverBackend final : public UartRegisters {
     struct Port {
         int fd = -1;
         std::optional<std::string> refusal;  // the console: refused for good
+        std::optional<std::string> lost;     // the device vanished: refused until chosen again
         bool noModemLines = false;
         bool noLoopback = false;
         std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
@@ -60,6 +64,7 @@ class SerialDriverBackend final : public UartRegisters {
     Port& ensureOpen(int index);
     void closePort(Port& p);
     [[noreturn]] void deviceFailed(int index, const std::string& what, int error);
+    [[noreturn]] void deviceLost(int index);
     void noteNoModemLines(int index);
     void noteNoLoopback(int index);
     int setHandshakeLines(const Port& p, std::uint8_t modemControl, bool withLoop);

@@ -28,6 +28,9 @@ class TtyIo {
     // Any bit rate through termios2 (BOTHER); `achieved` is what the driver then reports.
     virtual int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) = 0;
     virtual int writeByte(int fd, std::uint8_t byte) = 0;
+    // poll without waiting: the device hung up (the other end of a pseudo-terminal closed, a USB
+    // adapter unplugged).
+    virtual bool hungUp(int fd) = 0;
 };
 
 std::shared_ptr<TtyIo> makeLinuxTtyIo();

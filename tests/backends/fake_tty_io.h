@@ -21,6 +21,7 @@ class FakeTtyIo final : public TtyIo {
         termios attributes{};
         int lines = 0;                        // TIOCM_* bits
         int modemError = 0;                   // answered to every modem line call
+        bool hungUp = false;                  // the device went away under an open handle
         int loopError = 0;                    // answered to a TIOCM_LOOP change
         bool keepsLoop = true;                // a driver may take TIOCM_LOOP and ignore it
         std::optional<serial_struct> serial;  // none: TIOCGSERIAL unsupported
@@ -97,6 +98,7 @@ class FakeTtyIo final : public TtyIo {
         device(fd).calls.push_back("write " + std::to_string(byte));
         return 0;
     }
+    bool hungUp(int fd) override { return device(fd).hungUp; }
 
   private:
     Device& device(int fd) { return devices[fds_.at(fd)]; }

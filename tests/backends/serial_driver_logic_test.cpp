@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/backends/serial_driver_backend.h"
 #include "core/backends/serial_line_format.h"
 #include "core/failure.h"
@@ -252,22 +254,70 @@ TEST_F(SerialDriverTest, LoopbackRefusedOrIgnoredByTheDriverIsNotedAndTheLinesSt
 }
 
 TEST_F(SerialDriverTest, FailuresNameThePortAndTheNextAccessTriesAgain) {
-    dev.openError = EACCES;
-    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
-              "Не удалось открыть порт COM2 (" + com2 +
-                  "): нет доступа (нужно членство в группе dialout)");
+    const struct {
+        int error;
+        const char* reason;
+    } opens[] = {{EACCES, "нет доступа (нужно членство в группе dialout)"},
+                 {ENOENT, "устройство не найдено"},
+                 {ENOTDIR, "устройство не найдено"},
+                 {EISDIR, "это каталог, а не устройство"},
+                 {EBUSY, "устройство занято"}};
+    for (const auto& c : opens) {
+        dev.openError = c.error;
+        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
+                  "Не удалось открыть порт COM2 (" + com2 + "): " + c.reason);
+    }
     dev.openError = 0;
     uart->ReadModemStatus();
-    dev.modemError = EIO;
+    dev.modemError = EPERM;
     EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
               "Ошибка чтения линий модема порта COM2 (" + com2 +
-                  "): устройство не отвечает или отключено");
+                  "): нет доступа (нужно членство в группе dialout)");
     EXPECT_EQ(dev.calls.back(), "close");
     EXPECT_FALSE(backend->isOpen(kCom2));
     dev.modemError = 0;
     uart->ReadModemStatus();
     EXPECT_EQ(dev.opens, 2);
     EXPECT_TRUE(backend->isOpen(kCom2));
+}
+
+// A device that goes away (it hangs up, or answers EIO) is given up on: every access says so in
+// one text, nothing is reopened behind the user's back, and choosing the port tries it again.
+TEST_F(SerialDriverTest, AVanishedDeviceIsLostUntilItsPortIsChosenAgain) {
+    const std::string lost = "Связь с портом COM2 (" + com2 +
+                             ") потеряна: устройство отключено. Чтобы подключиться снова, "
+                             "выберите этот порт в меню «Порт»";
+    const struct {
+        const char* how;
+        std::function<void()> vanish;
+        std::function<void()> access;
+    } cases[] = {
+        {"hung up", [&] { dev.hungUp = true; }, [&] { uart->ReadModemStatus(); }},
+        {"EIO on the status", [&] { dev.modemError = EIO; }, [&] { uart->ReadModemStatus(); }},
+        {"ENXIO on the outputs", [&] { dev.modemError = ENXIO; },
+         [&] { uart->WriteModemControl(true, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        dev = {};
+        uart->ReadModemStatus();
+        ASSERT_TRUE(backend->isOpen(kCom2));
+        c.vanish();
+        EXPECT_EQ(failureOf(c.access), lost);
+        EXPECT_EQ(dev.calls.back(), "close");
+        dev = {};  // back again, perhaps as another device
+        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), lost);
+        EXPECT_EQ(failureOf([&] { uart->ProgramLineFormat(1000, 0x03); }), lost);
+        EXPECT_EQ(dev.opens, 0);
+        EXPECT_EQ(backend->description(), "Драйвер: " + com2 + " — связь потеряна");
+
+        backend->portChosen(0x3F8);  // another port: still lost
+        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), lost);
+        backend->portChosen(kCom2);
+        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), "(no failure)");
+        EXPECT_EQ(dev.opens, 1);
+        EXPECT_EQ(backend->description(), "Драйвер: " + com2);
+    }
 }
 
 TEST_F(SerialDriverTest, TheConsoleIsRefusedBeforeAnythingIsOpened) {

@@ -118,3 +118,59 @@ TEST_F(SerialDriverPtyTest, ConsoleKnownByItsDeviceNumberIsRefusedUnderAnyName) 
     }
     EXPECT_EQ(openFlagsOf(slavePath).size(), 1u) << "only the test's own descriptor";
 }
+
+// The other end of the pseudo-terminal closes: the next read of the inputs says the device is
+// gone, and the backend lets go of it.
+TEST_F(SerialDriverPtyTest, AClosedOtherEndIsNoticedAtTheNextRead) {
+    SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+    InstrumentState state;
+    state.PortNumber = 2;
+    UartAccess uart(state, backend, nullptr);
+    uart.DeriveUartBase();
+    EXPECT_EQ(uart.ReadModemStatus(), 0);
+
+    ::close(master);
+    master = -1;
+    const std::string lost = "Связь с портом COM2 (" + slavePath +
+                             ") потеряна: устройство отключено. Чтобы подключиться снова, "
+                             "выберите этот порт в меню «Порт»";
+    for (int i = 0; i < 2; ++i) {
+        try {
+            uart.ReadModemStatus();
+            FAIL() << "the hang-up went unnoticed";
+        } catch (const Failure& f) {
+            EXPECT_EQ(std::string(f.what()), lost);
+        }
+    }
+    EXPECT_FALSE(backend.isOpen(0x2F8));
+    EXPECT_EQ(backend.description(), "Драйвер: " + slavePath + " — связь потеряна");
+}
+
+// Paths that are no serial port, each refused in the program's words.
+TEST_F(SerialDriverPtyTest, PathsThatAreNoSerialPortAreRefusedInTheProgramsWords) {
+    sys.write("file", "");
+    std::filesystem::create_directories(sys.path("folder"));
+    const struct {
+        std::string path, text;
+    } cases[] = {
+        {sys.path("missing"),
+         "Не удалось открыть порт COM2 (" + sys.path("missing") + "): устройство не найдено"},
+        {sys.path("file/below"),
+         "Не удалось открыть порт COM2 (" + sys.path("file/below") + "): устройство не найдено"},
+        {sys.path("folder"),
+         "Не удалось открыть порт COM2 (" + sys.path("folder") + "): это каталог, а не устройство"},
+        {sys.path("file"),
+         "Устройство COM2 (" + sys.path("file") + ") не является последовательным портом"},
+        {"/dev/null", "Устройство COM2 (/dev/null) не является последовательным портом"},
+    };
+    for (const auto& c : cases) {
+        devices.setDevicePath(2, c.path);
+        SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+        try {
+            backend.readRegister(0x2FE);
+            ADD_FAILURE() << c.path << " was taken for a port";
+        } catch (const Failure& f) {
+            EXPECT_EQ(std::string(f.what()), c.text);
+        }
+    }
+}
