@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/hardware.h"
 #include "app/screenshots.h"
+#include "app/start_up.h"
 #include "core/backends/capabilities.h"
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
@@ -21,21 +22,6 @@
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
-
-namespace {
-
-// A window failing while it is being constructed has no handler boundary around it: that is
-// the "Application Error" report and the end of the program.
-template <class W, class... Args>
-W* construct(Args&&... args) {
-    try {
-        return new W(std::forward<Args>(args)...);
-    } catch (const std::exception& failure) {
-        kv::reportApplicationErrorAndExit(failure);
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     kv::CommandLine commandLine;
@@ -85,20 +71,7 @@ int main(int argc, char** argv) {
     kv::InstrumentState& state = kv::instrumentState();
     kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
 
-    // The windows, in the order the instrument has always created them; each creation handler
-    // runs inside the handler boundary, so a failure there is reported and start-up goes on.
-    kv::Windows windows;
-    windows.form1 = construct<kv::TForm1>(state, uart, clock);
-    kv::guarded([&] { windows.form1->FormCreate(); });
-    windows.form3 = construct<kv::TForm3>(state, uart, *hardware->comm);
-    kv::guarded([&] { windows.form3->FormCreate(); });
-    windows.form2 = construct<kv::TForm2>(state);
-    kv::guarded([&] { windows.form2->FormCreate(); });
-    windows.about = construct<kv::TAbout>();
-    kv::guarded([&] { windows.about->FormCreate(); });
-    windows.form4 = construct<kv::TForm4>();
-    kv::guarded([&] { windows.form4->FormCreate(); });
-    windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
+    kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
     windows.form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
@@ -128,11 +101,6 @@ int main(int argc, char** argv) {
     if (!hardware->backend.notice.empty())
         kv::guarded([&] { kv::showMessageBox(hardware->backend.notice, kv::kApplicationTitle); });
     const int code = QApplication::exec();
-    // The windows go before the hardware they use.
-    delete windows.form4;
-    delete windows.about;
-    delete windows.form2;
-    delete windows.form3;
-    delete windows.form1;
+    kv::destroyWindows(windows);
     return code;
 }

@@ -110,7 +110,7 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
     constexpr int kTicks = 40;
     for (int i = 0; i < kTicks; ++i) {
         clock.advanceMs(50);
-        guarded([&] { w.form1->csHiResTimer1Timer(); });
+        w.form1->csHiResTimer1->runTickNow();
     }
     save(w.form1, dir, "main-window.png");
     save(w.form3, dir, "output-lines-window.png");

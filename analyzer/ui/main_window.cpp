@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPalette>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include "analyzer/ui/about_window.h"
@@ -89,6 +91,32 @@ class HeldRepaints {
 };
 
 }  // namespace
+
+// A status bar panel that shows as much of its text as fits, cut with "…"; the whole text is its
+// tooltip and accessible description.
+class TForm1::ElidedPanel final : public QLabel {
+  public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        setAccessibleDescription(text);
+        refit();
+    }
+    const QString& fullText() const { return full_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+
+  private:
+    void refit() {
+        setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+    }
+    QString full_;
+};
 
 void showWindow(QWidget* window) {
     if (window == nullptr) return;
@@ -302,9 +330,37 @@ void TForm1::buildStatusBar() {
     StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
     BackendLabel = panel("BackendLabel", QString());
     BackendLabel->setAccessibleDescription(QStringLiteral("Оборудование"));
+
+    // The failure that recurs on every tick, in red, for as long as it recurs: its box opens
+    // only once, and this says why nothing moves. It takes what room the other panels leave.
+    FailurePanel = failurePanel_ = new ElidedPanel(StatusBar1);
+    FailurePanel->setObjectName(QStringLiteral("FailurePanel"));
+    FailurePanel->setTextFormat(Qt::PlainText);
+    FailurePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    FailurePanel->setAccessibleName(QStringLiteral("Повторяющаяся ошибка"));
+    FailurePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QPalette red = FailurePanel->palette();
+    red.setColor(QPalette::WindowText, kRed);
+    FailurePanel->setPalette(red);
+    FailurePanel->hide();
+
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
+    StatusBar1->addPermanentWidget(FailurePanel, 1);
     StatusBar1->addPermanentWidget(BackendLabel);
+
+    showRecurringFailure(RecurringFailure::instance().text());
+    connect(&RecurringFailure::instance(), &RecurringFailure::changed, this,
+            &TForm1::showRecurringFailure);
+}
+
+void TForm1::showRecurringFailure(const QString& text) {
+    failurePanel_->setFullText(text);
+    failurePanel_->setVisible(!text.isEmpty());
+}
+
+QString TForm1::recurringFailureText() const {
+    return failurePanel_->isHidden() ? QString() : failurePanel_->fullText();
 }
 
 void TForm1::placeScaleMarks() {
@@ -363,6 +419,8 @@ void TForm1::ComClick(int portNumber) {
     QAction* const items[] = {Com11, Com12, Com31, Com41};
     items[portNumber - 1]->setChecked(true);
     uart_.DeriveUartBase();
+    // Choosing a port whose device was lost tries it again.
+    uart_.registers().portChosen(state_.UartBase);
 }
 
 void TForm1::N3Click() {

@@ -54,6 +54,8 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     AnalyzerEngine& engine() { return engine_; }
     const AnalyzerEngine& engine() const { return engine_; }
     QString statusPanelText(int panel) const;
+    // The failure the status bar shows as recurring on the ticks; empty when none.
+    QString recurringFailureText() const;
 
     // AnalyzerView
     RunButton runButtonDown() const override;
@@ -102,6 +104,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
     QLabel* BackendLabel;
+    QLabel* FailurePanel;
 
     QMenu* FileMenu;
     QAction* N3;
@@ -128,8 +131,12 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void buildMenu();
     void buildStatusBar();
     void placeScaleMarks();
+    void showRecurringFailure(const QString& text);
     std::array<TraceRow*, 4> traceRows() const { return {Label1, Label13, Label14, Label15}; }
     std::array<Lamp*, 4> lamps() const { return {Shape2, Shape3, Shape1, Shape4}; }
+
+    class ElidedPanel;
+    ElidedPanel* failurePanel_ = nullptr;  // FailurePanel
 
     InstrumentState& state_;
     UartAccess& uart_;

@@ -36,14 +36,15 @@ void invokeWithLeading(Handler& handler, Args&&... args) {
 
 }  // namespace detail
 
-// connect() whose handler runs inside the failure boundary: a failure is reported and the
-// event loop goes on. The handler takes the signal's leading arguments, as a slot would.
+// connect() for a user action's handler (a click, a menu choice, typing), which runs inside the
+// user action's failure boundary: a failure is reported and the event loop goes on. The handler
+// takes the signal's leading arguments, as a slot would.
 template <class Sender, class Signal, class Handler>
 QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, const QObject* context,
                                        Handler handler) {
     return QObject::connect(
         sender, signal, context, [handler = std::move(handler)](auto&&... args) mutable {
-            guarded(
+            guardedUserAction(
                 [&] { detail::invokeWithLeading(handler, std::forward<decltype(args)>(args)...); });
         });
 }

@@ -1,6 +1,7 @@
 #include "core/qt/failure_boundary.h"
 
 #include "core/failure.h"
+#include "core/qt/failure_episodes.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -33,6 +34,15 @@ MessageBoxPresenter& messageBoxPresenter() {
 std::set<std::string>& openFailureTexts() {
     static std::set<std::string> texts;
     return texts;
+}
+
+FailureEpisodes& episodes() {
+    static FailureEpisodes episodes;
+    return episodes;
+}
+
+void announceRecurring() {
+    RecurringFailure::instance().setText(QString::fromStdString(episodes().recurring()));
 }
 
 // A modal box; without a GUI application there is nothing to show it on, so the text goes to
@@ -75,8 +85,9 @@ void setMessageBoxPresenter(MessageBoxPresenter presenter) {
     messageBoxPresenter() = std::move(presenter);
 }
 
-void reportFailure(const std::exception& failure) {
-    const std::string text = withClosingPeriod(failure.what());
+namespace {
+
+void showFailureBox(const std::string& text) {
     // The box pumps events, so a failure recurring on every tick comes back here while it is
     // open; one box per message is enough.
     auto& open = openFailureTexts();
@@ -90,6 +101,38 @@ void reportFailure(const std::exception& failure) {
         // Reporting must not fail in turn: this runs inside the handler boundary.
     }
     open.erase(text);
+}
+
+}  // namespace
+
+void reportFailure(const std::exception& failure) {
+    showFailureBox(withClosingPeriod(failure.what()));
+}
+
+void reportTickFailure(const void* source, const std::exception& failure) {
+    const std::string text = withClosingPeriod(failure.what());
+    const bool opensBox = episodes().tickFailed(source, text);
+    announceRecurring();
+    if (opensBox) showFailureBox(text);
+}
+
+void tickCompleted(const void* source) {
+    if (episodes().tickCompleted(source)) announceRecurring();
+}
+
+void userActionStarts() {
+    if (episodes().userActionStarts()) announceRecurring();
+}
+
+RecurringFailure& RecurringFailure::instance() {
+    static RecurringFailure announcer;
+    return announcer;
+}
+
+void RecurringFailure::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    emit changed(text_);
 }
 
 void showMessageBox(const std::string& text, const std::string& caption) {

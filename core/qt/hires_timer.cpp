@@ -75,6 +75,7 @@ TcsHiResTimer::TcsHiResTimer(QObject* parent) : QObject(parent) {}
 
 TcsHiResTimer::~TcsHiResTimer() {
     stopThread();
+    tickCompleted(this);  // a timer that is gone raises nothing more
 }
 
 void TcsHiResTimer::setEnabled(bool enabled) {
@@ -172,9 +173,13 @@ void TcsHiResTimer::deliverTick(std::uint64_t generation) {
         w.posted.store(false);
         if (w.delivered < w.due.load() && !w.posted.exchange(true)) postTick(generation);
     }
+    runTickNow();
+}
+
+void TcsHiResTimer::runTickNow() {
     // A copy, so that the handler may replace or clear OnTimer while it runs.
     const std::function<void()> handler = onTimer_;
-    guarded(handler);
+    if (handler) guardedTick(this, handler);
 }
 
 }  // namespace kv

@@ -24,7 +24,8 @@ namespace kv {
 //    that differs from the value stored; otherwise it does nothing;
 //  - starting with an Interval it cannot serve (negative, above 1,000,000 ms) or without a
 //    thread to run on fails with "Not enough timers available".
-// Each tick runs OnTimer inside the failure boundary.
+// Each tick runs OnTimer inside the failure boundary of a tick: a failure that recurs on every
+// tick opens its box once (the timer is the source of its episodes).
 class TcsHiResTimer : public QObject {
     Q_OBJECT
   public:
@@ -40,6 +41,9 @@ class TcsHiResTimer : public QObject {
 
     // The tick handler (OnTimer); assigning one to an enabled timer starts it.
     void setOnTimer(std::function<void()> handler);
+
+    // Runs OnTimer once, now, exactly as a tick runs it; tests drive time by hand with it.
+    void runTickNow();
 
     // True while the ticking thread runs.
     bool running() const;

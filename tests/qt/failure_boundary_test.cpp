@@ -110,4 +110,84 @@ TEST(FailureBoundary, GuardedConnectionReportsTheFailureOfItsHandler) {
     EXPECT_EQ(plain, 1);
 }
 
+// One script through the rule for failures of ticks: a box per episode of a recurring failure,
+// every box for a user action's failure, and the recurring failure announced meanwhile.
+TEST(FailureBoundary, ATickFailureOpensItsBoxOncePerEpisode) {
+    std::vector<std::string> shown;
+    FailurePresenterScope recorder([&](const std::string& text) { shown.push_back(text); });
+    std::vector<QString> announced;
+    QObject context;
+    QObject::connect(&kv::RecurringFailure::instance(), &kv::RecurringFailure::changed, &context,
+                     [&](const QString& text) { announced.push_back(text); });
+    const int timerA = 0, timerB = 0;
+    const char* const range = "Range check error";
+    const char* const overflow = "Integer overflow";
+    enum Kind { TickFails, TickRuns, ActionRuns, ActionFails };
+    struct Step {
+        Kind kind;
+        const void* source;
+        const char* failure;
+        std::size_t boxes;
+        const char* recurring;
+    };
+    const Step steps[] = {
+        {TickFails, &timerA, range, 1, "Range check error."},
+        {TickFails, &timerA, range, 1, "Range check error."},  // recurs: no box, also after OK
+        {TickFails, &timerA, range, 1, "Range check error."},
+        {TickRuns, &timerA, nullptr, 1, ""},  // the episode is over
+        {TickFails, &timerA, range, 2, "Range check error."},
+        {TickFails, &timerB, range, 2, "Range check error."},  // already recurring on A
+        {TickFails, &timerA, overflow, 3, "Integer overflow."},
+        {TickFails, &timerB, range, 3, "Range check error."},
+        {TickRuns, &timerB, nullptr, 3, "Integer overflow."},
+        {ActionRuns, nullptr, nullptr, 3, ""},  // a user action ends every episode
+        {TickFails, &timerA, overflow, 4, "Integer overflow."},
+        {ActionFails, nullptr, overflow, 5, ""},  // a user action's failure always shows
+        {ActionFails, nullptr, overflow, 6, ""},
+        {TickFails, &timerA, overflow, 7, "Integer overflow."},
+        {TickRuns, &timerA, nullptr, 7, ""},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << ++n);
+        const auto fail = [&] { throw kv::Failure(step.failure); };
+        switch (step.kind) {
+            case TickFails:
+                kv::guardedTick(step.source, fail);
+                break;
+            case TickRuns:
+                kv::guardedTick(step.source, [] {});
+                break;
+            case ActionRuns:
+                kv::guardedUserAction([] {});
+                break;
+            case ActionFails:
+                kv::guardedUserAction(fail);
+                break;
+        }
+        EXPECT_EQ(shown.size(), step.boxes);
+        EXPECT_EQ(kv::RecurringFailure::instance().text(), QString::fromUtf8(step.recurring));
+    }
+    EXPECT_EQ(shown[2], "Integer overflow.");
+    EXPECT_EQ(announced,
+              (std::vector<QString>{"Range check error.", "", "Range check error.",
+                                    "Integer overflow.", "Range check error.", "Integer overflow.",
+                                    "", "Integer overflow.", "", "Integer overflow.", ""}));
+}
+
+// While a box is open its event loop runs the ticks: one that fails the same way opens no second
+// box, and its episode goes on after OK.
+TEST(FailureBoundary, ATickFailingWhileTheSameBoxIsOpenStartsAnEpisode) {
+    const int timer = 0;
+    std::vector<std::string> shown;
+    FailurePresenterScope recorder([&](const std::string& text) {
+        shown.push_back(text);
+        if (shown.size() == 1) kv::guardedTick(&timer, [] { kv::failRangeCheck(); });
+    });
+    kv::guardedUserAction([] { kv::failRangeCheck(); });
+    kv::guardedTick(&timer, [] { kv::failRangeCheck(); });
+    EXPECT_EQ(shown, std::vector<std::string>{"Range check error."});
+    kv::guardedTick(&timer, [] {});
+}
+
 }  // namespace

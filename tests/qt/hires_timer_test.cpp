@@ -249,7 +249,9 @@ TEST(HiResTimer, StoppingDiscardsTicksAlreadyDue) {
     pumpFor(20ms);
 }
 
-TEST(HiResTimer, AFailingTickIsReportedOnceWhileItsBoxIsOpenAndTicksGoOn) {
+// A failure that recurs on every tick opens its box once: while the box is open (its event loop
+// delivers the ticks) and after OK, until a user action ends the episode.
+TEST(HiResTimer, AFailingTickIsReportedOncePerEpisodeAndTicksGoOn) {
     int ticks = 0;
     int boxes = 0;
     int boxesWhileFirstOpen = 0;
@@ -271,13 +273,18 @@ TEST(HiResTimer, AFailingTickIsReportedOnceWhileItsBoxIsOpenAndTicksGoOn) {
         ++ticks;
         kv::failRangeCheck();
     });
+    ASSERT_TRUE(pumpUntil([&] { return boxes >= 1 && ticksWhileFirstOpen > 0; }));
+    const int afterOk = ticks;
+    ASSERT_TRUE(pumpUntil([&] { return ticks >= afterOk + 5; }));
+    EXPECT_EQ(boxes, 1) << "the ticks after OK raise the same failure";
+
+    kv::guardedUserAction([] {});
     ASSERT_TRUE(pumpUntil([&] { return boxes >= 2; }));
     timer.setEnabled(false);
 
     EXPECT_GE(ticksWhileFirstOpen, 3);
     EXPECT_EQ(boxesWhileFirstOpen, 1);
-    EXPECT_EQ(texts[0], "Range check error.");
-    EXPECT_EQ(texts[1], "Range check error.") << "reported again once the box has closed";
+    EXPECT_EQ(texts, (std::vector<std::string>{"Range check error.", "Range check error."}));
 }
 
 }  // namespace

@@ -42,9 +42,9 @@ struct AnalyzerWindows {
     }
     ~AnalyzerWindows() { kv::setFailurePresenter({}); }
 
-    // The sampling timer's tick, through the failure boundary as the timer runs it.
+    // The sampling timer's tick, run as the timer runs it.
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) kv::guarded([this] { form1.csHiResTimer1Timer(); });
+        for (int i = 0; i < n; ++i) form1.csHiResTimer1->runTickNow();
     }
     std::size_t samples() const { return form1.engine().traces()[0].size(); }
     // Output 2 (DTR) and output 3 (RTS) of the port; the plug loops them back to the inputs.

@@ -1,0 +1,55 @@
+#include "app/start_up.h"
+
+#include <exception>
+#include <utility>
+
+#include "analyzer/ui/about_window.h"
+#include "analyzer/ui/main_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "analyzer/ui/trigger_window.h"
+#include "core/qt/failure_boundary.h"
+#include "generator/ui/output_lines_window.h"
+
+namespace kv {
+
+namespace {
+
+// A window failing while it is being constructed has no handler boundary around it.
+template <class W, class... Args>
+W* construct(Args&&... args) {
+    try {
+        return new W(std::forward<Args>(args)...);
+    } catch (const std::exception& failure) {
+        reportApplicationErrorAndExit(failure);
+    }
+}
+
+}  // namespace
+
+Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
+                      SerialPort& serialPort) {
+    Windows windows;
+    windows.form1 = construct<TForm1>(state, uart, clock);
+    guarded([&] { windows.form1->FormCreate(); });
+    windows.form3 = construct<TForm3>(state, uart, serialPort);
+    guarded([&] { windows.form3->FormCreate(); });
+    windows.form2 = construct<TForm2>(state);
+    guarded([&] { windows.form2->FormCreate(); });
+    windows.about = construct<TAbout>();
+    guarded([&] { windows.about->FormCreate(); });
+    windows.form4 = construct<TForm4>();
+    guarded([&] { windows.form4->FormCreate(); });
+    windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
+    return windows;
+}
+
+void destroyWindows(Windows& windows) {
+    delete windows.form4;
+    delete windows.about;
+    delete windows.form2;
+    delete windows.form3;
+    delete windows.form1;
+    windows = {};
+}
+
+}  // namespace kv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/screenshots.h"
+#include "core/clock.h"
+#include "core/instrument_state.h"
+#include "core/uart_access.h"
+#include "generator/engine/serial_port.h"
+
+namespace kv {
+
+// The five windows, created in the order the instrument has always created them; each creation
+// handler runs inside the handler boundary, so a failure there is reported and start-up goes on.
+// A window failing while it is constructed is the "Application Error" report and the end of the
+// program. The main window is not shown yet.
+Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
+                      SerialPort& serialPort);
+
+// The windows go before the hardware they use.
+void destroyWindows(Windows& windows);
+
+}  // namespace kv
