@@ -31,6 +31,8 @@ namespace {
 constexpr int kClientWidth = 667;
 constexpr int kClientHeight = 195;
 constexpr int kStatusBarHeight = 19;
+// A trace row shows this many samples, one character cell each: the clock row's 29 pairs "_¯".
+constexpr int kTraceCells = 58;
 
 const QColor kLime(0, 255, 0);
 const QColor kPurple(128, 0, 128);
@@ -168,7 +170,11 @@ void TForm1::buildControls(QWidget* client) {
     Bevel1->lower();
     client->installEventFilter(this);
 
-    const QFont traceFont = designFont(QStringLiteral("Arial Black"), 20);
+    // The substitute for Arial Black is wider: it is narrowed to the design's cell, a 58th of
+    // the row, so that the row holds its 58 samples and the scale marks stand every ten.
+    const int cell = designRect(76, 20, 581, 28).width() / kTraceCells;
+    const QFont traceFont = fittedFont(designFont(QStringLiteral("Arial Black"), 20),
+                                       {QStringLiteral("¯"), QStringLiteral("_")}, cell);
     const QFont captionFont = designFont(QStringLiteral("Arial"), 17, true);
 
     Label2 = new TraceRow(client);
@@ -177,7 +183,8 @@ void TForm1::buildControls(QWidget* client) {
     Label2->setColours(kLime, kPurple);
     placeAt(Label2, 76, 20, 581, 28);
     // The clock row: 29 pairs "_¯".
-    Label2->setSamples([] { return std::size_t{58}; }, [](std::size_t i) { return i % 2 == 1; });
+    Label2->setSamples([] { return std::size_t{kTraceCells}; },
+                       [](std::size_t i) { return i % 2 == 1; });
     Label2->setAccessibleName(QStringLiteral("Такты"));
     Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
 

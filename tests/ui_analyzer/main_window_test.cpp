@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -334,6 +335,31 @@ TEST_F(MainWindowTest, ScaleMarksStandOverTheirSamples) {
         EXPECT_NEAR(mark->geometry().center().x(), cellCentre, 1) << sample;
         EXPECT_LT(sample * cell, f.Label1->width()) << "the mark's sample is in view";
     }
+}
+
+// As designed, a row holds 58 samples: a cell is a 58th of the row, and the 58th sample is drawn
+// whole.
+TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
+    for (kv::TraceRow* row : {f.Label2, f.Label1, f.Label13, f.Label14, f.Label15})
+        EXPECT_EQ(row->cellWidth(), row->width() / 58) << row->objectName().toStdString();
+
+    w.setOutputs(true, true);  // every input high
+    setClocks("100");
+    f.SpeedButton1->click();
+    w.tick(58);
+    QImage image(f.Label1->size(), QImage::Format_RGB32);
+    f.Label1->render(&image);
+    const int left = f.Label1->cellLeft(57);
+    const int right = left + f.Label1->cellWidth();
+    ASSERT_LE(right, image.width());
+    int inked = 0;
+    for (int x = left; x < right; ++x)
+        for (int y = 0; y < image.height() / 2; ++y)
+            if (qGreen(image.pixel(x, y)) > 128) {
+                ++inked;
+                break;
+            }
+    EXPECT_GE(inked, f.Label1->cellWidth() - 1) << "the 58th sample's line spans its cell";
 }
 
 // A person (or a test from outside) finds each control under a name.

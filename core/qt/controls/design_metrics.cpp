@@ -1,5 +1,6 @@
 #include "core/qt/controls/design_metrics.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -9,8 +10,19 @@
 namespace kv {
 
 namespace {
+
 constexpr double kDesignDpi = 120.0;
+// Narrower than this a face no longer looks like itself.
+constexpr int kNarrowestStretch = 50;
+
+int widest(const QFont& font, const QStringList& texts) {
+    const QFontMetrics metrics(font);
+    int width = 0;
+    for (const QString& text : texts) width = std::max(width, metrics.horizontalAdvance(text));
+    return width;
 }
+
+}  // namespace
 
 double designFactor() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -55,6 +67,18 @@ QFont designFont(const QString& designFamily, int designPixels, bool bold, bool 
     font.setStyleHint(designFamily == QLatin1String("Fixedsys") ? QFont::Monospace
                                                                 : QFont::SansSerif);
     return font;
+}
+
+QFont fittedFont(const QFont& font, const QStringList& texts, int width) {
+    QFont fitted = font;
+    for (int stretch = QFont::Unstretched - 1;
+         widest(fitted, texts) > width && stretch >= kNarrowestStretch; --stretch)
+        fitted.setStretch(stretch);
+    if (widest(fitted, texts) <= width) return fitted;
+    fitted = font;
+    while (widest(fitted, texts) > width && fitted.pixelSize() > 1)
+        fitted.setPixelSize(fitted.pixelSize() - 1);
+    return fitted;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,5 +23,10 @@ QString substituteFamily(const QString& designFamily);
 // A design font: family as named in the design, pixel size in design pixels.
 QFont designFont(const QString& designFamily, int designPixels, bool bold = false,
                  bool italic = false);
+
+// The font, as wide as it is or narrowed until each of the texts is at most `width` pixels wide,
+// for a substitute face wider than the design's. It keeps its height where the font engine can
+// narrow letters, and gets smaller where it cannot.
+QFont fittedFont(const QFont& font, const QStringList& texts, int width);
 
 }  // namespace kv
