@@ -14,7 +14,9 @@ force), and the bytes that reached this side's sockets. Checked:
 - the console (ttyS0, 0x3F8) refused by both backends and by the serial component, untouched;
 - output 1 through the generator and the serial component: single trains of five shapes,
   continuous refills, lengthened bursts, each byte at the right divisor and frame, "Стоп"
-  releasing the device and leaving outputs 2 and 3 as they were, on both register backends.
+  releasing the device and leaving outputs 2 and 3 as they were, on both register backends;
+- a second run as an ordinary user of the ports' group without capabilities: a single train,
+  "Стоп", and another single train through the driver backend.
 """
 
 import argparse
@@ -250,22 +252,45 @@ def check_stop(c, backend, port):
                  f"another component could not open the port after Стоп: {fields.get('outcome')}")
 
 
-def check_single_trains(c, backend):
+def check_single_train(c, name, train):
+    """A single train on COM2: the string asked for went out whole, at its divisor and frame, and
+    its transmit-empty event showed "Стоп" down with the port left open."""
+    _, data, lcr, divisor = train
     base = BASES[2]
-    for train, data, lcr, divisor in TRAINS:
-        name = f"single_{backend}_{train}"
-        fields, seen = c.step(name)
-        if fields is None:
-            continue
-        c.expect(fields.get("tx") == data.hex().upper(), name,
-                 f"TxString {fields.get('tx')}, expected {data.hex().upper()}")
-        c.expect(fields.get("stop_shown") == "1" and fields.get("events") == "1"
-                 and fields.get("open") == "1", f"{name} end",
-                 f"after transmit-empty: {fields}")
-        c.expect(sent_bytes(seen, base) == data, f"{name} bytes",
-                 f"the UART sent {sent_bytes(seen, base).hex()}, expected {data.hex()}")
-        check_frames(c, name, seen, base, lcr, divisor)
+    fields, seen = c.step(name)
+    if fields is None:
+        return
+    c.expect("failure" not in fields, name, f"failed: {fields.get('failure')}")
+    c.expect(fields.get("tx") == data.hex().upper(), name,
+             f"TxString {fields.get('tx')}, expected {data.hex().upper()}")
+    c.expect(fields.get("stop_shown") == "1" and fields.get("events") == "1"
+             and fields.get("open") == "1", f"{name} end",
+             f"after transmit-empty: {fields}")
+    c.expect(sent_bytes(seen, base) == data, f"{name} bytes",
+             f"the UART sent {sent_bytes(seen, base).hex()}, expected {data.hex()}")
+    check_frames(c, name, seen, base, lcr, divisor)
+
+
+def check_single_trains(c, backend):
+    for train in TRAINS:
+        check_single_train(c, f"single_{backend}_{train[0]}", train)
     check_stop(c, backend, 2)
+
+
+def check_user_trains(c):
+    """As a user of the serial ports' group without capabilities, on the driver backend: a single
+    train, "Стоп", and another single train both go out (the socket check sees them arrive)."""
+    fields, _ = c.step("user")
+    if fields is None:
+        return
+    c.expect(fields.get("uid") not in (None, "0") and fields.get("euid") == fields.get("uid"),
+             "user", f"the second run is not an ordinary user: {fields}")
+    for cap in ("cap_eff", "cap_prm"):
+        c.expect(int(fields.get(cap, "1"), 16) == 0, f"user {cap}",
+                 f"the user run has capabilities: {fields.get(cap)}")
+    for which in ("first", "second"):
+        check_single_train(c, f"again_user_{which}", TRAINS[0])
+    check_stop(c, "user", 2)
 
 
 def check_untouched_driver_start(c):
@@ -352,10 +377,11 @@ def main():
     print(f"guest booted and ran in {result.seconds:.1f} s (kernel {os.path.basename(kernel)})")
     if result.timed_out:
         print(f"FAIL: the guest did not power off within {args.timeout:.0f} s")
-    if "KVGUEST exit=0" not in result.console:
-        print("FAIL: the guest program did not finish cleanly; its console:")
-        print(result.console[-4000:])
-        return 1
+    for run in ("exit", "user_exit"):
+        if f"KVGUEST {run}=0" not in result.console:
+            print(f"FAIL: the guest program did not finish cleanly ({run}); its console:")
+            print(result.console[-4000:])
+            return 1
 
     trace = vm_rig.read_trace(result.trace_path)
     c = Checks(vm_rig.read_report(result.console), trace)
@@ -377,6 +403,7 @@ def main():
     check_single_trains(c, "driver")
     check_continuous(c, "driver")
     check_bursts(c, "direct")
+    check_user_trains(c)
     all_accesses = [a for step in sorted(trace) for a in trace[step]]
     check_sockets(c, result.sockets,
                   {port: sent_bytes(all_accesses, BASES[port]) for port in (2, 3, 4)})

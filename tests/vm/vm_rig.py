@@ -205,7 +205,12 @@ echo KVGUEST start
 # The report goes to a file first, so the console UART stays quiet while the program runs.
 timeout -s KILL {guest_timeout} /kvillar_vm_guest >/tmp/report 2>&1
 echo KVGUEST exit=$?
-cat /tmp/report
+# Then as a user of the serial ports' group (dialout, as on Debian), without capabilities.
+chgrp 20 /dev/ttyS1 /dev/ttyS2 /dev/ttyS3
+chmod 660 /dev/ttyS1 /dev/ttyS2 /dev/ttyS3
+timeout -s KILL {guest_timeout} /kvillar_vm_guest --user 1000:20 >/tmp/user-report 2>&1
+echo KVGUEST user_exit=$?
+cat /tmp/report /tmp/user-report
 echo KVGUEST end
 poweroff -f
 """

@@ -1,10 +1,12 @@
 // Runs inside the QEMU guest, as root, on the guest's emulated UARTs: never on a real machine.
+#include <grp.h>
 #include <sys/io.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <memory>
@@ -85,10 +87,50 @@ void restoreUart(std::uint16_t base, const UartSettings& s) {
     outb(s.mcr, base + kv::uart::kModemControl);
 }
 
+// Output 1 on the driver backend as a user of the serial ports' group, without privileges, as
+// the program usually runs. Only the permission for COM2..COM4's I/O ports is kept from root,
+// for the rig's own step markers and register reads: the instrument uses none of it.
+int runAsUser(const char* ids, int argc, char** argv) {
+    unsigned uid = 0, gid = 0;
+    if (std::sscanf(ids, "%u:%u", &uid, &gid) != 2 || uid == 0) {
+        std::printf("usage: --user UID:GID (not root)\n");
+        return 2;
+    }
+    bool permitted = true;
+    for (std::size_t i = 1; i < kv::UartPortTable.size(); ++i)
+        permitted = permitted && ioperm(kv::UartPortTable[i], 8, 1) == 0;
+    const gid_t groups[] = {static_cast<gid_t>(gid)};
+    if (!permitted || setgroups(1, groups) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0) {
+        std::printf("could not become user %u:%u: %s\n", uid, gid, std::strerror(errno));
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    kv::vm::continueStepsFrom(200);
+    {
+        kv::vm::Step step("user");
+        step.put("uid", static_cast<long>(getuid()));
+        step.put("euid", static_cast<long>(geteuid()));
+        step.put("cap_eff", statusField("CapEff"));
+        step.put("cap_prm", statusField("CapPrm"));
+    }
+    try {
+        static const kv::SteadyClock clock;
+        const std::unique_ptr<kv::Hardware> hw =
+            kv::makeHardware(kv::parseBackendOptions({"--backend", "driver"}), clock, nullptr);
+        kv::vm::checkTrainAgainAfterStop("user", *hw->backend.registers, *hw->comm, hw->devices);
+    } catch (const std::exception& e) {
+        std::printf("KV 0 failure message=%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     alarm(60);  // the host kills the whole machine later; this ends a hung program sooner
+    if (argc == 3 && std::strcmp(argv[1], "--user") == 0) return runAsUser(argv[2], argc, argv);
     // Before any thread exists, as the program does it.
     const kv::DirectIoAccess access = kv::acquireDirectIo();
     std::printf("KV 0 acquire granted=%d cap_eff=%s cap_prm=%s\n", access.granted ? 1 : 0,

@@ -9,7 +9,6 @@ namespace kv::vm {
 
 namespace {
 
-constexpr std::uint16_t kMarkerPort = 0x2EF;  // COM4's scratch register
 int lastStep = 0;
 
 std::string encoded(const std::string& value) {
@@ -30,6 +29,10 @@ std::string encoded(const std::string& value) {
 
 void writeMarker(std::uint8_t value) {
     outb(value, kMarkerPort);
+}
+
+void continueStepsFrom(int number) {
+    lastStep = number - 1;
 }
 
 Step::Step(std::string name) : number_(++lastStep), name_(std::move(name)) {

@@ -27,7 +27,12 @@ class Step {
     std::vector<std::pair<std::string, std::string>> fields_;
 };
 
+// COM4's scratch register, which neither the kernel's driver nor the instrument touches.
+inline constexpr std::uint16_t kMarkerPort = 0x2EF;
+
 // Must run once, with access to the marker register already granted, before the first step.
 void writeMarker(std::uint8_t value);
+// The next step is number `number`: a second run of the program numbers its steps apart.
+void continueStepsFrom(int number);
 
 }  // namespace kv::vm

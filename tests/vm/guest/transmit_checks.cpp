@@ -233,6 +233,17 @@ void checkUntouchedDriverStart(UartRegisters& registers, ThgComm& comm,
     g.engine.SpeedButton2Click();
 }
 
+void checkTrainAgainAfterStop(const char* backend, UartRegisters& registers, ThgComm& comm,
+                              const PortDevices& devices) {
+    Generator g(2, registers, comm, devices);
+    const std::string prefix = std::string("again_") + backend + "_";
+    singleTrain(g, kTrains[0], prefix + "first");
+    g.stop(backend);
+    singleTrain(g, kTrains[0], prefix + "second");
+    g.view.mode = ModeButton::Stop;
+    g.engine.SpeedButton2Click();
+}
+
 void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& comm,
                      const PortDevices& devices) {
     Generator g(3, registers, comm, devices);

@@ -17,5 +17,8 @@ void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& com
                      const PortDevices& devices);
 void checkBursts(const char* backend, UartRegisters& registers, ThgComm& comm,
                  const PortDevices& devices);
+// A single train on COM2, "Стоп", and another single train (run by a user without privileges).
+void checkTrainAgainAfterStop(const char* backend, UartRegisters& registers, ThgComm& comm,
+                              const PortDevices& devices);
 
 }  // namespace kv::vm
