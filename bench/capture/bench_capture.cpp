@@ -69,7 +69,7 @@ std::int64_t p99(std::vector<std::int64_t> v) {
     return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
-// CPU of the whole process per second of wall time.
+// CPU per second of wall time.
 struct Load {
     std::int64_t cpuNs = 0;
     std::int64_t wallNs = 0;
@@ -77,12 +77,13 @@ struct Load {
 };
 
 // The reference: one thread sleeping to absolute 1 ms deadlines, with the sampling timer's
-// timer slack, while the GUI thread waits for it.
+// timer slack, while the GUI thread waits for it. Only that thread's own CPU counts, as if it
+// were a program of its own.
 Load bareSleepLoop() {
     Load load;
     std::thread loop([&load] {
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        const std::int64_t cpu0 = processCpuNs();
+        const std::int64_t cpu0 = clockNs(CLOCK_THREAD_CPUTIME_ID);
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
         const std::int64_t start = ns(deadline);
@@ -95,7 +96,7 @@ Load bareSleepLoop() {
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
             }
         }
-        load.cpuNs = processCpuNs() - cpu0;
+        load.cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
         load.wallNs = monotonicNs() - start;
     });
     loop.join();
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
     form1->SpeedButton2->click();
     pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
 
+    // The capture counts the whole process: the GUI thread, the timer's thread and Qt's own.
     Load capture;
     const std::int64_t cpu0 = processCpuNs();
     windowStart = monotonicNs();
