@@ -20,17 +20,15 @@
 #include <thread>
 #include <vector>
 
-#include "analyzer/ui/about_window.h"
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
-#include "analyzer/ui/trigger_window.h"
 #include "app/hardware.h"
+#include "app/start_up.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
-#include "generator/ui/output_lines_window.h"
 
 namespace {
 
@@ -139,14 +137,9 @@ int main(int argc, char** argv) {
     kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
 
     // The windows as the program creates them.
-    auto form1 = std::make_unique<kv::TForm1>(state, uart, clock);
-    kv::guarded([&] { form1->FormCreate(); });
-    auto form3 = std::make_unique<kv::TForm3>(state, uart, *hardware->comm);
-    kv::guarded([&] { form3->FormCreate(); });
-    auto form2 = std::make_unique<kv::TForm2>(state);
-    auto about = std::make_unique<kv::TAbout>();
-    auto form4 = std::make_unique<kv::TForm4>();
-    form1->setWindows(form2.get(), about.get(), form4.get(), form3.get());
+    kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
+    kv::TForm1* form1 = windows.form1;
+    kv::TForm2* form2 = windows.form2;
     form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
     form1->show();
     kv::TcsHiResTimer& timer = *form1->csHiResTimer1;
@@ -194,6 +187,7 @@ int main(int argc, char** argv) {
     runEnd.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
     app.exec();
     timer.setEnabled(false);
+    kv::destroyWindows(windows);
 
     const double ratio = loop.share() > 0 ? capture.share() / loop.share() : 0.0;
     std::printf(
