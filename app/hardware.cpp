@@ -12,9 +12,9 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
     BackendEnvironment environment;
     environment.directIo = directIo;
     hw->backend = makeBackend(options, clock, environment);
+    hw->scheduler = std::make_unique<QtScheduler>(clock);
     if (SimulatedUart* sim = hw->backend.simulation) {
         attachTransmitLines(*sim, hw->lines);
-        hw->scheduler = std::make_unique<QtScheduler>(clock);
         hw->comm = makeSimulatedComm(*sim, hw->lines, clock, *hw->scheduler);
     } else {
         // Direct register access still sends through the driver: only it owns the transmitter.

@@ -15,6 +15,7 @@
 #include "app/hardware.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
+#include "app/transmit_stall_notice.h"
 #include "core/backends/capabilities.h"
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
@@ -97,10 +98,14 @@ int main(int argc, char** argv) {
     });
     backendLabelRefresh.start();
 
+    std::optional<kv::TransmitStallNotice> stallNotice;
+    stallNotice.emplace(clock, *hardware->scheduler, state, *hardware->comm, *windows.form1);
+
     windows.form1->show();
     if (!hardware->backend.notice.empty())
         kv::guarded([&] { kv::showMessageBox(hardware->backend.notice, kv::kApplicationTitle); });
     const int code = QApplication::exec();
+    stallNotice.reset();
     kv::destroyWindows(windows);
     return code;
 }

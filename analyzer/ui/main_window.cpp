@@ -94,18 +94,31 @@ class HeldRepaints {
 
 }  // namespace
 
-// A status bar panel that shows as much of its text as fits, cut with "…"; the whole text is its
-// tooltip and accessible description.
-class TForm1::ElidedPanel final : public QLabel {
+// A status bar panel that says, in red, what goes wrong for as long as it does, and is hidden
+// otherwise. It shows as much of its text as fits, cut with "…"; the whole text is its tooltip
+// and accessible description.
+class TForm1::AlertPanel final : public QLabel {
   public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
+    AlertPanel(QWidget* parent, const char* name, const QString& accessibleName) : QLabel(parent) {
+        setObjectName(QLatin1String(name));
+        setTextFormat(Qt::PlainText);
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setAccessibleName(accessibleName);
+        // It takes what room the designed panels leave.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        QPalette red = palette();
+        red.setColor(QPalette::WindowText, kRed);
+        setPalette(red);
+        hide();
+    }
+    void setAlert(const QString& text) {
         full_ = text;
         setToolTip(text);
         setAccessibleDescription(text);
         refit();
+        setVisible(!text.isEmpty());
     }
-    const QString& fullText() const { return full_; }
+    QString alert() const { return isHidden() ? QString() : full_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override {
@@ -338,22 +351,17 @@ void TForm1::buildStatusBar() {
     BackendLabel = panel("BackendLabel", QString());
     BackendLabel->setAccessibleDescription(QStringLiteral("Оборудование"));
 
-    // The failure that recurs on every tick, in red, for as long as it recurs: its box opens
-    // only once, and this says why nothing moves. It takes what room the other panels leave.
-    FailurePanel = failurePanel_ = new ElidedPanel(StatusBar1);
-    FailurePanel->setObjectName(QStringLiteral("FailurePanel"));
-    FailurePanel->setTextFormat(Qt::PlainText);
-    FailurePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    FailurePanel->setAccessibleName(QStringLiteral("Повторяющаяся ошибка"));
-    FailurePanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QPalette red = FailurePanel->palette();
-    red.setColor(QPalette::WindowText, kRed);
-    FailurePanel->setPalette(red);
-    FailurePanel->hide();
+    // The failure that recurs on every tick: its box opens only once, and this says why nothing
+    // moves. And output 1 when its device sends nothing.
+    FailurePanel = failurePanel_ =
+        new AlertPanel(StatusBar1, "FailurePanel", QStringLiteral("Повторяющаяся ошибка"));
+    TransmitPanel = transmitPanel_ =
+        new AlertPanel(StatusBar1, "TransmitPanel", QStringLiteral("Выход 1"));
 
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1, 1);
     StatusBar1->addPermanentWidget(FailurePanel, 1);
+    StatusBar1->addPermanentWidget(TransmitPanel, 1);
     StatusBar1->addPermanentWidget(BackendLabel);
 
     showRecurringFailure(RecurringFailure::instance().text());
@@ -362,12 +370,19 @@ void TForm1::buildStatusBar() {
 }
 
 void TForm1::showRecurringFailure(const QString& text) {
-    failurePanel_->setFullText(text);
-    failurePanel_->setVisible(!text.isEmpty());
+    failurePanel_->setAlert(text);
 }
 
 QString TForm1::recurringFailureText() const {
-    return failurePanel_->isHidden() ? QString() : failurePanel_->fullText();
+    return failurePanel_->alert();
+}
+
+void TForm1::setTransmitNotice(const QString& text) {
+    transmitPanel_->setAlert(text);
+}
+
+QString TForm1::transmitNoticeText() const {
+    return transmitPanel_->alert();
 }
 
 void TForm1::placeScaleMarks() {

@@ -56,6 +56,9 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QString statusPanelText(int panel) const;
     // The failure the status bar shows as recurring on the ticks; empty when none.
     QString recurringFailureText() const;
+    // What the status bar says of output 1 (its device sends nothing); empty: nothing.
+    void setTransmitNotice(const QString& text);
+    QString transmitNoticeText() const;
 
     // AnalyzerView
     RunButton runButtonDown() const override;
@@ -105,6 +108,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QLabel* StatusPanel1;
     QLabel* BackendLabel;
     QLabel* FailurePanel;
+    QLabel* TransmitPanel;
 
     QMenu* FileMenu;
     QAction* N3;
@@ -135,8 +139,9 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     std::array<TraceRow*, 4> traceRows() const { return {Label1, Label13, Label14, Label15}; }
     std::array<Lamp*, 4> lamps() const { return {Shape2, Shape3, Shape1, Shape4}; }
 
-    class ElidedPanel;
-    ElidedPanel* failurePanel_ = nullptr;  // FailurePanel
+    class AlertPanel;
+    AlertPanel* failurePanel_ = nullptr;   // FailurePanel
+    AlertPanel* transmitPanel_ = nullptr;  // TransmitPanel
 
     InstrumentState& state_;
     UartAccess& uart_;

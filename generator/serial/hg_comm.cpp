@@ -28,6 +28,7 @@ void ThgComm::open() {
 void ThgComm::close() {
     if (!open_) return;
     open_ = false;
+    if (watch_) watch_->settled();
     channel_->close();
 }
 
@@ -37,17 +38,20 @@ void ThgComm::sendString(const std::string& bytes) {
         throw hgcomm::failure(hgcomm::kOutputTooLarge);
     }
     channel_->write(bytes);
+    if (watch_) watch_->sent(bytes.size());
 }
 
 void ThgComm::flushOutBuffer() {
     if (!open_) throw hgcomm::failure(hgcomm::kFlushFailed);
     channel_->flush();
+    if (watch_) watch_->settled();
 }
 
 // The handlers run straight from the event loop: nothing they throw may unwind into it, so an
 // event handler's failure is delivered as a failure, and one from the failure handler itself
 // has nowhere left to go.
 void ThgComm::deliverTxEmpty() {
+    if (watch_ && open_) watch_->settled();
     if (!open_ || commEventMask_.count(CommEvent::cevTxEmpty) == 0 || !onCommEvent_) return;
     try {
         onCommEvent_();
@@ -59,6 +63,7 @@ void ThgComm::deliverTxEmpty() {
 }
 
 void ThgComm::deliverFailure(const Failure& failure) {
+    if (watch_) watch_->settled();  // the event will not come
     if (!onCommFailure_) return;
     try {
         onCommFailure_(failure);

@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "generator/engine/serial_port.h"
 #include "generator/serial/comm_channel.h"
+#include "generator/serial/transmit_stall_watch.h"
 
 namespace kv {
 
@@ -63,6 +64,9 @@ class ThgComm final : public SerialPort {
     int BaudRate() const { return 9600; }
 
     CommChannel& channel() { return *channel_; }
+    // Told of every send and of its end (event, flush, close); null for none. Must outlive
+    // the component or be detached first.
+    void setTransmitWatch(TransmitStallWatch* watch) { watch_ = watch; }
 
   private:
     void deliverTxEmpty();
@@ -79,6 +83,7 @@ class ThgComm final : public SerialPort {
     bool open_ = false;
     std::function<void()> onCommEvent_;
     std::function<void(const Failure&)> onCommFailure_;
+    TransmitStallWatch* watch_ = nullptr;
 };
 
 }  // namespace kv
