@@ -11,6 +11,8 @@
 #include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
+#include "generator/engine/bit_rate.h"
+#include "generator/engine/wave_shape.h"
 #include "generator/ui/shape_pictures.h"
 
 namespace kv {
@@ -58,6 +60,29 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text, int lef
     placeAt(e, left, top, 49, 28);
     e->setAccessibleName(accessibleName);
     return e;
+}
+
+// Fitted to the widest frequency and period texts the window can show: divisors from 1 to 120
+// take every shape's frequency from kilohertz into three digits of hertz, 65535 gives the
+// longest periods.
+void fitValueLabels(QLabel* frequency, QLabel* period, const QFrame* frame, char separator) {
+    QStringList frequencies{frequency->text()};
+    QStringList periods{period->text()};
+    for (Shape shape : kAllShapes) {
+        const std::uint16_t bits = waveShape(shape).periodBits;
+        for (const std::uint16_t divisor :
+             {1, 2, 3, 5, 10, 20, 30, 40, 50, 60, 80, 100, 120, 65535}) {
+            frequencies << QString::fromStdString(frequencyText(divisor, bits, separator));
+            periods << QString::fromStdString(periodText(divisor, bits, separator));
+        }
+    }
+    // The period ends inside the frame, the frequency before the period.
+    const int periodRoom = frame->geometry().right() - frame->frameWidth() - period->x();
+    const int frequencyRoom = period->x() - dp(4) - frequency->x();
+    period->setFont(fittedFont(period->font(), periods, periodRoom));
+    frequency->setFont(fittedFont(frequency->font(), frequencies, frequencyRoom));
+    period->adjustSize();
+    frequency->adjustSize();
 }
 
 std::size_t outputIndex(HandshakeOutput output) {
@@ -167,6 +192,8 @@ void TForm3::buildOutput1() {
     Label9 = designLabel(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
     Label5->setAccessibleDescription(QStringLiteral("Частота"));
     Label9->setAccessibleDescription(QStringLiteral("Период"));
+    // The substitute face is wider than the design's.
+    fitValueLabels(Label5, Label9, Bevel6, decimalSeparator());
 
     ModeGroup = new SpeedButtonGroup(this);
     ModeGroup->setObjectName(QStringLiteral("ModeGroup"));

@@ -1,5 +1,8 @@
+#include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -184,6 +187,49 @@ TEST_F(OutputLinesWindow, ShapesAndPickersUpdateTheLabels) {
     EXPECT_EQ(digits(), QStringLiteral("65535"));
     EXPECT_EQ(state.Divisor, 65535);
     EXPECT_EQ(find<UpDown>("UpDown4")->position(), 3);
+}
+
+// The frequency and the period show whole, whichever shape and divisor, with a decimal point or
+// a decimal comma: the period ends inside its frame, the frequency before the period.
+TEST_F(OutputLinesWindow, ValueLabelsFitTheirLongestTexts) {
+    const QLocale russian;
+    for (const QLocale& locale : {QLocale::c(), russian}) {
+        QLocale::setDefault(locale);
+        window.reset();
+        create();
+        auto* frequency = find<QLabel>("Label5");
+        auto* period = find<QLabel>("Label9");
+        const QFrame* frame = find<QFrame>("Bevel6");
+        auto expectWhole = [&] {
+            for (QLabel* label : {frequency, period}) {
+                const QFontMetrics metrics(label->font());
+                EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()))
+                    << label->text().toStdString();
+            }
+            EXPECT_LE(period->geometry().right(), frame->geometry().right() - frame->frameWidth())
+                << period->text().toStdString();
+            EXPECT_LT(frequency->geometry().right(), period->x())
+                << frequency->text().toStdString();
+        };
+        step("UpDown2", "down");  // divisor 1
+        for (const char* shape : {"SpeedButton1", "SpeedButton3", "SpeedButton4", "SpeedButton5",
+                                  "SpeedButton7", "SpeedButton19", "SpeedButton6"}) {
+            click(shape);
+            expectWhole();
+        }
+        step("UpDown1", "up", 7);
+        step("UpDown2", "up", 6);
+        ASSERT_EQ(state.Divisor, 65535);
+        for (const char* shape : {"SpeedButton1", "SpeedButton3", "SpeedButton4", "SpeedButton5",
+                                  "SpeedButton7", "SpeedButton19", "SpeedButton6"}) {
+            click(shape);
+            expectWhole();
+        }
+        click("SpeedButton1");
+        EXPECT_EQ(period->text(),
+                  QString::fromUtf8(locale == russian ? "1137,760 мс" : "1137.760 мс"));
+    }
+    QLocale::setDefault(russian);
 }
 
 TEST_F(OutputLinesWindow, SingleTrainEndsWithStopShownDown) {
