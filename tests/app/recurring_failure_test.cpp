@@ -266,6 +266,23 @@ TEST_F(DriverInstrument, ChoosingTheConsoleShowsOneBoxPerEpisode) {
     tick(3);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(recurring(), QString());
+
+    // The output lines window's timers are ticks too: a square wave on output 2 raises the same
+    // refusal on its own ticks, and the failure still has one box.
+    w.form3->SpeedButton15->click();
+    TcsHiResTimer* toggle = w.form3->csHiResTimer2;
+    toggle->setEnabled(false);  // its ticks are driven here
+    choosePort(1);
+    for (int i = 0; i < 30; ++i) {
+        toggle->runTickNow();
+        tick();
+    }
+    EXPECT_EQ(boxes, (std::vector<std::string>{refusal, refusal, refusal}));
+    choosePort(3);  // the square wave follows the port
+    toggle->runTickNow();
+    tick();
+    EXPECT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(recurring(), QString());
     quitThroughTheMenu();
 }
 
