@@ -37,7 +37,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string usage() {
     return backendUsage() +
            "  --screenshot DIR  нарисовать все окна в файлы PNG в папке DIR (на симуляции) и "
-           "выйти\n";
+           "выйти\n" +
+           commandHelp("");
 }
 
 }  // namespace kv

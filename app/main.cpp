@@ -11,6 +11,7 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "app/cli/commands.h"
 #include "app/command_line.h"
 #include "app/hardware.h"
 #include "app/screenshots.h"
@@ -20,11 +21,14 @@
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
 #include "core/instrument_state.h"
+#include "core/portcheck/port_check.h"
 #include "core/qt/failure_boundary.h"
+#include "core/qt/portcheck/ports_window.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
 
 int main(int argc, char** argv) {
+    if (const auto status = kv::runCommand(argc, argv)) return *status;
     kv::CommandLine commandLine;
     try {
         commandLine = kv::parseCommandLine(argc, argv);
@@ -73,6 +77,13 @@ int main(int argc, char** argv) {
     kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
 
     kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
+    // The port check looks at this system only when its window is shown.
+    auto* ports = new kv::PortsWindow(
+        [options = commandLine.backend] {
+            return kv::checkPorts(options, kv::PortCheckEnvironment::thisSystem());
+        },
+        windows.form1);
+    windows.form1->setPortsWindow(ports);
     windows.form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -19,7 +20,9 @@
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/failure.h"
+#include "core/portcheck/system_tree.h"
 #include "core/qt/failure_boundary.h"
+#include "core/qt/portcheck/ports_window.h"
 #include "generator/ui/output_lines_window.h"
 
 namespace kv {
@@ -117,6 +120,13 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
     save(w.form2, dir, "timebase-window.png");
     save(w.form4, dir, "trigger-window.png");
     save(w.about, dir, "about-window.png");
+    // The port check on a sample system's files, never on this machine's ports.
+    QTemporaryDir sample;
+    if (!sample.isValid()) failFolder(sample.path().toStdString(), "временная папка не создана");
+    const PortCheckEnvironment environment =
+        writeSampleSystem(sample.path().toStdString(), std::make_shared<TableSerialInfoQuery>());
+    PortsWindow ports([&environment] { return checkPorts(BackendOptions{}, environment); });
+    save(&ports, dir, "ports-window.png");
 }
 
 }  // namespace kv

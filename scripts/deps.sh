@@ -9,8 +9,11 @@ packages=(
   libgl-dev libcap-dev
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
-  clang-format
+  clang-format python3
   gtkwave  # its vcd2fst and fst2vcd check the dumps Kvillar saves
+  # Install and package: icons drawn from the SVG, the checks of the desktop entry, metainfo and
+  # man page, and what cpack needs for a Debian package with computed dependencies.
+  librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev file
 )
 if [[ "${1:-}" == "--with-vm" ]]; then
   # The integration rig boots a small Linux guest with four emulated UARTs.

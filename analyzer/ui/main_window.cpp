@@ -325,6 +325,10 @@ void TForm1::buildMenu() {
     Com12 = items[1];
     Com31 = items[2];
     Com41 = items[3];
+    PortMenu->addSeparator();
+    CheckPorts1 = PortMenu->addAction(QStringLiteral("Проверить порты…"));
+    CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
+    connectGuarded(CheckPorts1, &QAction::triggered, this, [this] { showWindow(ports_); });
 
     N4 = bar->addMenu(QStringLiteral("?"));
     N4->setObjectName(QStringLiteral("N4"));

@@ -39,6 +39,8 @@ class TForm1 : public QMainWindow, public AnalyzerView {
 
     // The windows created after this one; their controls are read at tick and click time.
     void setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidget* outputLines);
+    // The port check, shown by "Порт" → "Проверить порты…".
+    void setPortsWindow(QWidget* ports) { ports_ = ports; }
     // Which hardware the instrument works on, shown at the right of the status bar.
     void setBackendLabel(const QString& text);
 
@@ -121,6 +123,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QAction* Com12;
     QAction* Com31;
     QAction* Com41;
+    QAction* CheckPorts1;
     QMenu* N4;
     QAction* N5;
 
@@ -150,6 +153,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     TAbout* about_ = nullptr;
     TForm4* trigger_ = nullptr;
     QWidget* outputLines_ = nullptr;
+    QWidget* ports_ = nullptr;
 };
 
 // Show a modeless window, or bring it forward when it is already shown.

@@ -10,8 +10,15 @@ namespace kv {
 namespace fs = std::filesystem;
 
 bool isUsableSerialDevice(const std::string& devicePath, const ConsoleGuard& guard) {
+    return isUsableSerialDevice(devicePath, guard, {});
+}
+
+bool isUsableSerialDevice(const std::string& devicePath, const ConsoleGuard& guard,
+                          const DeviceAccessCheck& mayOpen) {
     std::error_code ec;
-    if (!fs::exists(devicePath, ec) || ::access(devicePath.c_str(), R_OK | W_OK) != 0) return false;
+    if (!fs::exists(devicePath, ec)) return false;
+    if (mayOpen ? !mayOpen(devicePath) : ::access(devicePath.c_str(), R_OK | W_OK) != 0)
+        return false;
     if (guard.isConsoleDevice(devicePath)) return false;
 
     fs::path resolved = fs::canonical(devicePath, ec);
@@ -25,10 +32,11 @@ bool isUsableSerialDevice(const std::string& devicePath, const ConsoleGuard& gua
     return fs::exists(entry / "device", ec);
 }
 
-std::vector<int> usableSerialPorts(const PortDevices& devices, const ConsoleGuard& guard) {
+std::vector<int> usableSerialPorts(const PortDevices& devices, const ConsoleGuard& guard,
+                                   const DeviceAccessCheck& mayOpen) {
     std::vector<int> ports;
     for (int port = 1; port <= PortDevices::kPortCount; ++port)
-        if (isUsableSerialDevice(devices.devicePath(port), guard)) ports.push_back(port);
+        if (isUsableSerialDevice(devices.devicePath(port), guard, mayOpen)) ports.push_back(port);
     return ports;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,14 @@ namespace kv {
 // without a UART type such as USB adapters, a device link.
 bool isUsableSerialDevice(const std::string& devicePath, const ConsoleGuard& guard);
 
+// Whether this user may read and write a device node; access(2) unless a check is given (the
+// port check judges another user, or a fake tree).
+using DeviceAccessCheck = std::function<bool(const std::string& devicePath)>;
+bool isUsableSerialDevice(const std::string& devicePath, const ConsoleGuard& guard,
+                          const DeviceAccessCheck& mayOpen);
+
 // The COM numbers (1..4) whose devices are usable.
-std::vector<int> usableSerialPorts(const PortDevices& devices, const ConsoleGuard& guard);
+std::vector<int> usableSerialPorts(const PortDevices& devices, const ConsoleGuard& guard,
+                                   const DeviceAccessCheck& mayOpen = {});
 
 }  // namespace kv

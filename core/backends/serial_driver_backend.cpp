@@ -86,6 +86,18 @@ void SerialDriverBackend::portChosen(std::uint16_t base) {
     if (port != 0) ports_[port - 1].lost.reset();
 }
 
+void SerialDriverBackend::keepModemLinesOnClose() {
+    keepLinesOnClose_ = true;
+    for (Port& p : ports_) clearHangUpOnClose(p);
+}
+
+void SerialDriverBackend::clearHangUpOnClose(Port& p) {
+    termios t{};
+    if (p.fd < 0 || io_->getAttributes(p.fd, t) != 0 || !(t.c_cflag & HUPCL)) return;
+    t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+    io_->setAttributes(p.fd, t);
+}
+
 bool SerialDriverBackend::isOpen(std::uint16_t base) const {
     const int port = PortDevices::portForBase(base);
     return port != 0 && ports_[port - 1].fd >= 0;
@@ -132,6 +144,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     }
     p.fd = fd;
     p.appliedFrame = static_cast<std::uint8_t>(0x03);  // raw is 8N1
+    if (keepLinesOnClose_) clearHangUpOnClose(p);
 
     // The outputs start low; the first open of a tty raises DTR and RTS.
     if (!p.noModemLines) {

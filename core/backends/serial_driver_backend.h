@@ -44,6 +44,10 @@ class SerialDriverBackend final : public UartRegisters {
     // One-time remarks, such as a device without modem lines.
     const std::vector<std::string>& notes() const { return notes_; }
     bool isOpen(std::uint16_t base) const;
+    // From now on the devices keep DTR and RTS as they are when the program closes them (the
+    // driver otherwise drops both on the last close): for a command line run that leaves the
+    // lines as the user asked.
+    void keepModemLinesOnClose();
 
   private:
     struct Port {
@@ -71,6 +75,7 @@ class SerialDriverBackend final : public UartRegisters {
     std::uint8_t readModemStatus(int index);
     void writeModemControl(int index, std::uint8_t value);
     void applyLineFormat(int index);
+    void clearHangUpOnClose(Port& p);
     bool applyCustomDivisor(Port& p, std::uint32_t divisor);
 
     PortDevices devices_;
@@ -78,6 +83,7 @@ class SerialDriverBackend final : public UartRegisters {
     std::shared_ptr<TtyIo> io_;
     std::array<Port, 4> ports_{};
     int lastUsed_ = 1;  // COM2
+    bool keepLinesOnClose_ = false;
     std::vector<std::string> notes_;
 };
 

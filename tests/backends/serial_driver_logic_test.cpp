@@ -346,3 +346,22 @@ TEST_F(SerialDriverTest, OtherRegistersAnswerSensiblyAndForeignPortsFloat) {
     backend->readRegister(0x3EE);  // COM3
     EXPECT_EQ(backend->description(), "Драйвер: " + sys.path("dev/ttyS2"));
 }
+
+TEST_F(SerialDriverTest, KeepsTheLinesOnCloseOnlyWhenAsked) {
+    dev.attributes.c_cflag |= HUPCL;
+    uart->WriteModemControl(true, true);
+    EXPECT_TRUE(dev.attributes.c_cflag & HUPCL);  // the driver's default: drop DTR and RTS
+
+    backend->keepModemLinesOnClose();  // the open device at once
+    EXPECT_FALSE(dev.attributes.c_cflag & HUPCL);
+    EXPECT_EQ(dev.lines & (TIOCM_DTR | TIOCM_RTS), TIOCM_DTR | TIOCM_RTS);
+
+    test::FakeTtyIo::Device& com3 = io->at(sys.path("dev/ttyS2"));
+    sys.node("ttyS2");
+    com3.attributes.c_cflag = HUPCL | CS8;
+    state.PortNumber = 3;
+    uart->DeriveUartBase();
+    uart->WriteModemControl(false, true);  // and a device opened later
+    EXPECT_FALSE(com3.attributes.c_cflag & HUPCL);
+    EXPECT_TRUE(com3.attributes.c_cflag & CS8);
+}

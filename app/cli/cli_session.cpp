@@ -1,0 +1,109 @@
+#include "app/cli/cli_session.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "core/backends/capabilities.h"
+#include "core/failure.h"
+#include "core/qt/failure_boundary.h"
+
+namespace kv {
+
+namespace {
+
+int interruptPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(interruptPipe[1], &byte, 1);
+    // A second Ctrl-C ends the program at once, should the clean stop hang.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+}  // namespace
+
+CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, int port)
+    : state_(instrumentState()) {
+    // The port permission must be taken before any thread exists; Qt starts threads of its own.
+    if (options.backend == BackendKind::direct)
+        directIo_ = acquireDirectIo();
+    else
+        dropAllCapabilities();
+    app_ = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName("Kvillar");
+
+    setFailurePresenter([this](const std::string& text) { fail(text); });
+    setMessageBoxPresenter([this](const std::string& text, const std::string&) { fail(text); });
+
+    hardware_ = makeHardware(options, clock_, directIo_ ? &*directIo_ : nullptr);
+    if (!hardware_->backend.notice.empty())
+        std::fprintf(stderr, "kvillar: %s\n", hardware_->backend.notice.c_str());
+    state_.PortNumber = static_cast<std::uint16_t>(port);
+    uart_ = std::make_unique<UartAccess>(state_, *hardware_->backend.registers, showMessageBox);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, interruptPipe) == 0) {
+        interruptNotifier_ =
+            std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(interruptNotifier_.get(), &QSocketNotifier::activated, app_.get(),
+                         [this] { interrupted(); });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+}
+
+CliSession::~CliSession() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    interruptNotifier_.reset();
+    for (int& fd : interruptPipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    setFailurePresenter({});
+    setMessageBoxPresenter({});
+    uart_.reset();
+    hardware_.reset();  // before the application it delivers its events through
+}
+
+void CliSession::interrupted() {
+    char byte;
+    [[maybe_unused]] const ssize_t n = ::read(interruptPipe[0], &byte, 1);
+    if (onInterrupt)
+        run(onInterrupt);
+    else
+        finish(0);
+}
+
+int CliSession::exec() {
+    if (!status_) QCoreApplication::exec();
+    return status_.value_or(0);
+}
+
+void CliSession::finish(int status) {
+    if (status_) return;
+    status_ = status;
+    QCoreApplication::exit(status);
+}
+
+void CliSession::fail(const std::string& message) {
+    std::fprintf(stderr, "kvillar: %s\n", message.c_str());
+    finish(1);
+}
+
+bool CliSession::run(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& failure) {
+        fail(withClosingPeriod(failure.what()));
+        return false;
+    }
+}
+
+}  // namespace kv

@@ -1,0 +1,330 @@
+#include <QLocale>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/cli/cli_arguments.h"
+#include "app/cli/cli_session.h"
+#include "app/cli/commands.h"
+#include "core/backends/serial_driver_backend.h"
+#include "core/backends/serial_line_format.h"
+#include "core/qt/hires_timer.h"
+#include "core/text_convert.h"
+#include "generator/engine/bit_rate.h"
+#include "generator/engine/generator_engine.h"
+#include "generator/ui/output_lines_window.h"
+
+namespace kv {
+
+namespace {
+
+// The output lines window's controls as plain values: the generator engine reads and sets them
+// as it does the window's.
+class CliGeneratorView final : public GeneratorView {
+  public:
+    CliGeneratorView() {
+        for (std::size_t i = 0; i < timers_.size(); ++i) {
+            timers_[i].setEnabled(false);
+            controls_[i].timer = &timers_[i];
+        }
+    }
+
+    ModeButton mode = ModeButton::Stop;
+    std::string size = "49";
+    std::string period = "125";
+    DivisorDigits digits = kStartDigits;
+    std::string frequency, periodShown;
+    bool high[2] = {false, false};
+    std::string interval[2] = {"1000", "500"};
+    std::function<void()> onStop;  // the engine showed "Стоп" down (a single train ended)
+
+    TcsHiResTimer& timer(int i) { return timers_[static_cast<std::size_t>(i)]; }
+
+    ModeButton modeButtonDown() const override { return mode; }
+    void pressStop() override {
+        mode = ModeButton::Stop;
+        if (onStop) onStop();
+    }
+    std::string sizeText() const override { return size; }
+    std::string burstPeriodText() const override { return period; }
+    void setBurstPeriodText(const std::string& text) override { period = text; }
+    int digitPosition(int picker) const override { return digits[picker - 1]; }
+    void setDigitPosition(int picker, int position) override { digits[picker - 1] = position; }
+    void setDigitLabel(int, const std::string&) override {}
+    void setFrequencyText(const std::string& text) override { frequency = text; }
+    void setPeriodText(const std::string& text) override { periodShown = text; }
+    char decimalSeparator() const override {
+        const QString point = QLocale().decimalPoint();
+        return point.size() == 1 && point[0].unicode() < 0x80
+                   ? static_cast<char>(point[0].unicode())
+                   : '.';
+    }
+    bool levelHighDown(HandshakeOutput output) const override { return high[index(output)]; }
+    std::string toggleIntervalText(HandshakeOutput output) const override {
+        return interval[index(output)];
+    }
+    GeneratorTimer& burstTimer() override { return controls_[0]; }
+    GeneratorTimer& toggleTimer(HandshakeOutput output) override {
+        return controls_[1 + index(output)];
+    }
+
+  private:
+    static int index(HandshakeOutput output) { return output == HandshakeOutput::Output2 ? 0 : 1; }
+
+    std::array<TcsHiResTimer, 3> timers_;
+    std::array<HiResTimerControl, 3> controls_;
+};
+
+// The serial port with a second listener for its transmit-empty event: the engine's first.
+class ObservedPort final : public SerialPort {
+  public:
+    explicit ObservedPort(SerialPort& port) : port_(port) {}
+    ~ObservedPort() override { port_.setOnCommEvent({}); }
+
+    std::function<void()> afterEvent;
+
+    void setCommPort(int port) override { port_.setCommPort(port); }
+    int commPort() const override { return port_.commPort(); }
+    void open() override { port_.open(); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void sendString(const std::string& bytes) override { port_.sendString(bytes); }
+    void flushOutBuffer() override { port_.flushOutBuffer(); }
+    void setOnCommEvent(std::function<void()> handler) override {
+        engineHandler_ = std::move(handler);
+        port_.setOnCommEvent([this] {
+            if (engineHandler_) engineHandler_();
+            if (afterEvent) afterEvent();
+        });
+    }
+    void setOnCommFailure(std::function<void(const Failure&)> handler) override {
+        port_.setOnCommFailure(std::move(handler));
+    }
+
+  private:
+    SerialPort& port_;
+    std::function<void()> engineHandler_;
+};
+
+enum class Level { low, high, square };
+
+struct GenerateRequest {
+    std::optional<std::string> mode;
+    std::optional<long> shape, divisor, size, period, count;
+    std::optional<double> duration;
+    std::optional<Level> levels[2];
+    std::optional<long> toggleMs[2];
+};
+
+Level levelOf(const std::string& word) {
+    return word == "square" ? Level::square : word == "1" ? Level::high : Level::low;
+}
+
+GenerateRequest readRequest(const CliArguments& a) {
+    GenerateRequest r;
+    r.mode = a.word("--mode", {"single", "bursts", "continuous"});
+    r.shape = a.number("--shape", 1, 7);
+    r.divisor = a.number("--divisor", 1, 65535);
+    r.size = a.number("--size", 0, 65535 * 5);
+    r.period = a.number("--period", 1, 1'000'000);
+    r.count = a.number("--count", 1, 1'000'000'000);
+    r.duration = a.seconds("--duration");
+    const char* lines[2] = {"--dtr", "--rts"};
+    const char* clocks[2] = {"--dtr-clock", "--rts-clock"};
+    for (int i = 0; i < 2; ++i) {
+        if (auto w = a.word(lines[i], {"0", "1", "square"})) r.levels[i] = levelOf(*w);
+        r.toggleMs[i] = a.number(clocks[i], 1, 1'000'000);
+    }
+    refuseTogether(a, "--count", "--duration");
+    if (a.has("--pattern") || a.has("--preset"))
+        throw UsageError(
+            "Шаблоны выходов 2 и 3 (--pattern, --preset) в этой версии программы "
+            "недоступны: задайте --dtr и --rts");
+    const bool square = r.levels[0] == Level::square || r.levels[1] == Level::square;
+    if (!r.mode && !r.levels[0] && !r.levels[1])
+        throw UsageError("Нечего генерировать: задайте --mode, --dtr или --rts");
+    if (r.mode == "continuous" && r.count)
+        throw UsageError(
+            "Непрерывный режим (--mode continuous) не считает повторы: задайте "
+            "--duration");
+    if (r.mode == "single" && r.duration)
+        throw UsageError(
+            "Однократный режим (--mode single) длится столько, сколько цепочка: "
+            "задайте --count");
+    if (!r.mode && r.count)
+        throw UsageError("Параметр --count относится к выходу 1: задайте --mode");
+    if (!r.mode && r.duration && !square)
+        throw UsageError(
+            "Уровни DTR и RTS держатся и после выхода: --duration нужен только "
+            "меандру (square) или выходу 1");
+    for (int i = 0; i < 2; ++i)
+        if (r.toggleMs[i] && r.levels[i] != Level::square)
+            throw UsageError(std::string("Параметр ") + clocks[i] +
+                             " задаёт такт меандра: " + lines[i] + " square");
+    return r;
+}
+
+// One run of the generator from the command line.
+class GenerateRun {
+  public:
+    GenerateRun(CliSession& session, const GenerateRequest& request)
+        : s_(session),
+          r_(request),
+          port_(*session.hardware().comm),
+          engine_(session.state(), session.uart(), port_, view_,
+                  [this](const std::exception& f) { s_.fail(withClosingPeriod(f.what())); }) {
+        view_.timer(0).setOnTimer([this] { burstTick(); });
+        view_.timer(1).setOnTimer([this] { engine_.csHiResTimer2Timer(); });
+        view_.timer(2).setOnTimer([this] { engine_.csHiResTimer3Timer(); });
+    }
+
+    void start() {
+        engine_.FormCreate();
+        if (r_.shape) engine_.ShapeClick(kAllShapes[static_cast<std::size_t>(*r_.shape - 1)]);
+        const long divisor = r_.divisor.value_or(1000);
+        for (int i = 4; i >= 0; --i) view_.digits[static_cast<std::size_t>(i)] = 0;
+        long rest = divisor;
+        for (int i = 4; i >= 0; --i, rest /= 10)
+            view_.digits[static_cast<std::size_t>(i)] = static_cast<int>(rest % 10);
+        engine_.UpDown1Click();
+        std::printf("Частота: %s\nПериод: %s\n", view_.frequency.c_str(),
+                    view_.periodShown.c_str());
+
+        startLines();
+        if (r_.mode) startOutput1();
+        if (r_.duration)
+            QTimer::singleShot(static_cast<int>(*r_.duration * 1000), Qt::PreciseTimer,
+                               QCoreApplication::instance(),
+                               [this] { s_.run([this] { stop(); }); });
+        const bool square = r_.levels[0] == Level::square || r_.levels[1] == Level::square;
+        if (!r_.mode && !square) stop();  // levels only: set, and done
+        s_.onInterrupt = [this] { stop(); };
+        std::fflush(stdout);
+    }
+
+    // Output 1 stopped, the square waves ended low, the levels written as asked.
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        view_.mode = ModeButton::Stop;
+        engine_.SpeedButton2Click();
+        for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
+        engine_.SpeedButton13Click();
+        engine_.SpeedButton14Click();
+        if (auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers()))
+            driver->keepModemLinesOnClose();
+        if (r_.mode == "single") std::printf("Передано цепочек: %ld\n", trains_);
+        if (r_.mode == "bursts") std::printf("Передано пачек: %ld\n", bursts_);
+        std::printf("Выход 1 остановлен; DTR = %d, RTS = %d\n", view_.high[0] ? 1 : 0,
+                    view_.high[1] ? 1 : 0);
+        std::fflush(stdout);
+        s_.finish(0);
+    }
+
+  private:
+    void startLines() {
+        for (int i = 0; i < 2; ++i) {
+            if (!r_.levels[i]) continue;
+            if (r_.toggleMs[i]) view_.interval[i] = intToText(*r_.toggleMs[i]);
+            view_.high[i] = *r_.levels[i] == Level::high;
+            if (*r_.levels[i] == Level::square)
+                i == 0 ? engine_.SpeedButton15Click() : engine_.SpeedButton16Click();
+            else
+                i == 0 ? engine_.SpeedButton13Click() : engine_.SpeedButton14Click();
+        }
+    }
+
+    void startOutput1() {
+        if (r_.size) view_.size = intToText(*r_.size);
+        if (r_.period) view_.period = intToText(*r_.period);
+        if (*r_.mode == "single") {
+            view_.onStop = [this] { trainEnded(); };
+            startTrain();
+        } else if (*r_.mode == "bursts") {
+            view_.mode = ModeButton::Bursts;
+            engine_.SpeedButton10Click();
+            // The burst's bits at 115.2 bits per ms, as the lengthening reckons it.
+            const std::int64_t bits =
+                std::int64_t{textToInt(view_.size)} * s_.state().Divisor * s_.state().PeriodBits;
+            std::printf("Период пачек: %s мс", view_.period.c_str());
+            if (view_.period != intToText(r_.period.value_or(125)))
+                std::printf(" (удлинён: пачка длится %s мс)",
+                            fixed3(bits * 10, 1152, view_.decimalSeparator()).c_str());
+            std::printf("\n");
+            port_.afterEvent = [this] {
+                if (r_.count && bursts_ >= *r_.count) s_.run([this] { stop(); });
+            };
+        } else {
+            view_.mode = ModeButton::Continuous;
+            engine_.SpeedButton8Click();
+        }
+        std::printf("Скорость: %s\n", bitRateText().c_str());
+    }
+
+    void startTrain() {
+        view_.mode = ModeButton::Single;
+        engine_.SpeedButton9Click();
+    }
+
+    void trainEnded() {
+        ++trains_;
+        if (stopped_) return;
+        if (trains_ < r_.count.value_or(1))
+            s_.run([this] { startTrain(); });
+        else
+            s_.run([this] { stop(); });
+    }
+
+    void burstTick() {
+        if (r_.count && bursts_ >= *r_.count) return;  // the last one is on its way
+        engine_.csHiResTimer1Timer();
+        ++bursts_;
+    }
+
+    std::string bitRateText() {
+        const std::uint16_t base = s_.state().UartBase;
+        if (auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers()))
+            if (auto rate = driver->achievedRate(base)) return rate->text;
+        return exactRate(s_.state().Divisor).text;
+    }
+
+    CliSession& s_;
+    GenerateRequest r_;
+    CliGeneratorView view_;
+    ObservedPort port_;
+    GeneratorEngine engine_;
+    bool stopped_ = false;
+    long trains_ = 0;
+    long bursts_ = 0;
+};
+
+}  // namespace
+
+int runGenerate(int& argc, char** argv, const std::vector<std::string>& arguments) {
+    const CliArguments a("generate", arguments,
+                         {{"--backend", true},
+                          {"--com", true},
+                          {"--sim-inputs", true},
+                          {"--port", true},
+                          {"--shape", true},
+                          {"--divisor", true},
+                          {"--mode", true},
+                          {"--size", true},
+                          {"--period", true},
+                          {"--count", true},
+                          {"--duration", true},
+                          {"--dtr", true},
+                          {"--rts", true},
+                          {"--dtr-clock", true},
+                          {"--rts-clock", true},
+                          {"--pattern", true},
+                          {"--preset", true}});
+    const GenerateRequest request = readRequest(a);
+    CliSession session(argc, argv, a.backend(), a.port());
+    GenerateRun run(session, request);
+    session.run([&] { run.start(); });
+    return session.exec();
+}
+
+}  // namespace kv

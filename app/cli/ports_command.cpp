@@ -1,0 +1,22 @@
+#include <cstdio>
+
+#include "app/cli/cli_arguments.h"
+#include "app/cli/commands.h"
+#include "core/backends/capabilities.h"
+#include "core/portcheck/port_check.h"
+
+namespace kv {
+
+int runPorts(const std::vector<std::string>& arguments) {
+    const CliArguments a("ports", arguments,
+                         {{"--backend", true}, {"--com", true}, {"--root", true}});
+    const BackendOptions options = a.backend();
+    // The check needs no privilege; a binary given cap_sys_rawio keeps nothing it does not use.
+    dropAllCapabilities();
+    PortCheckEnvironment environment = PortCheckEnvironment::thisSystem();
+    environment.root = a.value("--root").value_or("");
+    std::fputs(portReportText(checkPorts(options, environment)).c_str(), stdout);
+    return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,93 @@
+#include "core/qt/portcheck/ports_window.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "core/qt/connect_guarded.h"
+
+namespace kv {
+
+namespace {
+
+QString escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+void appendFindings(QString& html, const std::vector<PortFinding>& findings) {
+    html += QStringLiteral("<ul>");
+    for (const PortFinding& f : findings) {
+        const QString line = QStringLiteral("<b>%1:</b> %2").arg(escaped(f.topic), escaped(f.text));
+        html += QStringLiteral("<li>") +
+                (f.problem ? QStringLiteral("<span style=\"color:#b00000\">%1</span>").arg(line)
+                           : line);
+        if (!f.fix.empty())
+            html += QStringLiteral("<br>%1 <code style=\"background:#eeeeee\">%2</code>")
+                        .arg(f.problem ? QStringLiteral("Исправить:") : QStringLiteral("Команда:"),
+                             escaped(f.fix));
+        html += QStringLiteral("</li>");
+    }
+    html += QStringLiteral("</ul>");
+}
+
+}  // namespace
+
+QString portReportHtml(const PortReport& report) {
+    QString html;
+    for (const PortEntry& e : report.entries) {
+        html += QStringLiteral("<h3>%1</h3>").arg(escaped(e.heading));
+        for (const std::string& alias : e.aliases)
+            html += QStringLiteral("<p>Также: %1</p>").arg(escaped(alias));
+        appendFindings(html, e.findings);
+    }
+    html += QStringLiteral("<h3>Система</h3>");
+    appendFindings(html, report.system);
+    const int problems = report.problemCount();
+    html += problems == 0 ? QStringLiteral("<p><b>Проблем не найдено.</b></p>")
+                          : QStringLiteral("<p><b>Найдено проблем: %1.</b></p>").arg(problems);
+    return html;
+}
+
+PortsWindow::PortsWindow(Check check, QWidget* parent) : QDialog(parent), check_(std::move(check)) {
+    setObjectName(QStringLiteral("PortsWindow"));
+    setWindowTitle(QStringLiteral("Проверка портов"));
+    resize(760, 560);
+
+    ReportView = new QTextBrowser(this);
+    ReportView->setObjectName(QStringLiteral("ReportView"));
+    ReportView->setAccessibleName(QStringLiteral("Отчёт о портах"));
+    ReportView->setOpenLinks(false);
+    // The text can be selected and copied from the keyboard as well.
+    ReportView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    RecheckButton = new QPushButton(QStringLiteral("Проверить снова"), this);
+    RecheckButton->setObjectName(QStringLiteral("RecheckButton"));
+    CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(RecheckButton);
+    buttons->addWidget(CloseButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ReportView, 1);
+    layout->addLayout(buttons);
+
+    connectGuarded(RecheckButton, &QPushButton::clicked, this, [this] { RecheckClick(); });
+    connectGuarded(CloseButton, &QPushButton::clicked, this, [this] { close(); });
+}
+
+void PortsWindow::RecheckClick() {
+    checked_ = true;
+    report_ = check_();
+    ReportView->setHtml(portReportHtml(report_));
+}
+
+void PortsWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!checked_) guarded([this] { RecheckClick(); });
+}
+
+}  // namespace kv

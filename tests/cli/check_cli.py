@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The command line as a script uses it: exit statuses, messages, and what reaches the port.
+
+Runs on the simulated backend and, for the serial driver's path, on a pseudo-terminal whose
+other end this script reads. Never on a serial port of this machine.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+KVILLAR = sys.argv[1]
+ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+failed = 0
+passed = 0
+
+
+def expect(ok, name, detail=""):
+    global failed, passed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print(f"FAIL {name}: {detail}")
+
+
+def run(*args, timeout=30):
+    p = subprocess.run([KVILLAR, *args], capture_output=True, text=True, env=ENV,
+                       timeout=timeout)
+    return p.returncode, p.stdout, p.stderr
+
+
+def check_help():
+    for command in ("ports", "generate", "capture"):
+        code, out, _ = run(command, "--help")
+        expect(code == 0 and out.startswith(f"Использование: kvillar {command}"),
+               f"{command} --help", out[:200])
+    code, out, _ = run("--help")
+    expect(code == 0 and "kvillar generate" in out, "--help lists the commands", out[-400:])
+
+
+USAGE_ERRORS = [
+    (["generate"], "Нечего генерировать"),
+    (["generate", "--backend", "sim", "--mode", "often"], "--mode ожидает одно из"),
+    (["generate", "--backend", "sim", "--mode", "single", "--divisor", "0"],
+     "--divisor ожидает целое число от 1 до 65535"),
+    (["generate", "--backend", "sim", "--mode", "bursts", "--count", "2", "--duration", "1"],
+     "нельзя задавать вместе"),
+    (["generate", "--backend", "sim", "--dtr", "1", "--rts-clock", "100"], "--rts-clock"),
+    (["generate", "--backend", "sim", "--mode", "single", "--pattern", "0101"], "--pattern"),
+    (["generate", "--backend", "nonsense", "--dtr", "1"], "--backend"),
+    (["generate", "--frequency", "10"], "Неизвестный параметр команды generate: «--frequency»"),
+    (["generate", "--port"], "Параметру --port не хватает значения"),
+    (["ports", "--com", "7=/dev/x"], "--com"),
+]
+
+
+def check_usage_errors():
+    for args, message in USAGE_ERRORS:
+        code, out, err = run(*args)
+        expect(code == 2 and message in err and out == "", " ".join(args),
+               f"exit {code}, stderr {err!r}")
+
+
+def lines(text):
+    return [line for line in text.splitlines() if line]
+
+
+def check_generate_on_the_simulation():
+    code, out, err = run("generate", "--backend", "sim", "--mode", "single", "--count", "3")
+    expect(code == 0 and lines(out) == [
+        "Частота: 57.600 Гц", "Период: 17.361 мс",
+        "Скорость: 115200/1000 = 115,2 бит/с (точно)", "Передано цепочек: 3",
+        "Выход 1 остановлен; DTR = 0, RTS = 0"], "single trains", f"{code} {out!r} {err!r}")
+
+    code, out, err = run("generate", "--backend", "sim", "--mode", "bursts", "--count", "2",
+                         "--shape", "2", "--divisor", "500", "--size", "40", "--period", "10")
+    expect(code == 0 and "Период пачек: 522 мс (удлинён: пачка длится 520.833 мс)" in out
+           and "Частота: 76.800 Гц" in out and "Передано пачек: 2" in out,
+           "bursts lengthened", f"{code} {out!r} {err!r}")
+
+    code, out, err = run("generate", "--backend", "sim", "--dtr", "1", "--rts", "0")
+    expect(code == 0 and lines(out)[-1] == "Выход 1 остановлен; DTR = 1, RTS = 0",
+           "levels only", f"{code} {out!r} {err!r}")
+
+    started = time.monotonic()
+    code, out, err = run("generate", "--backend", "sim", "--mode", "continuous", "--duration",
+                         "0.3", "--dtr", "square", "--dtr-clock", "50", "--rts", "1")
+    took = time.monotonic() - started
+    expect(code == 0 and lines(out)[-1] == "Выход 1 остановлен; DTR = 0, RTS = 1" and took < 10,
+           "continuous for a duration, square wave ends low", f"{code} {out!r} {err!r}")
+
+
+def check_interrupt():
+    p = subprocess.Popen([KVILLAR, "generate", "--backend", "sim", "--mode", "continuous"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
+    first = p.stdout.readline()  # running once it printed
+    p.send_signal(signal.SIGINT)
+    out, err = p.communicate(timeout=30)
+    expect(p.returncode == 0 and first.startswith("Частота") and
+           "Выход 1 остановлен" in out, "Ctrl-C stops cleanly", f"{p.returncode} {out!r} {err!r}")
+
+
+def check_runtime_failure():
+    code, out, err = run("generate", "--backend", "driver", "--com", "2=/nonexistent/tty",
+                         "--mode", "single")
+    expect(code == 1 and err.startswith("kvillar: ") and "/nonexistent/tty" not in out,
+           "a port that cannot be opened", f"{code} {out!r} {err!r}")
+
+
+def check_generate_through_the_driver():
+    """A single train reaches the other end of a pseudo-terminal byte for byte."""
+    master, slave = os.openpty()
+    path = os.ttyname(slave)
+    p = subprocess.Popen([KVILLAR, "generate", "--backend", "driver", "--com", f"2={path}",
+                          "--mode", "single", "--size", "49"],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
+    received = bytearray()
+    deadline = time.monotonic() + 20
+    while p.poll() is None and time.monotonic() < deadline:
+        ready, _, _ = select.select([master], [], [], 0.1)
+        if ready:
+            received += os.read(master, 4096)
+    out, err = p.communicate(timeout=30)
+    while select.select([master], [], [], 0.1)[0]:
+        try:
+            received += os.read(master, 4096)
+        except OSError:
+            break
+    os.close(master)
+    os.close(slave)
+    expect(p.returncode == 0 and bytes(received) == bytes([0x55] * 9 + [0xD5]),
+           "single train through the driver", f"{p.returncode} {received.hex()} {out!r} {err!r}")
+
+
+def check_ports():
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(f"{root}/sys/class/tty/console")
+        with open(f"{root}/sys/class/tty/console/active", "w") as f:
+            f.write("ttyS0\n")
+        os.makedirs(f"{root}/dev")
+        open(f"{root}/dev/ttyS0", "w").close()
+        code, out, err = run("ports", "--root", root, "--com", "3=/dev/ttyUSB9")
+    expect(code == 0 and out.startswith("Проверка последовательных портов\n")
+           and "\nCOM1 — /dev/ttyS0\n" in out and "Консоль: это системная консоль" in out
+           and "\nCOM3 — /dev/ttyUSB9\n" in out and "Выбор auto: симуляция" in out,
+           "ports on a tree", f"{code} {out!r} {err!r}")
+
+
+for check in (check_help, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
+              check_runtime_failure, check_generate_through_the_driver, check_ports):
+    check()
+print(f"{passed} passed, {failed} failed")
+sys.exit(1 if failed else 0)

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""What `cmake --install` and `cpack -G DEB` make of the build: the files validate, the man page
+renders without warnings, the package holds what it should, grants no capabilities, has its
+library dependencies computed, and its program runs from the unpacked tree."""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+APP_ID = "org.kvillar.Kvillar"
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+TOOLS = {"desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
+         "man": "man-db", "groff": "groff-base", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev"}
+
+failed = 0
+passed = 0
+
+
+def expect(ok, name, detail=""):
+    global failed, passed
+    if ok:
+        passed += 1
+    else:
+        failed += 1
+        print(f"FAIL {name}: {detail}")
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, env=ENV, **kw)
+
+
+def installed_files(prefix):
+    return {
+        f"{prefix}/bin/kvillar",
+        f"{prefix}/share/applications/{APP_ID}.desktop",
+        f"{prefix}/share/metainfo/{APP_ID}.metainfo.xml",
+        f"{prefix}/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+        f"{prefix}/share/man/man1/kvillar.1.gz",
+    } | {f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--source-dir", required=True)
+    ap.add_argument("--build-dir", required=True)
+    ap.add_argument("--work-dir", required=True)
+    args = ap.parse_args()
+    missing = [f"{t} ({p})" for t, p in TOOLS.items() if shutil.which(t) is None]
+    if missing:
+        print("FAIL: not installed: " + ", ".join(missing) + "; scripts/deps.sh installs them")
+        return 1
+    packaging = os.path.join(args.source_dir, "packaging")
+    shutil.rmtree(args.work_dir, ignore_errors=True)
+    os.makedirs(args.work_dir)
+
+    p = run(["desktop-file-validate", f"{packaging}/{APP_ID}.desktop"])
+    expect(p.returncode == 0 and not (p.stdout + p.stderr).strip(), "desktop-file-validate",
+           p.stdout + p.stderr)
+    p = run(["appstreamcli", "validate", "--no-net", f"{packaging}/{APP_ID}.metainfo.xml"])
+    expect(p.returncode == 0, "appstreamcli validate", p.stdout + p.stderr)
+    page = f"{packaging}/kvillar.1"
+    p = run(["man", "--warnings", "-l", page])
+    expect(p.returncode == 0 and not p.stderr.strip() and "kvillar generate" in p.stdout,
+           "man --warnings", p.stderr)
+    p = run(["groff", "-ww", "-z", "-k", "-man", "-Tutf8", page])
+    expect(p.returncode == 0 and not p.stderr.strip(), "groff -ww", p.stderr)
+
+    # cmake --install into a scratch prefix.
+    prefix = os.path.join(args.work_dir, "prefix")
+    p = run(["cmake", "--install", args.build_dir, "--prefix", prefix])
+    expect(p.returncode == 0, "cmake --install", p.stdout + p.stderr)
+    absent = sorted(f for f in installed_files(prefix) if not os.path.isfile(f))
+    expect(not absent, "installed files", f"missing: {absent}")
+    for s in ICON_SIZES:
+        png = f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png"
+        if os.path.isfile(png):
+            head = open(png, "rb").read(24)
+            size = (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"))
+            expect(head[:8] == b"\x89PNG\r\n\x1a\n" and size == (s, s), f"icon {s}x{s}",
+                   f"{size}")
+
+    # cpack -G DEB.
+    packages = os.path.join(args.work_dir, "deb")
+    p = run(["cpack", "-G", "DEB", "--config", os.path.join(args.build_dir, "CPackConfig.cmake"),
+             "-B", packages])
+    debs = glob.glob(os.path.join(packages, "kvillar_*.deb"))
+    expect(p.returncode == 0 and len(debs) == 1, "cpack -G DEB", p.stdout[-2000:] + p.stderr)
+    if not debs:
+        return report()
+    deb = debs[0]
+    listing = run(["dpkg-deb", "-c", deb]).stdout
+    paths = {line.split()[-1].lstrip(".") for line in listing.splitlines() if line.strip()}
+    absent = sorted(installed_files("/usr") - paths)
+    expect(not absent, "dpkg-deb -c", f"missing: {absent}\n{listing}")
+    modes = [line.split()[0] for line in listing.splitlines() if line.strip()]
+    expect(not any(m[3] in "sS" or m[6] in "sS" for m in modes), "no setuid or setgid file",
+           listing)
+    strays = sorted(x for x in paths if re.search(r"test|bench|\.a$|/include/", x))
+    expect(not strays, "nothing but the program's files", f"{strays}")
+    depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
+    expect("libqt6widgets6" in depends and "libcap2" in depends and "libc6" in depends,
+           "dependencies computed", depends)
+    control = os.path.join(args.work_dir, "control")
+    run(["dpkg-deb", "-e", deb, control])
+    scripts = "".join(open(os.path.join(control, f), errors="replace").read()
+                      for f in ("preinst", "postinst") if os.path.exists(os.path.join(control, f)))
+    expect("setcap" not in scripts and "chmod" not in scripts, "grants no capabilities", scripts)
+
+    unpacked = os.path.join(args.work_dir, "x")
+    run(["dpkg", "-x", deb, unpacked])
+    program = os.path.join(unpacked, "usr", "bin", "kvillar")
+    p = run([program, "--help"], timeout=30)
+    expect(p.returncode == 0 and "Команды" in p.stdout and "--backend" in p.stdout,
+           "packaged --help", f"{p.returncode} {p.stdout[-300:]} {p.stderr}")
+    p = run([program, "generate", "--help"], timeout=30)
+    expect(p.returncode == 0 and p.stdout.startswith("Использование: kvillar generate"),
+           "packaged generate --help", p.stdout[:200] + p.stderr)
+    return report()
+
+
+def report():
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

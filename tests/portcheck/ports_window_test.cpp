@@ -1,0 +1,68 @@
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <gtest/gtest.h>
+
+#include "core/qt/portcheck/ports_window.h"
+#include "tests/ui_analyzer/analyzer_windows.h"
+
+using namespace kv;
+
+namespace {
+
+PortReport sampleReport(int run) {
+    PortReport r;
+    PortEntry com2;
+    com2.heading = "COM2 — /dev/ttyS1";
+    com2.findings.push_back({false, "Устройство", "UART 16550A, порт ввода-вывода 0x2F8", {}});
+    com2.findings.push_back(
+        {true, "Доступ", "нет: <группа> dialout", "sudo usermod -aG dialout ivan"});
+    r.entries.push_back(com2);
+    r.system.push_back({false, "Проверка", "номер " + std::to_string(run), {}});
+    return r;
+}
+
+}  // namespace
+
+TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRecheck) {
+    AnalyzerWindows w;
+    int runs = 0;
+    PortsWindow ports([&runs] { return sampleReport(++runs); });
+    w.form1.setPortsWindow(&ports);
+
+    // The COM items keep their group; the check comes after them.
+    const QList<QAction*> items = w.form1.PortMenu->actions();
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_EQ(items[3], w.form1.Com41);
+    EXPECT_TRUE(items[4]->isSeparator());
+    EXPECT_EQ(items[5]->objectName(), "CheckPorts1");
+    EXPECT_EQ(items[5]->text(), "Проверить порты…");
+    EXPECT_FALSE(items[5]->isCheckable());
+    EXPECT_EQ(w.form1.PortGroup->actions().size(), 4);
+    EXPECT_TRUE(w.form1.Com12->isChecked());
+
+    EXPECT_EQ(runs, 0);  // nothing is looked at before the window is shown
+    w.form1.CheckPorts1->trigger();
+    EXPECT_TRUE(ports.isVisible());
+    EXPECT_EQ(ports.windowTitle(), "Проверка портов");
+    EXPECT_EQ(runs, 1);
+    const QString text = ports.findChild<QTextBrowser*>("ReportView")->toPlainText();
+    EXPECT_TRUE(text.contains("COM2 — /dev/ttyS1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("0x2F8"));
+    EXPECT_TRUE(text.contains("нет: <группа> dialout"));  // shown as text, never as markup
+    EXPECT_TRUE(text.contains("sudo usermod -aG dialout ivan"));
+    EXPECT_TRUE(text.contains("Найдено проблем: 1."));
+    EXPECT_TRUE(w.form1.Com12->isChecked());  // the port choice is untouched
+
+    ports.findChild<QPushButton*>("RecheckButton")->click();
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(ports.ReportView->toPlainText().contains("номер 2"));
+    ports.hide();
+    w.form1.CheckPorts1->trigger();
+    EXPECT_EQ(runs, 2);  // shown again as it was; "Проверить снова" checks afresh
+    ports.findChild<QPushButton*>("CloseButton")->click();
+    EXPECT_FALSE(ports.isVisible());
+}
