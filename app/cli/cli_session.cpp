@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/backends/capabilities.h"
+#include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "core/qt/failure_boundary.h"
 
@@ -68,6 +69,12 @@ CliSession::~CliSession() {
     setFailurePresenter({});
     setMessageBoxPresenter({});
     uart_.reset();
+    // The serial component puts back the settings it found, the driver's drop of DTR and RTS on
+    // the last close among them; the registers' own handle is closed last, so it decides.
+    hardware_->comm.reset();
+    if (keepLines_)
+        if (auto* driver = dynamic_cast<SerialDriverBackend*>(hardware_->backend.registers.get()))
+            driver->keepModemLinesOnClose();
     hardware_.reset();  // before the application it delivers its events through
 }
 

@@ -44,6 +44,10 @@ class CliSession {
     // Runs a handler; a failure is reported by fail().
     bool run(const std::function<void()>& handler);
 
+    // DTR and RTS stay as they are when the program ends (the serial driver would drop them as
+    // it closes the device).
+    void keepModemLinesAtExit() { keepLines_ = true; }
+
     std::function<void()> onInterrupt;
 
   private:
@@ -57,6 +61,7 @@ class CliSession {
     std::unique_ptr<UartAccess> uart_;
     std::unique_ptr<QSocketNotifier> interruptNotifier_;
     std::optional<int> status_;
+    bool keepLines_ = false;
 };
 
 }  // namespace kv

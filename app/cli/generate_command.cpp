@@ -212,8 +212,7 @@ class GenerateRun {
         for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
         engine_.SpeedButton13Click();
         engine_.SpeedButton14Click();
-        if (auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers()))
-            driver->keepModemLinesOnClose();
+        s_.keepModemLinesAtExit();
         if (r_.mode == "single") std::printf("Передано цепочек: %ld\n", trains_);
         if (r_.mode == "bursts") std::printf("Передано пачек: %ld\n", bursts_);
         std::printf("Выход 1 остановлен; DTR = %d, RTS = %d\n", view_.high[0] ? 1 : 0,
