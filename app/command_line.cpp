@@ -37,8 +37,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 std::string usage() {
     return backendUsage() +
            "  --screenshot DIR  нарисовать все окна в файлы PNG в папке DIR (на симуляции) и "
-           "выйти\n" +
-           commandHelp("");
+           "выйти\n"
+           "Команды (без команды открываются окна):\n"
+           "  kvillar ports     проверить последовательные порты\n"
+           "  kvillar generate  генератор без окон\n"
+           "  kvillar capture   запись входов в файл без окон\n"
+           "Справка по команде: kvillar КОМАНДА --help\n";
 }
 
 }  // namespace kv
