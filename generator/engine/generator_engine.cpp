@@ -6,25 +6,10 @@
 #include "core/text_convert.h"
 #include "core/uart_registers.h"
 #include "generator/engine/bit_rate.h"
+#include "generator/engine/timer_rules.h"
 #include "generator/engine/tx_string.h"
 
 namespace kv {
-
-namespace {
-
-// Interval first, then Resolution to the same value, then Enabled: the order every start keeps.
-void startTimer(GeneratorTimer& timer, std::int32_t interval) {
-    timer.setInterval(interval);
-    timer.setResolution(interval);
-    timer.setEnabled(true);
-}
-
-// A timer is stopped only when it runs.
-void stopTimer(GeneratorTimer& timer) {
-    if (timer.Enabled()) timer.setEnabled(false);
-}
-
-}  // namespace
 
 GeneratorEngine::GeneratorEngine(InstrumentState& state, UartAccess& uart, SerialPort& port,
                                  GeneratorView& view, FailureReporter report)
