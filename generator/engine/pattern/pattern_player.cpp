@@ -1,0 +1,99 @@
+#include "generator/engine/pattern/pattern_player.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "generator/engine/timer_rules.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+}  // namespace
+
+PatternPlayer::PatternPlayer(UartAccess& uart, GeneratorTimer& pacing,
+                             HandshakeToggleTimers toggles, const Clock& clock)
+    : uart_(uart), pacing_(pacing), toggles_(toggles), clock_(clock) {}
+
+std::int32_t PatternPlayer::tickIntervalMs(const Pattern& pattern) {
+    std::int32_t interval = 0;
+    for (const PatternStep& step : pattern) interval = std::gcd(interval, step.durationMs);
+    return interval;
+}
+
+void PatternPlayer::start(const Pattern& pattern, Playback playback) {
+    checkPattern(pattern);
+    const std::int32_t interval = tickIntervalMs(pattern);
+    stop();
+    stopTimer(toggles_.output2);
+    stopTimer(toggles_.output3);
+
+    pattern_ = pattern;
+    playback_ = playback;
+    offsetsNs_.assign(1, 0);
+    for (const PatternStep& step : pattern_)
+        offsetsNs_.push_back(offsetsNs_.back() + step.durationMs * kNsPerMs);
+    timings_.assign(pattern_.size(), {});
+    for (std::size_t i = 0; i < pattern_.size(); ++i) timings_[i].plannedNs = offsetsNs_[i];
+    pass_ = 0;
+    next_ = 0;
+    current_.reset();
+    stepsPlayed_ = 0;
+    latestNs_ = 0;
+
+    // The origin is read before the pacing timer takes its own, so that no tick can fall
+    // due before the moment it serves.
+    originNs_ = clock_.nowNs();
+    startTimer(pacing_, interval);
+    playing_ = true;
+    playStep();
+}
+
+void PatternPlayer::stop() {
+    playing_ = false;
+    stopTimer(pacing_);
+}
+
+std::int64_t PatternPlayer::plannedNs() const {
+    return originNs_ + static_cast<std::int64_t>(pass_) * offsetsNs_.back() + offsetsNs_[next_];
+}
+
+void PatternPlayer::onTick() {
+    if (!playing_) return;
+    const std::int64_t now = clock_.nowNs();
+    while (playing_ && plannedNs() <= now) {
+        if (next_ == pattern_.size()) {
+            if (playback_ == Playback::Once) {
+                stop();
+                return;
+            }
+            ++pass_;
+            next_ = 0;
+        }
+        playStep();
+    }
+}
+
+void PatternPlayer::playStep() {
+    const PatternStep& step = pattern_[next_];
+    const std::int64_t planned = plannedNs();
+    try {
+        uart_.WriteModemControl(step.dtr, step.rts);
+    } catch (...) {
+        // A line that cannot be set ends the pattern: one report, not one per tick.
+        stop();
+        throw;
+    }
+    const std::int64_t actual = clock_.nowNs();
+    const std::int64_t passStart = planned - offsetsNs_[next_];
+    timings_[next_].actualNs = actual - passStart;
+    latestNs_ = std::max(latestNs_, actual - planned);
+    ++stepsPlayed_;
+    current_ = next_;
+    if (listener_) listener_({next_, pass_, planned, actual});
+    ++next_;
+}
+
+}  // namespace kv
