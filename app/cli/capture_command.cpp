@@ -1,10 +1,318 @@
+#include <QLocale>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/vcd_file.h"
 #include "app/cli/cli_arguments.h"
+#include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
+#include "core/qt/hires_timer.h"
+#include "core/text_convert.h"
+#include "core/uart_registers.h"
 
 namespace kv {
 
-int runCapture(int&, char**, const std::vector<std::string>&) {
-    throw UsageError("Команда capture в этой версии программы недоступна");
+namespace {
+
+// One sweep holds at most this many samples (the number of clocks is 16-bit); longer free
+// captures run sweep after sweep, with no tick between them lost.
+constexpr long kLongestSweep = 65535;
+constexpr long kLongestCapture = static_cast<long>(kRecordCapacity);
+
+// The analyzer windows' controls as plain values, with the sampling timer.
+class CliAnalyzerView final : public AnalyzerView {
+  public:
+    RunButton run = RunButton::Stop;
+    bool trigger = false;
+    TriggerSource source = TriggerSource::Input4;
+    TriggerEdge edge = TriggerEdge::Rising;
+    std::string clockText = "100", countText = "0";
+    std::function<void()> onStop;
+    TcsHiResTimer timer;
+
+    CliAnalyzerView() { timer.setEnabled(false); }
+
+    RunButton runButtonDown() const override { return run; }
+    void pressStop() override {
+        run = RunButton::Stop;
+        if (onStop) onStop();
+    }
+    bool lampsOn() const override { return false; }
+    bool triggerOn() const override { return trigger; }
+    TriggerSource triggerSource() const override { return source; }
+    TriggerEdge triggerEdge() const override { return edge; }
+    std::string clockPeriodText() const override { return clockText; }
+    std::string clockCountText() const override { return countText; }
+    std::string analysisPeriodText() const override {
+        return intToText(std::int64_t{textToInt(clockText)} * textToInt(countText));
+    }
+    void setStatusPanel(int, const std::string&) override {}
+    void setLamp(int, LampColour) override {}
+    void setSamplingPeriod(std::int32_t ms) override {
+        timer.setInterval(ms);
+        timer.setResolution(ms);
+    }
+    std::int32_t samplingPeriodMs() const override { return timer.Interval(); }
+    std::optional<std::int64_t> tickLatenessNs() const override { return timer.tickLatenessNs(); }
+    void tracesChanged() override {}
+};
+
+struct CaptureRequest {
+    long clockMs = 0;
+    long samples = 0;
+    std::optional<int> triggerInput;  // 1..4
+    TriggerEdge edge = TriggerEdge::Rising;
+    bool csv = false;
+    std::string out = "-";
+};
+
+CaptureRequest readRequest(const CliArguments& a) {
+    CaptureRequest r;
+    if (a.has("--edges"))
+        throw UsageError(
+            "Запись по фронтам (--edges) недоступна: способ доступа к порту не "
+            "сообщает о событиях линий; записывайте с тактом (--clock)");
+    const auto clock = a.number("--clock", 1, 1'000'000);
+    if (!clock) throw UsageError("Не задан такт анализа: --clock МС");
+    r.clockMs = *clock;
+    refuseTogether(a, "--samples", "--duration");
+    if (const auto n = a.number("--samples", 1, kLongestCapture)) {
+        r.samples = *n;
+    } else if (const auto seconds = a.seconds("--duration")) {
+        const double n = std::ceil(*seconds * 1000.0 / static_cast<double>(r.clockMs) - 1e-9);
+        if (n > kLongestCapture)
+            throw UsageError("Запись длиннее " + std::to_string(kLongestCapture) +
+                             " отсчётов не помещается в память: уменьшите --duration или "
+                             "увеличьте --clock");
+        r.samples = std::max(1L, static_cast<long>(n));
+    } else {
+        throw UsageError("Не задано, сколько записывать: --samples N или --duration С");
+    }
+    if (const auto trigger = a.value("--trigger")) {
+        const auto colon = trigger->find(':');
+        const std::string input = trigger->substr(0, colon);
+        const std::string edge = colon == std::string::npos ? "" : trigger->substr(colon + 1);
+        if (input.size() != 1 || input[0] < '1' || input[0] > '4' ||
+            (edge != "rising" && edge != "falling"))
+            throw UsageError(
+                "Параметр --trigger ожидает ВХОД:rising или ВХОД:falling, где ВХОД "
+                "от 1 до 4, а не «" +
+                *trigger + "»");
+        r.triggerInput = input[0] - '0';
+        r.edge = edge == "rising" ? TriggerEdge::Rising : TriggerEdge::Falling;
+        if (r.samples > kLongestSweep + 1)
+            throw UsageError("Запись по запуску (--trigger) — одна развёртка, не более " +
+                             std::to_string(kLongestSweep + 1) + " отсчётов");
+    }
+    r.out = a.value("--out").value_or("-");
+    if (r.out.empty()) throw UsageError("Параметр --out ожидает имя файла или «-»");
+    const auto format = a.word("--format", {"vcd", "csv"});
+    const bool csvName =
+        r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
+                                       [](char x, char y) { return std::tolower(x) == y; });
+    r.csv = format ? *format == "csv" : csvName;
+    return r;
+}
+
+// Sampling pulses shorter than a clock: a change bit set while the level is the same as at the
+// sample before (DCD, DSR, CTS), or RI's trailing edge while RI was already low.
+long glitches(const CaptureRecord& record) {
+    constexpr std::uint8_t kDelta[3][2] = {{uart::kMsrDcd, uart::kMsrDeltaDcd},
+                                           {uart::kMsrDsr, uart::kMsrDeltaDsr},
+                                           {uart::kMsrCts, uart::kMsrDeltaCts}};
+    long count = 0;
+    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq) {
+        const std::uint8_t before = record.at(seq - 1).status, now = record.at(seq).status;
+        for (const auto& [line, delta] : kDelta)
+            if ((now & delta) && !((before ^ now) & line)) ++count;
+        if ((now & uart::kMsrTrailingRi) && !(before & uart::kMsrRi)) ++count;
+    }
+    return count;
+}
+
+struct Intervals {
+    double meanNs = 0;
+    std::int64_t p99Ns = 0;
+    std::size_t count = 0;
+};
+
+// Every interval between consecutive samples of one sweep, over all sweeps.
+Intervals intervals(const CaptureRecord& record) {
+    std::vector<std::int64_t> all;
+    all.reserve(record.size());
+    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq) {
+        const RecordSample& a = record.at(seq - 1);
+        const RecordSample& b = record.at(seq);
+        const bool nextSweepTriggered =
+            a.sweep != b.sweep && record.sweep(record.sweepNumber(b)).settings.triggered;
+        if (!nextSweepTriggered) all.push_back(b.timeNs - a.timeNs);
+    }
+    Intervals r;
+    r.count = all.size();
+    if (all.empty()) return r;
+    double sum = 0;
+    for (std::int64_t v : all) sum += static_cast<double>(v);
+    r.meanNs = sum / static_cast<double>(all.size());
+    const std::size_t rank = (all.size() * 99 + 99) / 100;  // nearest rank
+    std::nth_element(all.begin(), all.begin() + static_cast<long>(rank - 1), all.end());
+    r.p99Ns = all[rank - 1];
+    return r;
+}
+
+class CaptureRun {
+  public:
+    CaptureRun(CliSession& session, const CaptureRequest& request)
+        : s_(session),
+          r_(request),
+          engine_(session.state(), session.uart(), view_, session.clock()),
+          separator_(QLocale().decimalPoint().size() == 1 &&
+                             QLocale().decimalPoint()[0].unicode() < 0x80
+                         ? static_cast<char>(QLocale().decimalPoint()[0].unicode())
+                         : '.') {}
+
+    void start() {
+        const Backend& backend = s_.hardware().backend;
+        engine_.record().setBackend({backendKindName(backend.kind), backend.label});
+        s_.uart().DeriveUartBase();
+        view_.clockText = intToText(r_.clockMs);
+        view_.setSamplingPeriod(static_cast<std::int32_t>(r_.clockMs));
+        const bool oneSweep = r_.triggerInput || r_.samples <= kLongestSweep;
+        if (r_.triggerInput) {
+            view_.trigger = true;
+            const TriggerSource sources[] = {TriggerSource::Input1, TriggerSource::Input2,
+                                             TriggerSource::Input3, TriggerSource::Input4};
+            view_.source = sources[*r_.triggerInput - 1];
+            view_.edge = r_.edge;
+        }
+        // A free sweep records its number of clocks; a triggered one the trigger sample more.
+        const long clocks = r_.triggerInput ? r_.samples - 1 : std::min(r_.samples, kLongestSweep);
+        view_.countText = intToText(clocks);
+        view_.run = oneSweep ? RunButton::Single : RunButton::Continuous;
+        view_.onStop = [this] { s_.run([this] { stop(); }); };
+        view_.timer.setOnTimer([this] { tick(); });
+        s_.onInterrupt = [this] { stop(); };
+        // The run starts once the event loop runs, so the first tick is not held up by start-up.
+        QTimer::singleShot(0, &progress_, [this, oneSweep] {
+            s_.run([this, oneSweep] {
+                oneSweep ? engine_.SpeedButton1Click() : engine_.SpeedButton2Click();
+                view_.timer.setEnabled(true);
+            });
+        });
+        terminal_ = ::isatty(STDERR_FILENO) == 1;
+        if (terminal_) {
+            progress_.setInterval(200);
+            QObject::connect(&progress_, &QTimer::timeout, &progress_, [this] { showProgress(); });
+            progress_.start();
+        }
+    }
+
+  private:
+    void tick() {
+        engine_.csHiResTimer1Timer();
+        if (view_.run == RunButton::Continuous &&
+            engine_.record().size() >= static_cast<std::size_t>(r_.samples))
+            stop();
+    }
+
+    // Sampling ends, the file is written, the summary printed.
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        view_.timer.setEnabled(false);
+        view_.run = RunButton::Stop;
+        progress_.stop();
+        if (terminal_) std::fputs("\r\033[K", stderr);
+        const CaptureRecord& record = engine_.record();
+        if (r_.out == "-") {
+            StreamSink sink(std::cout);
+            r_.csv ? writeCsv(record, sink) : writeVcd(record, sink);
+            std::cout.flush();
+        } else {
+            r_.csv ? writeCsv(record, r_.out) : writeVcd(record, r_.out);
+        }
+        summary();
+        s_.finish(0);
+    }
+
+    std::string ms(double ns) const {
+        const auto us = static_cast<std::int64_t>(std::llround(ns / 1000.0));
+        return fixed3(us, 1000, separator_) + " мс";
+    }
+
+    void summary() {
+        const CaptureRecord& record = engine_.record();
+        std::uint32_t late = 0, merged = 0;
+        for (std::uint64_t n = record.firstSweep(); n < record.endSweep(); ++n) {
+            late += record.sweep(n).lateTicks;
+            merged += record.sweep(n).mergedTicks;
+        }
+        const Intervals iv = intervals(record);
+        std::string line = "Отсчётов: " + std::to_string(record.size()) + " из " +
+                           std::to_string(r_.samples) + "; такт: задан " +
+                           std::to_string(r_.clockMs) + " мс, измерен ";
+        line += iv.count ? ms(iv.meanNs) + " (p99 " + ms(static_cast<double>(iv.p99Ns)) + ")"
+                         : std::string("—");
+        line += "; опоздавших тактов: " + std::to_string(late);
+        if (merged) line += ", из них на целый такт: " + std::to_string(merged);
+        line += "; сбоев короче такта: " + std::to_string(glitches(record));
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+
+    void showProgress() {
+        const std::size_t done = engine_.record().size();
+        const int width = 30;
+        const int filled = static_cast<int>(static_cast<double>(width) * static_cast<double>(done) /
+                                            static_cast<double>(r_.samples));
+        const long leftMs = (r_.samples - static_cast<long>(done)) * r_.clockMs;
+        std::string bar(static_cast<std::size_t>(std::clamp(filled, 0, width)), '#');
+        bar.resize(width, '.');
+        if (view_.trigger && done == 0)
+            std::fprintf(stderr, "\r[%s] ожидание запуска\033[K", bar.c_str());
+        else
+            std::fprintf(stderr, "\r[%s] %zu/%ld, осталось %ld с\033[K", bar.c_str(), done,
+                         r_.samples, (leftMs + 999) / 1000);
+        std::fflush(stderr);
+    }
+
+    CliSession& s_;
+    CaptureRequest r_;
+    CliAnalyzerView view_;
+    AnalyzerEngine engine_;
+    char separator_;
+    QTimer progress_;
+    bool terminal_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments) {
+    const CliArguments a("capture", arguments,
+                         {{"--backend", true},
+                          {"--com", true},
+                          {"--sim-inputs", true},
+                          {"--port", true},
+                          {"--clock", true},
+                          {"--samples", true},
+                          {"--duration", true},
+                          {"--trigger", true},
+                          {"--edges", false},
+                          {"--format", true},
+                          {"--out", true}});
+    const CaptureRequest request = readRequest(a);
+    CliSession session(argc, argv, a.backend(), a.port());
+    CaptureRun run(session, request);
+    session.run([&] { run.start(); });
+    return session.exec();
 }
 
 }  // namespace kv

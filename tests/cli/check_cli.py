@@ -56,6 +56,20 @@ USAGE_ERRORS = [
     (["generate", "--frequency", "10"], "Неизвестный параметр команды generate: «--frequency»"),
     (["generate", "--port"], "Параметру --port не хватает значения"),
     (["ports", "--com", "7=/dev/x"], "--com"),
+    (["capture", "--backend", "sim", "--samples", "10"], "Не задан такт анализа: --clock МС"),
+    (["capture", "--backend", "sim", "--clock", "1"], "--samples N или --duration С"),
+    (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--duration", "1"],
+     "нельзя задавать вместе"),
+    (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--edges"],
+     "Запись по фронтам (--edges) недоступна"),
+    (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--trigger", "5:up"],
+     "--trigger ожидает ВХОД:rising или ВХОД:falling"),
+    (["capture", "--backend", "sim", "--clock", "1", "--samples", "70000", "--trigger",
+      "1:rising"], "не более 65536 отсчётов"),
+    (["capture", "--backend", "sim", "--clock", "1", "--duration", "2000"],
+     "не помещается в память"),
+    (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--format", "wav"],
+     "--format ожидает одно из: vcd, csv"),
 ]
 
 
@@ -151,7 +165,66 @@ def check_ports():
            "ports on a tree", f"{code} {out!r} {err!r}")
 
 
-for check in (check_help, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
+def check_capture():
+    code, out, err = run("capture", "--backend", "sim", "--clock", "2", "--samples", "50",
+                         "--format", "csv")
+    rows = out.splitlines()
+    expect(code == 0 and rows[0].startswith('"Время, мс","Отсчёт"') and len(rows) == 51
+           and err.startswith("Отсчётов: 50 из 50; такт: задан 2 мс, измерен "),
+           "capture to standard output", f"{code} {len(rows)} rows, {err!r}")
+
+    with tempfile.TemporaryDirectory() as d:
+        # The demonstration inputs: input 4 (RI) toggles every 200 ms.
+        code, out, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--clock",
+                             "10", "--duration", "0.4", "--trigger", "4:rising", "--out",
+                             f"{d}/trace.vcd")
+        dump = open(f"{d}/trace.vcd").read() if os.path.exists(f"{d}/trace.vcd") else ""
+        expect(code == 0 and out == "" and "triggered=1" in dump and "trigger=on" in dump
+               and "$comment kvillar-end samples=40 $end" in dump and "Отсчётов: 40 из 40" in err,
+               "triggered capture to a file", f"{code} {err!r} {dump[-300:]!r}")
+
+        p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--clock", "1", "--samples",
+                              "100000", "--out", f"{d}/long.csv"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=ENV)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and p.poll() is None:
+            time.sleep(0.3)  # some samples in
+            break
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate(timeout=30)
+        rows = open(f"{d}/long.csv").read().splitlines() if os.path.exists(f"{d}/long.csv") else []
+        expect(p.returncode == 0 and 1 < len(rows) < 100001 and
+               err.startswith(f"Отсчётов: {len(rows) - 1} из 100000"),
+               "Ctrl-C ends a capture and still writes it", f"{p.returncode} {len(rows)} {err!r}")
+
+    # On a terminal, a progress bar with the time left goes to standard error.
+    master, slave = os.openpty()
+    p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--clock", "5", "--samples",
+                          "120", "--out", "/dev/null"], stdout=subprocess.PIPE, stderr=slave,
+                         env=ENV)
+    os.close(slave)
+    shown = bytearray()
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        shown += chunk
+    p.wait(timeout=30)
+    os.close(master)
+    text = shown.decode(errors="replace")
+    expect(p.returncode == 0 and "\r[#" in text and "/120, осталось" in text
+           and "Отсчётов: 120 из 120" in text, "progress on a terminal", repr(text[-300:]))
+
+    code, out, err = run("capture", "--backend", "sim", "--clock", "1", "--samples", "3",
+                         "--out", "/nonexistent/x.vcd")
+    expect(code == 1 and "Не удалось записать файл «/nonexistent/x.vcd»" in err,
+           "a file that cannot be written", f"{code} {err!r}")
+
+
+for check in (check_help, check_capture, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
               check_runtime_failure, check_generate_through_the_driver, check_ports):
     check()
 print(f"{passed} passed, {failed} failed")
