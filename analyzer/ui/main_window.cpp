@@ -216,7 +216,7 @@ void TForm1::buildControls(QWidget* client) {
         placeAt(row, 76, top, 581, 28);
         row->setSamples([this, i] { return engine_.traces()[i].size(); },
                         [this, i](std::size_t k) { return engine_.traces()[i].high(k); });
-        row->setAccessibleName(QStringLiteral("Трасса ") + inputName(i + 1));
+        row->setAccessibleName(inputName(i + 1));
         rows[i] = row;
 
         captions[i] =

@@ -362,6 +362,32 @@ TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
     EXPECT_GE(inked, f.Label1->cellWidth() - 1) << "the 58th sample's line spans its cell";
 }
 
+// A screen reader hears each trace under its input's name, and what it holds: the number of
+// samples and the level of the last one.
+TEST_F(MainWindowTest, TracesReachAScreenReader) {
+    const std::pair<kv::TraceRow*, const char*> rows[] = {
+        {f.Label1, "Вх. 1"}, {f.Label13, "Вх. 2"}, {f.Label14, "Вх. 3"}, {f.Label15, "Вх. 4"}};
+    auto description = [](kv::TraceRow* row) {
+        return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Description);
+    };
+    for (auto [row, name] : rows) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(name));
+        EXPECT_EQ(a->role(), QAccessible::Chart);
+        EXPECT_EQ(description(row), QStringLiteral("Отсчётов: 0"));
+    }
+    w.setOutputs(true, false);  // DTR loops back to inputs 1 and 2
+    f.SpeedButton2->click();
+    w.tick(3);
+    EXPECT_EQ(description(f.Label1), QStringLiteral("Отсчётов: 3; последний: высокий уровень"));
+    EXPECT_EQ(description(f.Label14), QStringLiteral("Отсчётов: 3; последний: низкий уровень"));
+    w.setOutputs(false, true);  // RTS loops back to inputs 3 and 4
+    w.tick();
+    EXPECT_EQ(description(f.Label13), QStringLiteral("Отсчётов: 4; последний: низкий уровень"));
+    EXPECT_EQ(description(f.Label15), QStringLiteral("Отсчётов: 4; последний: высокий уровень"));
+}
+
 // A person (or a test from outside) finds each control under a name.
 TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     for (QWidget* window : std::initializer_list<QWidget*>{&f, &w.form2, &w.form4, &w.about}) {
@@ -379,7 +405,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Shape3)->text(QAccessible::Name),
               QStringLiteral("Индикатор Вх. 2"));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Label14)->text(QAccessible::Name),
-              QStringLiteral("Трасса Вх. 3"));
+              QStringLiteral("Вх. 3"));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "core/qt/controls/trace_row_accessible.h"
+
 namespace kv {
 
 namespace {
@@ -15,6 +17,7 @@ const QChar kLowGlyph(u'_');
 }  // namespace
 
 TraceRow::TraceRow(QWidget* parent) : QWidget(parent) {
+    installTraceRowAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     renderGlyphs();
 }
@@ -105,6 +108,15 @@ QString TraceRow::caption() const {
     result.reserve(static_cast<qsizetype>(n));
     for (std::size_t i = 0; i < n; ++i) result.append(level_(i) ? kHighGlyph : kLowGlyph);
     return result;
+}
+
+QString TraceRow::description() const {
+    const std::size_t n = sampleCount();
+    QString text = QStringLiteral("Отсчётов: %1").arg(n);
+    if (n > 0)
+        text += level_(n - 1) ? QStringLiteral("; последний: высокий уровень")
+                              : QStringLiteral("; последний: низкий уровень");
+    return text;
 }
 
 void TraceRow::updateCache() const {

@@ -43,6 +43,8 @@ class TraceRow : public QWidget {
     int cellLeft(std::size_t index) const { return static_cast<int>(index) * cellWidth_; }
     // The row's samples as text; built on demand, not used for drawing.
     QString caption() const;
+    // What the row holds, for a screen reader: "Отсчётов: 12; последний: высокий уровень".
+    QString description() const;
 
     // The paint path of the row, also for off-screen rendering.
     void paintCells(QPainter& painter) const;
