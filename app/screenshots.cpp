@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -12,11 +15,14 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/main_window.h"
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/failure.h"
@@ -102,6 +108,46 @@ void save(QWidget* window, const std::string& dir, const std::string& name) {
     writeFile(dir, name, png);
 }
 
+// Ticks of simulated time, `periodMs` apart.
+void runTicks(const Windows& w, FakeClock& clock, int ticks, int periodMs) {
+    for (int i = 0; i < ticks; ++i) {
+        clock.advanceMs(periodMs);
+        guarded([&] { w.form1->csHiResTimer1Timer(); });
+    }
+}
+
+// The record behind the viewer's picture: the main window's sweep run to its end, then a
+// triggered capture at a 10 ms clock, with the cursors on a pulse of input 2 in the capture.
+void recordForViewer(const Windows& w, FakeClock& clock) {
+    runTicks(w, clock, 10, 50);
+    w.form2->Edit1->setText(QStringLiteral("10"));
+    w.form2->Edit2->setText(QStringLiteral("300"));
+    w.form2->BitBtn1->click();
+    runTicks(w, clock, 1, 50);  // applies the new timebase
+    w.form1->CheckBox2->setChecked(true);
+    w.form1->SpeedButton1->click();
+    for (int i = 0; i < 1000 && !w.form1->SpeedButton4->isChecked(); ++i) runTicks(w, clock, 1, 10);
+
+    RecordLanes* lanes = w.record->Lanes;
+    w.record->refresh();
+    lanes->fit();
+    const CaptureRecord& record = w.record->shownRecord();
+    if (record.empty()) return;
+    const Sweep& capture = record.sweep(record.endSweep() - 1);
+    constexpr std::uint8_t kInput2 = kInputMasks[1];
+    std::optional<std::int64_t> rise;
+    for (std::uint64_t n = capture.firstSample + 1; n < record.endSample(); ++n) {
+        const bool was = (record.at(n - 1).status & kInput2) != 0;
+        const bool is = (record.at(n).status & kInput2) != 0;
+        if (!rise && !was && is) rise = record.at(n).timeNs;
+        if (rise && was && !is) {
+            lanes->setCursor(0, *rise);
+            lanes->setCursor(1, record.at(n).timeNs);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock) {
@@ -127,6 +173,13 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
         writeSampleSystem(sample.path().toStdString(), std::make_shared<TableSerialInfoQuery>());
     PortsWindow ports([&environment] { return checkPorts(BackendOptions{}, environment); });
     save(&ports, dir, "ports-window.png");
+    if (w.record != nullptr) {
+        w.record->resize(960, 600);
+        w.record->show();
+        QApplication::processEvents();
+        recordForViewer(w, clock);
+        save(w.record, dir, "record-window.png");
+    }
 }
 
 }  // namespace kv

@@ -11,19 +11,21 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TAbout;
+class RecordWindow;
 
 struct Windows {
     TForm1* form1 = nullptr;
     TForm3* form3 = nullptr;
     TForm2* form2 = nullptr;
     TAbout* about = nullptr;
+    RecordWindow* record = nullptr;
     TForm4* form4 = nullptr;
 };
 
-// Renders every window into dir (made if it does not exist) as PNG files, the main window in
+// Renders every window into dir (made if it does not exist) as PNG files: the main window in
 // the middle of a single sweep on the simulation, whose time `clock` is advanced one sampling
-// period per tick. A folder or file that cannot be written fails with a message naming the
-// folder and the reason.
+// period per tick, and the record's viewer over that sweep and a triggered capture after it.
+// A folder or file that cannot be written fails with a message naming the folder and the reason.
 void writeScreenshots(const std::string& dir, const Windows& windows, FakeClock& clock);
 
 }  // namespace kv

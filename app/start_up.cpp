@@ -5,6 +5,7 @@
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/main_window.h"
+#include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/qt/failure_boundary.h"
@@ -40,10 +41,14 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     windows.form4 = construct<TForm4>();
     guarded([&] { windows.form4->FormCreate(); });
     windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
+    // The record's viewer comes after the instrument's own windows.
+    windows.record = construct<RecordWindow>(windows.form1->engine().record());
+    windows.form1->setRecordWindow(windows.record);
     return windows;
 }
 
 void destroyWindows(Windows& windows) {
+    delete windows.record;  // before the record it shows
     delete windows.form4;
     delete windows.about;
     delete windows.form2;

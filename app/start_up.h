@@ -11,7 +11,7 @@ namespace kv {
 // The five windows, created in the order the instrument has always created them; each creation
 // handler runs inside the handler boundary, so a failure there is reported and start-up goes on.
 // A window failing while it is constructed is the "Application Error" report and the end of the
-// program. The main window is not shown yet.
+// program. The record's viewer follows them. The main window is not shown yet.
 Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
                       SerialPort& serialPort);
 

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/qt/connect_guarded.h"
@@ -288,6 +289,24 @@ void TForm1::buildMenu() {
 
     FileMenu = bar->addMenu(QStringLiteral("Файл"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    // The record's file items stand above "Выход"; each first shows the viewer it acts on.
+    auto recordItem = [&](const char* name, const QString& text, auto action) {
+        QAction* item = FileMenu->addAction(text);
+        item->setObjectName(QLatin1String(name));
+        connectGuarded(item, &QAction::triggered, this, [this, action] {
+            if (record_ == nullptr) return;
+            showWindow(record_);
+            action(*record_);
+        });
+        return item;
+    };
+    OpenRecordItem = recordItem("OpenRecordItem", QStringLiteral("Открыть запись…"),
+                                [](RecordWindow& r) { r.openRecord(); });
+    SaveRecordItem = recordItem("SaveRecordItem", QStringLiteral("Сохранить запись…"),
+                                [](RecordWindow& r) { r.saveRecord(); });
+    SavePictureItem = recordItem("SavePictureItem", QStringLiteral("Сохранить картинку…"),
+                                 [](RecordWindow& r) { r.savePicture(); });
+    FileMenu->addSeparator();
     N3 = FileMenu->addAction(QStringLiteral("Выход"));
     N3->setObjectName(QStringLiteral("N3"));
     connectGuarded(N3, &QAction::triggered, this, [this] { N3Click(); });
@@ -305,6 +324,8 @@ void TForm1::buildMenu() {
                     [](TForm1* f) -> QWidget* { return f->trigger_; });
     TxD1 = windowItem("TxD1", QStringLiteral("Выходные линии"),
                       [](TForm1* f) -> QWidget* { return f->outputLines_; });
+    RecordItem = windowItem("RecordItem", QStringLiteral("Запись"),
+                            [](TForm1* f) -> QWidget* { return f->record_; });
 
     PortMenu = bar->addMenu(QStringLiteral("Порт"));
     PortMenu->setObjectName(QStringLiteral("PortMenu"));

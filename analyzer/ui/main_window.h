@@ -23,6 +23,7 @@ class QStatusBar;
 
 namespace kv {
 
+class RecordWindow;
 class TAbout;
 class TForm2;
 class TForm4;
@@ -41,6 +42,9 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidget* outputLines);
     // The port check, shown by "Порт" → "Проверить порты…".
     void setPortsWindow(QWidget* ports) { ports_ = ports; }
+    // The record's viewer, reached from the menu items "Запись", "Открыть запись…",
+    // "Сохранить запись…" and "Сохранить картинку…".
+    void setRecordWindow(RecordWindow* record) { record_ = record; }
     // Which hardware the instrument works on, shown at the right of the status bar.
     void setBackendLabel(const QString& text);
 
@@ -113,10 +117,14 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QLabel* TransmitPanel;
 
     QMenu* FileMenu;
+    QAction* OpenRecordItem;
+    QAction* SaveRecordItem;
+    QAction* SavePictureItem;
     QAction* N3;
     QAction* N7;
     QAction* N1;
     QAction* TxD1;
+    QAction* RecordItem;
     QMenu* PortMenu;
     QActionGroup* PortGroup;
     QAction* Com11;
@@ -154,6 +162,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     TForm4* trigger_ = nullptr;
     QWidget* outputLines_ = nullptr;
     QWidget* ports_ = nullptr;
+    RecordWindow* record_ = nullptr;
 };
 
 // Show a modeless window, or bring it forward when it is already shown.

@@ -16,7 +16,8 @@ namespace kv {
 namespace {
 
 constexpr int kNameWidth = 104;
-constexpr int kAxisHeight = 22;
+constexpr int kAxisHeight = 34;  // tick labels above, cursor and trigger flags below
+constexpr int kFlagTop = 18;
 constexpr int kMinTickSpacing = 90;  // pixels between tick marks at least
 constexpr double kMinNsPerPixel = 100;
 constexpr double kMaxNsPerPixel = 1e11;
@@ -287,8 +288,8 @@ void RecordLanes::paintAxis(QPainter& painter, double stepNs) const {
     for (double t = std::ceil(from / stepNs) * stepNs; t <= to; t += stepNs) {
         const int x = xOf(t + static_cast<double>(originNs_));
         painter.setPen(kText);
-        painter.drawLine(x, kAxisHeight - 5, x, kAxisHeight - 1);
-        painter.drawText(x + 3, kAxisHeight - 7, QString::fromStdString(tickText(t, stepNs)));
+        painter.drawLine(x, 2, x, kAxisHeight - 1);
+        painter.drawText(x + 3, kFlagTop - 4, QString::fromStdString(tickText(t, stepNs)));
         grid.append(QLine(x, kAxisHeight, x, height()));
     }
     painter.setPen(kGrid);
@@ -375,8 +376,8 @@ void RecordLanes::paintMarks(QPainter& painter, double) const {
     for (const QLine& line : triggers) {
         // A small flag on the axis marks the trigger sample.
         const int x = line.x1();
-        const QPoint flag[] = {QPoint(x, kAxisHeight - 1), QPoint(x - 4, kAxisHeight - 9),
-                               QPoint(x + 4, kAxisHeight - 9)};
+        const QPoint flag[] = {QPoint(x, kAxisHeight - 1), QPoint(x - 5, kFlagTop + 2),
+                               QPoint(x + 5, kFlagTop + 2)};
         painter.drawPolygon(flag, 3);
     }
     painter.setBrush(Qt::NoBrush);
@@ -389,7 +390,7 @@ void RecordLanes::paintMarks(QPainter& painter, double) const {
         painter.drawLine(x, kAxisHeight, x, height());
         const QString label = cursorName(k);
         const int labelWidth = painter.fontMetrics().horizontalAdvance(label) + 6;
-        const QRect box(x + 1, 2, labelWidth, kAxisHeight - 12);
+        const QRect box(x + 1, kFlagTop, labelWidth, kAxisHeight - kFlagTop - 2);
         painter.fillRect(box, kCursorColours[k]);
         painter.setPen(Qt::black);
         painter.drawText(box, Qt::AlignCenter, label);

@@ -1,5 +1,7 @@
 #include "analyzer/engine/record_view/timed_samples.h"
 
+#include "analyzer/engine/analyzer_engine.h"
+
 namespace kv {
 
 std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index) {
@@ -12,6 +14,10 @@ std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index) {
 }
 
 namespace {
+
+// The status bits of the four inputs; the others (the change bits) are no level.
+constexpr std::uint8_t kInputLines =
+    kInputMasks[0] | kInputMasks[1] | kInputMasks[2] | kInputMasks[3];
 
 // The first index whose sample is not before timeNs (or, with `strictly`, is after it).
 std::size_t partition(const TimedSamples& samples, std::int64_t timeNs, bool strictly) {
@@ -48,7 +54,7 @@ std::optional<std::int64_t> nearestChangeNs(const TimedSamples& samples, std::in
         if (i == 0) return false;
         const TimedSample before = samples.at(i - 1);
         const TimedSample s = samples.at(i);
-        return before.sweep == s.sweep && before.status != s.status;
+        return before.sweep == s.sweep && ((before.status ^ s.status) & kInputLines) != 0;
     };
     const std::size_t n = samples.size();
     if (forward) {

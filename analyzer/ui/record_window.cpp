@@ -1,0 +1,608 @@
+#include "analyzer/ui/record_window.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/engine/record_view/measurements.h"
+#include "analyzer/engine/record_view/time_text.h"
+#include "analyzer/ui/record_lanes.h"
+#include "core/failure.h"
+#include "core/qt/connect_guarded.h"
+#include "core/qt/failure_boundary.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kPollMs = 50;  // how often a shown window looks for new samples
+constexpr int kScrollUnits = 100'000;
+constexpr int kPanelRefreshChanges = 200;  // samples between two refreshes of a growing sweep
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString dash() {
+    return QStringLiteral("—");
+}
+
+QString optionalDuration(const std::optional<std::int64_t>& ns) {
+    return ns ? text(durationText(static_cast<double>(*ns))) : dash();
+}
+
+const char* const kMeasureHeaders[] = {"Фронты",      "Высокий",      "Период",
+                                       "Частота",     "Мин. высокий", "Макс. высокий",
+                                       "Мин. низкий", "Макс. низкий"};
+
+QString triggerSourceText(TriggerSource source) {
+    switch (source) {
+        case TriggerSource::Input1:
+            return QStringLiteral("по входу 1");
+        case TriggerSource::Input2:
+            return QStringLiteral("по входу 2");
+        case TriggerSource::Input3:
+            return QStringLiteral("по входу 3");
+        case TriggerSource::Input4:
+            return QStringLiteral("по входу 4");
+        case TriggerSource::Output2Clocks:
+            return QStringLiteral("по тактам вых. 2");
+        case TriggerSource::Output3Clocks:
+            return QStringLiteral("по тактам вых. 3");
+    }
+    return QString();
+}
+
+QString defaultChooser(FileChoice choice, QWidget* parent) {
+    QString filter;
+    QString selected;
+    QString path;
+    switch (choice) {
+        case FileChoice::OpenRecord:
+            return QFileDialog::getOpenFileName(
+                parent, QStringLiteral("Открыть запись"), QString(),
+                QStringLiteral("Записи VCD (*.vcd);;Все файлы (*)"));
+        case FileChoice::SaveRecord:
+            filter = QStringLiteral("VCD (*.vcd);;CSV (*.csv)");
+            path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить запись"),
+                                                QStringLiteral("запись.vcd"), filter, &selected);
+            break;
+        case FileChoice::SavePicture:
+            filter = QStringLiteral("PNG (*.png);;SVG (*.svg)");
+            path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить картинку"),
+                                                QStringLiteral("запись.png"), filter, &selected);
+            break;
+    }
+    // A name typed without an extension takes the one of the chosen type.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        const qsizetype star = selected.indexOf(QLatin1String("*."));
+        if (star >= 0) path += selected.mid(star + 1, selected.indexOf(u')') - star - 1);
+    }
+    return path;
+}
+
+}  // namespace
+
+// A save running on a thread of its own over a copy of the record. The thread never reports
+// anything itself: the GUI thread looks at the progress and, when it is done, takes the
+// failure (if any) and raises it inside the handler boundary.
+struct RecordWindow::SaveJob {
+    CaptureRecord snapshot;
+    QString path;
+    std::atomic<double> progress{0};
+    std::atomic<bool> done{false};
+    std::atomic<bool> cancel{false};
+    std::exception_ptr failure;
+    std::thread thread;
+
+    ~SaveJob() {
+        cancel = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
+    : QWidget(parent, Qt::Window), live_(live), chooser_(defaultChooser) {
+    setObjectName(QStringLiteral("RecordWindow"));
+    setWindowTitle(QStringLiteral("Запись"));
+    buildControls();
+    resize(900, 560);
+
+    // Neither timer is a user action: a failure of a save is reported by its own box.
+    poll_ = new QTimer(this);
+    poll_->setInterval(kPollMs);
+    connect(poll_, &QTimer::timeout, this, [this] { guarded([this] { refresh(); }); });
+    saveWatch_ = new QTimer(this);
+    saveWatch_->setInterval(kPollMs);
+    connect(saveWatch_, &QTimer::timeout, this, [this] { guarded([this] { saveFinished(); }); });
+
+    showRecord(live_);
+}
+
+RecordWindow::~RecordWindow() = default;
+
+void RecordWindow::buildControls() {
+    auto* top = new QVBoxLayout(this);
+
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const char* name, const QString& caption, const QString& accessible) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAccessibleName(accessible);
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+        return b;
+    };
+    FitButton = button("FitButton", QStringLiteral("Вписать"), QStringLiteral("Вписать запись"));
+    ZoomInButton = button("ZoomInButton", QStringLiteral("+"), QStringLiteral("Крупнее"));
+    ZoomOutButton = button("ZoomOutButton", QStringLiteral("−"), QStringLiteral("Мельче"));
+    FollowButton = button("FollowButton", QStringLiteral("Следить"),
+                          QStringLiteral("Следить за новыми отсчётами"));
+    FollowButton->setCheckable(true);
+    LiveButton = button("LiveButton", QStringLiteral("Идущая запись"),
+                        QStringLiteral("Показать идущую запись"));
+    SourceLabel = new QLabel(this);
+    SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
+    SourceLabel->setTextFormat(Qt::PlainText);
+    bar->addWidget(SourceLabel, 1);
+    top->addLayout(bar);
+
+    Lanes = new RecordLanes(this);
+    top->addWidget(Lanes, 1);
+    TimeScroll = new QScrollBar(Qt::Horizontal, this);
+    TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
+    TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
+    top->addWidget(TimeScroll);
+
+    auto* cursors = new QHBoxLayout;
+    auto readout = [&](const char* name, const QString& accessible) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setAccessibleName(accessible);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        cursors->addWidget(l, 1);
+        return l;
+    };
+    CursorT1 = readout("CursorT1", QStringLiteral("Курсор t1"));
+    CursorT2 = readout("CursorT2", QStringLiteral("Курсор t2"));
+    CursorDelta = readout("CursorDelta", QStringLiteral("Между курсорами"));
+    CursorFrequency = readout("CursorFrequency", QStringLiteral("Частота по курсорам"));
+    top->addLayout(cursors);
+
+    MeasureTable = new QTableWidget(4, 8, this);
+    MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
+    MeasureTable->setAccessibleName(QStringLiteral("Измерения между курсорами"));
+    MeasureTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MeasureTable->setTabKeyNavigation(false);
+    MeasureTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    QStringList headers;
+    for (const char* h : kMeasureHeaders) headers << QString::fromUtf8(h);
+    MeasureTable->setHorizontalHeaderLabels(headers);
+    QStringList rows;
+    for (int i = 0; i < 4; ++i) rows << RecordLanes::inputName(i);
+    MeasureTable->setVerticalHeaderLabels(rows);
+    MeasureTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    MeasureTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    MeasureTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MeasureTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) MeasureTable->setItem(r, c, new QTableWidgetItem(dash()));
+    top->addWidget(MeasureTable);
+
+    auto* panel = new QGroupBox(QStringLiteral("Отсчёты развёртки"), this);
+    panel->setObjectName(QStringLiteral("SweepPanel"));
+    auto* grid = new QGridLayout(panel);
+    auto figure = [&](const char* name, int row, int column, int span = 1) {
+        auto* l = new QLabel(panel);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        grid->addWidget(l, row, column, 1, span);
+        return l;
+    };
+    SweepLabel = figure("SweepLabel", 0, 0, 2);
+    ClockLabel = figure("ClockLabel", 1, 0);
+    IntervalLabel = figure("IntervalLabel", 1, 1);
+    LateLabel = figure("LateLabel", 2, 0);
+    PaceLabel = figure("PaceLabel", 2, 1);
+    DroppedLabel = figure("DroppedLabel", 3, 0, 2);
+    top->addWidget(panel);
+
+    SaveProgress = new QProgressBar(this);
+    SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+    SaveProgress->setAccessibleName(QStringLiteral("Сохранение записи"));
+    SaveProgress->setRange(0, 1000);
+    SaveProgress->setVisible(false);
+    top->addWidget(SaveProgress);
+
+    // The buttons are the user's actions; the rest is the window keeping its parts in step,
+    // which raises nothing.
+    connectGuarded(FitButton, &QPushButton::clicked, this, [this] { Lanes->fit(); });
+    connectGuarded(ZoomInButton, &QPushButton::clicked, this, [this] { Lanes->zoom(2); });
+    connectGuarded(ZoomOutButton, &QPushButton::clicked, this, [this] { Lanes->zoom(0.5); });
+    connectGuarded(FollowButton, &QPushButton::clicked, this,
+                   [this](bool on) { Lanes->setFollowing(on); });
+    connectGuarded(LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
+    connect(Lanes, &RecordLanes::followingChanged, this,
+            [this](bool on) { FollowButton->setChecked(on); });
+    connect(Lanes, &RecordLanes::viewChanged, this, [this] {
+        syncScrollBar();
+        updateSweepPanel(false);
+    });
+    connect(Lanes, &RecordLanes::cursorsChanged, this, [this] {
+        updateCursorTexts();
+        updateMeasurements();
+    });
+    connect(TimeScroll, &QScrollBar::valueChanged, this,
+            [this](int value) { scrollBarMoved(value); });
+
+    setTabOrder(FitButton, ZoomInButton);
+    setTabOrder(ZoomInButton, ZoomOutButton);
+    setTabOrder(ZoomOutButton, FollowButton);
+    setTabOrder(FollowButton, LiveButton);
+    setTabOrder(LiveButton, Lanes);
+    setTabOrder(Lanes, TimeScroll);
+    setTabOrder(TimeScroll, MeasureTable);
+    Lanes->setFocus();
+}
+
+const CaptureRecord& RecordWindow::shownRecord() const {
+    return opened_ ? *opened_ : live_;
+}
+
+void RecordWindow::showRecord(const CaptureRecord& record) {
+    // The lanes let go of the record shown before anything can repaint them.
+    auto samples = std::make_unique<RecordSamples>(record);
+    Lanes->setSamples(samples.get());
+    samples_ = std::move(samples);
+    seenChanges_ = record.changes();
+    seenEnd_ = record.endSample();
+    shownSweep_.reset();
+    const bool file = &record != &live_;
+    LiveButton->setVisible(file);
+    SourceLabel->setText(file ? QStringLiteral("Файл: ") + openedName_
+                              : QStringLiteral("Идущая запись"));
+    Lanes->setFollowing(!file);
+    if (file) Lanes->fit();
+    FollowButton->setChecked(Lanes->following());
+    updateDroppedNote();
+    updateSweepPanel(true);
+    updateCursorTexts();
+    updateMeasurements();
+    syncScrollBar();
+}
+
+void RecordWindow::showLiveRecord() {
+    const std::unique_ptr<CaptureRecord> file = std::move(opened_);  // kept until let go of
+    openedName_.clear();
+    showRecord(live_);
+}
+
+void RecordWindow::refresh() {
+    const CaptureRecord& record = shownRecord();
+    if (record.changes() == seenChanges_) return;
+    seenChanges_ = record.changes();
+    if (record.endSample() < seenEnd_) {
+        // Cleared or replaced: everything afresh.
+        showRecord(record);
+        return;
+    }
+    const std::uint64_t previousEnd = seenEnd_;
+    seenEnd_ = record.endSample();
+    Lanes->samplesChanged();
+    updateDroppedNote();
+    updateSweepPanel(false);
+    // The measurements change only when new samples came in between or before the cursors.
+    const auto t1 = Lanes->cursor(0);
+    const auto t2 = Lanes->cursor(1);
+    if ((t1 || t2) && previousEnd > record.firstSample()) {
+        const std::int64_t lastSeen = record.at(previousEnd - 1).timeNs;
+        if ((t1 && *t1 >= lastSeen) || (t2 && *t2 >= lastSeen)) updateMeasurements();
+    } else if (t1 || t2) {
+        updateMeasurements();
+    }
+    syncScrollBar();
+}
+
+void RecordWindow::showEvent(QShowEvent* event) {
+    refresh();
+    poll_->start();
+    QWidget::showEvent(event);
+}
+
+void RecordWindow::hideEvent(QHideEvent* event) {
+    poll_->stop();
+    QWidget::hideEvent(event);
+}
+
+void RecordWindow::syncScrollBar() {
+    // The scroll bar spans the record and the view together, in fixed units.
+    const double start = std::min<double>(Lanes->recordStartNs(), Lanes->viewStartNs());
+    const double end = std::max<double>(Lanes->recordEndNs(), Lanes->viewEndNs());
+    const double span = std::max(1.0, end - start);
+    const double view = Lanes->viewEndNs() - Lanes->viewStartNs();
+    const int page = std::clamp(static_cast<int>(kScrollUnits * view / span), 1, kScrollUnits);
+    syncingScroll_ = true;
+    TimeScroll->setRange(0, kScrollUnits - page);
+    TimeScroll->setPageStep(page);
+    TimeScroll->setSingleStep(std::max(1, page / 8));
+    TimeScroll->setValue(
+        static_cast<int>(std::lround(kScrollUnits * (Lanes->viewStartNs() - start) / span)));
+    syncingScroll_ = false;
+}
+
+void RecordWindow::scrollBarMoved(int value) {
+    if (syncingScroll_) return;
+    const double start = std::min<double>(Lanes->recordStartNs(), Lanes->viewStartNs());
+    const double end = std::max<double>(Lanes->recordEndNs(), Lanes->viewEndNs());
+    const double span = std::max(1.0, end - start);
+    Lanes->setFollowing(false);
+    Lanes->setView(start + span * value / kScrollUnits, Lanes->nsPerPixel());
+}
+
+void RecordWindow::updateCursorTexts() {
+    const std::int64_t origin = Lanes->originNs();
+    const auto t1 = Lanes->cursor(0);
+    const auto t2 = Lanes->cursor(1);
+    auto at = [&](const char* name, const std::optional<std::int64_t>& t) {
+        return QString::fromUtf8(name) + QStringLiteral(" = ") +
+               (t ? text(durationText(static_cast<double>(*t - origin))) : dash());
+    };
+    CursorT1->setText(at("t1", t1));
+    CursorT2->setText(at("t2", t2));
+    QString delta = QStringLiteral("Δt = ") + dash();
+    QString frequency = QStringLiteral("1/Δt = ") + dash();
+    if (t1 && t2) {
+        const double d = static_cast<double>(*t2 - *t1);
+        delta = QStringLiteral("Δt = ") + text(durationText(d));
+        if (d != 0) frequency = QStringLiteral("1/Δt = ") + text(frequencyText(1e9 / std::fabs(d)));
+    }
+    CursorDelta->setText(delta);
+    CursorFrequency->setText(frequency);
+    for (QLabel* l : {CursorT1, CursorT2, CursorDelta, CursorFrequency})
+        l->setAccessibleDescription(l->text());
+}
+
+void RecordWindow::updateMeasurements() {
+    const auto t1 = Lanes->cursor(0);
+    const auto t2 = Lanes->cursor(1);
+    std::optional<InputMeasurements> m;
+    if (t1 && t2) m = measureBetween(*samples_, *t1, *t2);
+    for (int r = 0; r < 4; ++r) {
+        QStringList cells;
+        if (m) {
+            const InputMeasurement& in = (*m)[static_cast<std::size_t>(r)];
+            cells << QString::number(in.edges)
+                  << (in.highPercent() ? text(percentText(*in.highPercent())) : dash())
+                  << (in.periodNs ? text(durationText(*in.periodNs)) : dash())
+                  << (in.frequencyHz() ? text(frequencyText(*in.frequencyHz())) : dash())
+                  << optionalDuration(in.shortestHighNs) << optionalDuration(in.longestHighNs)
+                  << optionalDuration(in.shortestLowNs) << optionalDuration(in.longestLowNs);
+        } else {
+            for (int c = 0; c < 8; ++c) cells << dash();
+        }
+        for (int c = 0; c < 8; ++c) {
+            QTableWidgetItem* item = MeasureTable->item(r, c);
+            item->setText(cells[c]);
+            // Read aloud as "Вх. 1 (DCD), Фронты: 6".
+            item->setData(Qt::AccessibleTextRole, RecordLanes::inputName(r) + QStringLiteral(", ") +
+                                                      QString::fromUtf8(kMeasureHeaders[c]) +
+                                                      QStringLiteral(": ") + cells[c]);
+        }
+    }
+}
+
+void RecordWindow::updateSweepPanel(bool force) {
+    const CaptureRecord& record = shownRecord();
+    std::optional<std::uint64_t> sweep;
+    if (!record.empty()) {
+        // The sweep of the sample nearest the middle of the view.
+        const auto middle =
+            static_cast<std::int64_t>((Lanes->viewStartNs() + Lanes->viewEndNs()) / 2);
+        std::size_t i = firstAtOrAfter(*samples_, middle);
+        if (i >= record.size()) i = record.size() - 1;
+        if (i > 0 && shownAt(*samples_, middle) == i - 1) --i;
+        sweep = record.sweepNumber(record.at(record.firstSample() + i));
+    }
+    const bool growing = sweep && *sweep + 1 == record.endSweep() && !showingFile();
+    if (!force && sweep == shownSweep_ &&
+        !(growing && record.changes() >= panelChanges_ + kPanelRefreshChanges))
+        return;
+    shownSweep_ = sweep;
+    panelChanges_ = record.changes();
+    if (!sweep) {
+        SweepLabel->setText(QStringLiteral("Отсчётов нет"));
+        for (QLabel* l : {ClockLabel, IntervalLabel, LateLabel, PaceLabel}) l->clear();
+        return;
+    }
+    const Sweep& s = record.sweep(*sweep);
+    const SweepSettings& st = s.settings;
+    QString about = QStringLiteral("Развёртка %1").arg(*sweep + 1);
+    if (st.port > 0) about += QStringLiteral(", Com%1").arg(st.port);
+    if (st.ticksMeasured) about += QStringLiteral(", тактов %1").arg(st.clockCount);
+    if (st.triggerOn)
+        about += QStringLiteral(", синхронизация ") + triggerSourceText(st.triggerSource) +
+                 (st.triggerEdge == TriggerEdge::Rising ? QStringLiteral(", по фронту")
+                                                        : QStringLiteral(", по спаду"));
+    if (st.wallStartNs > 0)
+        about +=
+            QStringLiteral(", начата ") + QDateTime::fromMSecsSinceEpoch(st.wallStartNs / 1'000'000)
+                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const RecordBackend& backend = record.backendOf(s);
+    if (!backend.description.empty()) about += QStringLiteral("; ") + text(backend.description);
+    SweepLabel->setText(about);
+
+    const SweepTiming t = record.timing(*sweep);
+    ClockLabel->setText(
+        QStringLiteral("Заданный такт: ") +
+        (t.requestedNs > 0 ? text(durationText(static_cast<double>(t.requestedNs))) : dash()));
+    if (!t.measured) {
+        IntervalLabel->setText(QStringLiteral("Интервалы не измерялись: отсчёты взяты из файла"));
+        LateLabel->setText(QStringLiteral("Опоздавшие такты: ") + dash());
+        PaceLabel->clear();
+        return;
+    }
+    if (t.intervals == 0) {
+        IntervalLabel->setText(QStringLiteral("Интервал: ") + dash());
+    } else {
+        IntervalLabel->setText(QStringLiteral("Интервал: среднее %1, p99 %2, макс. %3")
+                                   .arg(text(durationText(static_cast<double>(t.meanNs))),
+                                        text(durationText(static_cast<double>(t.p99Ns))),
+                                        text(durationText(static_cast<double>(t.maxNs)))));
+    }
+    LateLabel->setText(QStringLiteral("Опоздавшие такты: %1 (из них слитых: %2)")
+                           .arg(t.lateTicks)
+                           .arg(t.mergedTicks));
+    QString pace = t.asRequested ? QStringLiteral("Отсчитана с заданным тактом")
+                                 : QStringLiteral("Отсчитана не с заданным тактом");
+    if (!t.complete) pace += QStringLiteral(" (по оставшимся отсчётам)");
+    PaceLabel->setText(pace);
+}
+
+void RecordWindow::updateDroppedNote() {
+    const CaptureRecord& record = shownRecord();
+    const bool dropped = record.dropped() > 0;
+    DroppedLabel->setVisible(dropped);
+    DroppedLabel->setText(dropped ? QStringLiteral("Старые отсчёты отброшены: %1; хранятся "
+                                                   "последние %2")
+                                        .arg(record.dropped())
+                                        .arg(record.capacity())
+                                  : QString());
+}
+
+void RecordWindow::setFileChooser(FileChooser chooser) {
+    chooser_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+}
+
+void RecordWindow::openRecord() {
+    const QString path = chooser_(FileChoice::OpenRecord, this);
+    if (path.isEmpty()) return;
+    openFile(path);
+}
+
+void RecordWindow::openFile(const QString& path) {
+    // Read into a record of its own: a bad file leaves the shown one as it was.
+    VcdContents contents = readVcd(path.toStdString());
+    const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
+    opened_ = std::make_unique<CaptureRecord>(std::move(contents.record));
+    openedName_ = QFileInfo(path).fileName();
+    QStringList names;
+    for (const std::string& name : contents.inputNames) names << text(name);
+    if (names.join(QLatin1Char(',')) != QStringLiteral("DCD,DSR,CTS,RI"))
+        openedName_ +=
+            QStringLiteral(" (входы 1–4: ") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (contents.signalsLeftOut > 0)
+        openedName_ += QStringLiteral("; не показано сигналов: %1").arg(contents.signalsLeftOut);
+    showRecord(*opened_);
+}
+
+void RecordWindow::saveRecord() {
+    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
+    const QString path = chooser_(FileChoice::SaveRecord, this);
+    if (path.isEmpty()) return;
+    startSave(path);
+}
+
+void RecordWindow::startSave(const QString& path) {
+    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
+    auto job = std::make_unique<SaveJob>();
+    job->snapshot = shownRecord();
+    job->path = path;
+    SaveJob* j = job.get();
+    const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    const std::string target = path.toStdString();
+    j->thread = std::thread([j, csv, target] {
+        try {
+            WriteControl control;
+            control.progress = [j](double done) { j->progress = done; };
+            control.cancel = &j->cancel;
+            if (csv)
+                writeCsv(j->snapshot, target, control);
+            else
+                writeVcd(j->snapshot, target, control);
+        } catch (...) {
+            j->failure = std::current_exception();
+        }
+        j->done = true;
+    });
+    save_ = std::move(job);
+    SaveProgress->setValue(0);
+    SaveProgress->setFormat(QStringLiteral("Сохранение: %p%"));
+    SaveProgress->setVisible(true);
+    saveWatch_->start();
+}
+
+void RecordWindow::saveFinished() {
+    if (!save_) return;
+    SaveProgress->setValue(static_cast<int>(std::lround(save_->progress * 1000)));
+    if (!save_->done) return;
+    saveWatch_->stop();
+    save_->thread.join();
+    std::exception_ptr failure = save_->failure;
+    save_.reset();
+    SaveProgress->setVisible(false);
+    // Raised here, on the GUI thread, inside the handler that watches the save.
+    if (failure) std::rethrow_exception(failure);
+}
+
+void RecordWindow::waitForSave() {
+    while (save_) {
+        if (save_->done)
+            guarded([this] { saveFinished(); });
+        else
+            QThread::msleep(1);
+    }
+}
+
+void RecordWindow::savePicture() {
+    const QString path = chooser_(FileChoice::SavePicture, this);
+    if (path.isEmpty()) return;
+    writePicture(path);
+}
+
+void RecordWindow::writePicture(const QString& path) {
+    QSaveFile file(path);
+    auto fail = [&](const QString& why) {
+        throw Failure(
+            (QStringLiteral("Не удалось записать картинку «%1»: ").arg(path) + why).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size());
+        svg.setViewBox(rect());
+        svg.setTitle(windowTitle());
+        QPainter painter(&svg);
+        render(&painter);
+    } else if (!grab().save(&file, "PNG")) {
+        fail(QStringLiteral("ошибка кодирования PNG"));
+    }
+    if (!file.commit()) fail(file.errorString());
+}
+
+}  // namespace kv

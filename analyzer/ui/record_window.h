@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/record_view/record_samples.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTableWidget;
+class QTimer;
+
+namespace kv {
+
+class RecordLanes;
+
+// What a file dialog is asked for.
+enum class FileChoice { OpenRecord, SaveRecord, SavePicture };
+
+// "Запись": the capture record on a time axis, with cursors, the measurements between them and
+// the sampling figures of the sweep in view. It shows the analyzer's own record as it grows, or
+// a record opened from a file; it saves the record shown (off the GUI thread) and its own
+// picture.
+class RecordWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RecordWindow(const CaptureRecord& live, QWidget* parent = nullptr);
+    ~RecordWindow() override;
+
+    // Handlers of the main window's menu items; they raise failures.
+    void openRecord();   // "Открыть запись…"
+    void saveRecord();   // "Сохранить запись…"
+    void savePicture();  // "Сохранить картинку…"
+
+    // The file dialogs; tests answer them. An empty path means the dialog was cancelled.
+    using FileChooser = std::function<QString(FileChoice choice, QWidget* parent)>;
+    void setFileChooser(FileChooser chooser);
+
+    // Reads a record file into the window (the current record stays when that fails).
+    void openFile(const QString& path);
+    // Starts saving the record shown to path (".csv" as CSV, else VCD) in the background.
+    void startSave(const QString& path);
+    // Writes the window's picture (".svg" as SVG, else PNG).
+    void writePicture(const QString& path);
+    bool saving() const { return static_cast<bool>(save_); }
+    // Waits until a background save has finished and its outcome has been reported.
+    void waitForSave();
+
+    // Takes in what changed in the record shown (the window polls this while it is shown).
+    void refresh();
+    // Back to the analyzer's own record after a file was opened.
+    void showLiveRecord();
+    bool showingFile() const { return opened_ != nullptr; }
+    const CaptureRecord& shownRecord() const;
+
+    // The sweep whose sampling figures are shown: the one in the middle of the view.
+    std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
+
+    RecordLanes* Lanes;
+    QPushButton* FitButton;
+    QPushButton* ZoomInButton;
+    QPushButton* ZoomOutButton;
+    QPushButton* FollowButton;
+    QPushButton* LiveButton;
+    QLabel* SourceLabel;
+    QScrollBar* TimeScroll;
+    QLabel* CursorT1;
+    QLabel* CursorT2;
+    QLabel* CursorDelta;
+    QLabel* CursorFrequency;
+    QTableWidget* MeasureTable;
+    QLabel* SweepLabel;
+    QLabel* ClockLabel;
+    QLabel* IntervalLabel;
+    QLabel* LateLabel;
+    QLabel* PaceLabel;
+    QLabel* DroppedLabel;
+    QProgressBar* SaveProgress;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    struct SaveJob;
+
+    void buildControls();
+    void showRecord(const CaptureRecord& record);
+    void syncScrollBar();
+    void scrollBarMoved(int value);
+    void updateCursorTexts();
+    void updateMeasurements();
+    void updateSweepPanel(bool force);
+    void updateDroppedNote();
+    void saveFinished();
+
+    const CaptureRecord& live_;
+    std::unique_ptr<CaptureRecord> opened_;
+    std::unique_ptr<RecordSamples> samples_;
+    QString openedName_;
+    std::uint64_t seenChanges_ = 0;
+    std::uint64_t seenEnd_ = 0;
+    std::optional<std::uint64_t> shownSweep_;
+    std::uint64_t panelChanges_ = 0;
+    bool syncingScroll_ = false;
+
+    FileChooser chooser_;
+    QTimer* poll_;
+    std::unique_ptr<SaveJob> save_;
+    QTimer* saveWatch_;
+};
+
+}  // namespace kv

@@ -1,0 +1,478 @@
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
+#include "tests/ui_analyzer/analyzer_windows.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+
+// Input 1 (DCD) high for 3 ms and low for 2 ms, input 2 (DSR) always high, the others low.
+std::uint8_t pattern(std::int64_t nowNs) {
+    const std::int64_t ms = nowNs / kMs;
+    return static_cast<std::uint8_t>(kv::uart::kMsrDsr | (ms % 5 < 3 ? kv::uart::kMsrDcd : 0));
+}
+
+// The analyzer's windows with the viewer over the main window's record, the inputs scripted,
+// and a timebase of 1 ms.
+struct RecordWindowTest : ::testing::Test {
+    AnalyzerWindows w;
+    kv::RecordWindow viewer{w.form1.engine().record()};
+    kv::RecordLanes* lanes = viewer.Lanes;
+    std::vector<QString> chosen;  // what the file dialogs answered, in turn
+
+    RecordWindowTest() {
+        w.form1.setRecordWindow(&viewer);
+        w.sim.setInputScript(w.state.UartBase, pattern);
+        w.form2.Edit1->setText(QStringLiteral("1"));
+        w.form2.Edit2->setText(QStringLiteral("100"));
+        w.form2.BitBtn1->click();
+        tickMs(1);  // applies the timebase
+        viewer.resize(900, 600);
+    }
+    ~RecordWindowTest() override { viewer.hide(); }
+
+    // Ticks `periodMs` apart in simulated time.
+    void tickMs(int n, int periodMs = 1) {
+        for (int i = 0; i < n; ++i) {
+            w.clock.advanceMs(periodMs);
+            w.tick();
+        }
+    }
+    // A single run of the 100 clocks, the viewer brought up to date.
+    void recordSweep() {
+        w.form1.SpeedButton1->click();
+        tickMs(100);
+        viewer.refresh();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(lanes, static_cast<Qt::Key>(k), mods);
+    }
+    QString cell(int row, int column) const {
+        return viewer.MeasureTable->item(row, column)->text();
+    }
+    // Ink of the lane picture at the time's column: +1 trace at the high level, -1 at the low.
+    int levelDrawnAt(const QImage& picture, int input, std::int64_t timeNs) const {
+        const QRect lane = lanes->laneRect(input);
+        const int x = lanes->xOf(static_cast<double>(timeNs)) + 1;
+        auto green = [&](int y) {
+            return qGreen(picture.pixel(x, y)) > 200 && qRed(picture.pixel(x, y)) < 60;
+        };
+        const bool high = green(lane.top() + lane.height() / 4);
+        const bool low = green(lane.bottom() - lane.height() / 4);
+        return high == low ? 0 : (high ? 1 : -1);
+    }
+    QImage picture() const {
+        QImage image(lanes->size(), QImage::Format_RGB32);
+        lanes->render(&image);
+        return image;
+    }
+};
+
+TEST_F(RecordWindowTest, MenuItemsStandWhereTheyBelongAndOpenTheViewer) {
+    kv::TForm1& f = w.form1;
+    QList<QAction*> file = f.FileMenu->actions();
+    ASSERT_EQ(file.size(), 5);
+    EXPECT_EQ(file[0]->text().toStdString(), "Открыть запись…");
+    EXPECT_EQ(file[1]->text().toStdString(), "Сохранить запись…");
+    EXPECT_EQ(file[2]->text().toStdString(), "Сохранить картинку…");
+    EXPECT_TRUE(file[3]->isSeparator());
+    EXPECT_EQ(file[4], f.N3);
+    QList<QAction*> bar = f.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 7);
+    const QAction* expected[] = {
+        f.FileMenu->menuAction(), f.N7, f.N1, f.TxD1, f.RecordItem, f.PortMenu->menuAction(),
+        f.N4->menuAction()};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(bar[i], expected[i]) << i;
+    EXPECT_EQ(f.RecordItem->text().toStdString(), "Запись");
+
+    f.RecordItem->trigger();
+    EXPECT_TRUE(viewer.isVisible());
+    // Every control of the viewer has an accessible name.
+    for (QWidget* widget : viewer.findChildren<QWidget*>()) {
+        if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        if (qobject_cast<QLabel*>(widget) && widget->parentWidget() != &viewer) continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(viewer.windowTitle().toStdString(), "Запись");
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// The scripted pattern on the lanes: names, levels where they should be, the sweep's sampling
+// figures, and accessible texts that tell the levels at the cursors.
+TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
+    viewer.show();
+    recordSweep();
+    lanes->fit();
+    for (int i = 0; i < 4; ++i) {
+        QWidget* lane = viewer.findChild<QWidget*>(QStringLiteral("Lane%1").arg(i + 1));
+        ASSERT_NE(lane, nullptr);
+        const char* names[] = {"Вх. 1 (DCD)", "Вх. 2 (DSR)", "Вх. 3 (CTS)", "Вх. 4 (RI)"};
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(lane)->text(QAccessible::Name),
+                  QString::fromUtf8(names[i]));
+    }
+    const kv::CaptureRecord& record = w.form1.engine().record();
+    ASSERT_EQ(record.size(), 100u);
+    const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    const QImage image = picture();
+    // Samples at t0 + k ms; the middle of a high phase and of a low phase of input 1.
+    for (std::int64_t k : {10, 20, 40}) {
+        const std::int64_t t = t0 + k * kMs;
+        const int expectedLevel = (t / kMs) % 5 < 3 ? 1 : -1;
+        EXPECT_EQ(levelDrawnAt(image, 0, t + kMs / 2), expectedLevel) << k;
+        EXPECT_EQ(levelDrawnAt(image, 1, t + kMs / 2), 1) << "input 2 stays high";
+        EXPECT_EQ(levelDrawnAt(image, 3, t + kMs / 2), -1) << "input 4 stays low";
+    }
+    EXPECT_EQ(viewer.ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
+    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+              "Интервал: среднее 1,000 мс, p99 1,000 мс, макс. 1,000 мс");
+    EXPECT_EQ(viewer.LateLabel->text().toStdString(), "Опоздавшие такты: 0 (из них слитых: 0)");
+    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
+    EXPECT_FALSE(viewer.DroppedLabel->isVisible());
+
+    lanes->setFocus();
+    key(Qt::Key_1);
+    const auto t1 = lanes->cursor(0);
+    ASSERT_TRUE(t1);
+    const bool high = (pattern(record.at(record.firstSample() + (*t1 - t0) / kMs).timeNs) &
+                       kv::uart::kMsrDcd) != 0;
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(lanes->lane(0))
+            ->text(QAccessible::Description)
+            .contains(high ? QStringLiteral("в t1 высокий") : QStringLiteral("в t1 низкий")));
+}
+
+// Cursors put on edges from the keyboard, one period of input 1 apart, and what is measured
+// between them.
+TEST_F(RecordWindowTest, CursorsFromTheKeyboardMeasureAPeriod) {
+    viewer.show();
+    recordSweep();
+    lanes->fit();
+    lanes->setFocus();
+    const std::uint8_t dcd = kv::uart::kMsrDcd;
+    auto levelAt = [&](std::int64_t t) { return (pattern(t) & dcd) != 0; };
+
+    key(Qt::Key_1);                           // t1 in the middle of the view
+    key(Qt::Key_Right, Qt::ControlModifier);  // to the next edge
+    if (!levelAt(*lanes->cursor(0))) key(Qt::Key_Right, Qt::ControlModifier);  // to a rise
+    ASSERT_TRUE(levelAt(*lanes->cursor(0))) << *lanes->cursor(0);
+    key(Qt::Key_2);  // t2 in the middle, before t1
+    for (int i = 0; i < 3 && *lanes->cursor(1) != *lanes->cursor(0); ++i)
+        key(Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(*lanes->cursor(1), *lanes->cursor(0));
+    key(Qt::Key_Right, Qt::ControlModifier);  // the fall
+    key(Qt::Key_Right, Qt::ControlModifier);  // the next rise
+    EXPECT_EQ(*lanes->cursor(1) - *lanes->cursor(0), 5 * kMs);
+
+    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = 5,000 мс");
+    EXPECT_EQ(viewer.CursorFrequency->text().toStdString(), "1/Δt = 200,000 Гц");
+    EXPECT_TRUE(viewer.CursorT1->text().startsWith(QStringLiteral("t1 = ")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(viewer.CursorDelta)
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              "Между курсорами");
+    EXPECT_EQ(viewer.CursorDelta->accessibleDescription(), viewer.CursorDelta->text());
+
+    // Input 1: rise, fall, rise; high 3 of 5 ms.
+    const QStringList input1 = {QStringLiteral("3"),        QStringLiteral("60,0 %"),
+                                QStringLiteral("5,000 мс"), QStringLiteral("200,000 Гц"),
+                                QStringLiteral("3,000 мс"), QStringLiteral("3,000 мс"),
+                                QStringLiteral("2,000 мс"), QStringLiteral("2,000 мс")};
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(cell(0, c).toStdString(), input1[c].toStdString()) << c;
+    EXPECT_EQ(cell(1, 0).toStdString(), "0");
+    EXPECT_EQ(cell(1, 1).toStdString(), "100,0 %");
+    EXPECT_EQ(cell(1, 2).toStdString(), "—");
+    EXPECT_EQ(cell(3, 1).toStdString(), "0,0 %");
+
+    // Shift moves the chosen cursor by a pixel; Escape takes both away.
+    const std::int64_t before = *lanes->cursor(1);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(static_cast<double>(*lanes->cursor(1) - before), lanes->nsPerPixel(), 1);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(lanes->cursor(0) || lanes->cursor(1));
+    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = —");
+    EXPECT_EQ(cell(0, 0).toStdString(), "—");
+}
+
+TEST_F(RecordWindowTest, CursorsByClickAndDrag) {
+    viewer.show();
+    recordSweep();
+    lanes->fit();
+    const int y = lanes->laneRect(1).center().y();
+    const int x1 = lanes->traceLeft() + 100;
+    const int x2 = lanes->traceLeft() + 300;
+    QTest::mouseClick(lanes, Qt::LeftButton, {}, QPoint(x1, y));
+    QTest::mouseClick(lanes, Qt::RightButton, {}, QPoint(x2, y));
+    ASSERT_TRUE(lanes->cursor(0) && lanes->cursor(1));
+    EXPECT_NEAR(static_cast<double>(*lanes->cursor(0)), lanes->timeAt(x1), 1);
+    EXPECT_NEAR(static_cast<double>(*lanes->cursor(1)), lanes->timeAt(x2), 1);
+
+    // Dragging the line of t1 moves it; the view stays.
+    const double start = lanes->viewStartNs();
+    QTest::mousePress(lanes, Qt::LeftButton, {}, QPoint(x1 + 1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(x1 + 51, y),
+                     lanes->mapToGlobal(QPointF(x1 + 51, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(lanes, &move);
+    QTest::mouseRelease(lanes, Qt::LeftButton, {}, QPoint(x1 + 51, y));
+    EXPECT_NEAR(static_cast<double>(*lanes->cursor(0)), lanes->timeAt(x1 + 51), 1);
+    EXPECT_EQ(lanes->viewStartNs(), start);
+
+    // Dragging elsewhere pans.
+    QTest::mousePress(lanes, Qt::LeftButton, {}, QPoint(x2 + 100, y));
+    QMouseEvent pan(QEvent::MouseMove, QPointF(x2 + 40, y), lanes->mapToGlobal(QPointF(x2 + 40, y)),
+                    Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(lanes, &pan);
+    QTest::mouseRelease(lanes, Qt::LeftButton, {}, QPoint(x2 + 40, y));
+    EXPECT_NEAR(lanes->viewStartNs() - start, 60 * lanes->nsPerPixel(), 1);
+}
+
+// Zoom and pan from the keyboard, the wheel zooming around the pointer, the scroll bar.
+TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
+    viewer.show();
+    recordSweep();
+    lanes->setFocus();
+    key(Qt::Key_0);  // fit
+    const double fitScale = lanes->nsPerPixel();
+    EXPECT_NEAR(lanes->viewStartNs(), static_cast<double>(lanes->recordStartNs()), 1);
+    EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), fitScale);
+
+    key(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale / 2);
+    key(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale);
+    key(Qt::Key_Plus);
+    key(Qt::Key_Plus);
+    const double start = lanes->viewStartNs();
+    const int scroll = viewer.TimeScroll->value();
+    key(Qt::Key_Right);
+    EXPECT_NEAR(lanes->viewStartNs() - start, lanes->traceWidth() / 8.0 * lanes->nsPerPixel(), 1);
+    EXPECT_GT(viewer.TimeScroll->value(), scroll) << "the scroll bar follows";
+    key(Qt::Key_PageDown);
+    key(Qt::Key_Home);
+    EXPECT_NEAR(lanes->viewStartNs(), static_cast<double>(lanes->recordStartNs()), 1);
+    EXPECT_EQ(viewer.TimeScroll->value(), 0);
+
+    // The scroll bar's end shows the end of the record.
+    viewer.TimeScroll->setValue(viewer.TimeScroll->maximum());
+    EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()),
+                lanes->nsPerPixel() * 2 + (lanes->recordEndNs() - lanes->recordStartNs()) / 1e4);
+
+    // The wheel keeps the time under the pointer where it is.
+    const QPointF at(lanes->traceLeft() + 200, lanes->laneRect(0).center().y());
+    const double under = lanes->timeAt(static_cast<int>(at.x()));
+    QWheelEvent wheel(at, lanes->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(lanes, &wheel);
+    EXPECT_LT(lanes->nsPerPixel(), fitScale / 4);
+    EXPECT_NEAR(lanes->timeAt(static_cast<int>(at.x())), under, lanes->nsPerPixel());
+
+    // The buttons do the same.
+    viewer.FitButton->click();
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale);
+    viewer.ZoomInButton->click();
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale / 2);
+}
+
+// While a run goes on the newest samples stay at the right edge, until the user pans away;
+// End follows again.
+TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
+    viewer.show();
+    ASSERT_TRUE(viewer.FollowButton->isChecked());
+    w.form1.SpeedButton2->click();
+    tickMs(30);
+    viewer.refresh();
+    EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
+    tickMs(30);
+    viewer.refresh();
+    EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
+
+    lanes->setFocus();
+    key(Qt::Key_Left);
+    EXPECT_FALSE(viewer.FollowButton->isChecked());
+    const double end = lanes->viewEndNs();
+    tickMs(30);
+    viewer.refresh();
+    EXPECT_EQ(lanes->viewEndNs(), end) << "the view stays where the user put it";
+    key(Qt::Key_End);
+    EXPECT_TRUE(viewer.FollowButton->isChecked());
+    EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
+}
+
+// A sweep whose ticks came late says so.
+TEST_F(RecordWindowTest, ASweepNotSampledAsRequestedSaysSo) {
+    viewer.show();
+    w.form1.SpeedButton1->click();
+    tickMs(50);
+    tickMs(1, 4);  // three ticks' worth of time between two samples
+    tickMs(49);
+    viewer.refresh();
+    lanes->fit();
+    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+              "Интервал: среднее 1,030 мс, p99 4,000 мс, макс. 4,000 мс");
+    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана не с заданным тактом");
+}
+
+// Save through the menu (the dialog answered by the test), then open the file back: the same
+// levels at the same times, counted from the first sample.
+TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString vcd = dir.filePath(QStringLiteral("запись.vcd"));
+    const QString csv = dir.filePath(QStringLiteral("запись.csv"));
+    std::vector<QString> answers = {vcd, csv, vcd};
+    std::vector<kv::FileChoice> asked;
+    viewer.setFileChooser([&](kv::FileChoice choice, QWidget*) {
+        asked.push_back(choice);
+        const QString answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+
+    w.form1.SaveRecordItem->trigger();
+    EXPECT_TRUE(viewer.isVisible()) << "the item shows the viewer it saves from";
+    EXPECT_TRUE(viewer.saving());
+    viewer.waitForSave();
+    EXPECT_FALSE(viewer.SaveProgress->isVisible());
+    w.form1.SaveRecordItem->trigger();
+    viewer.waitForSave();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+    QFile table(csv);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(table.readLine().startsWith("\"Время, мс\""));
+
+    const kv::CaptureRecord live = w.form1.engine().record();
+    w.form1.OpenRecordItem->trigger();
+    const std::vector<kv::FileChoice> expectedAsks = {
+        kv::FileChoice::SaveRecord, kv::FileChoice::SaveRecord, kv::FileChoice::OpenRecord};
+    EXPECT_EQ(asked, expectedAsks);
+    ASSERT_TRUE(viewer.showingFile());
+    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Файл: запись.vcd");
+    EXPECT_FALSE(viewer.LiveButton->isHidden());
+    const kv::CaptureRecord& opened = viewer.shownRecord();
+    const std::int64_t liveStart = live.at(live.firstSample()).timeNs;
+    const std::int64_t openedStart = opened.at(opened.firstSample()).timeNs;
+    // Every sample of the saved record shows the same levels at the same time in the file's.
+    kv::RecordSamples openedSamples(opened);
+    for (std::uint64_t n = live.firstSample(); n < live.endSample(); ++n) {
+        const std::int64_t t = live.at(n).timeNs - liveStart + openedStart;
+        const std::size_t shown = kv::shownAt(openedSamples, t);
+        ASSERT_LT(shown, opened.size()) << n;
+        EXPECT_EQ(openedSamples.at(shown).status & 0xF0, live.at(n).status & 0xF0) << n;
+    }
+    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+              "Интервалы не измерялись: отсчёты взяты из файла");
+
+    // The measurements work on the opened record as on the live one.
+    lanes->setFocus();
+    key(Qt::Key_1);
+    key(Qt::Key_2);
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_NE(cell(1, 1).toStdString(), "—");
+
+    viewer.LiveButton->click();
+    EXPECT_FALSE(viewer.showingFile());
+    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Идущая запись");
+    EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
+}
+
+// A file that is no dump is reported through the error box and the record shown stays; a save
+// that cannot be written is reported and leaves nothing behind; a cancelled dialog does nothing.
+TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString bad = dir.filePath(QStringLiteral("bad.vcd"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("hello\n");
+    }
+    QString answer;
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return answer; });
+
+    answer = QString();
+    w.form1.OpenRecordItem->trigger();
+    w.form1.SaveRecordItem->trigger();
+    w.form1.SavePictureItem->trigger();
+    EXPECT_FALSE(viewer.saving());
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+
+    answer = bad;
+    w.form1.OpenRecordItem->trigger();
+    ASSERT_EQ(w.errorBoxes.size(), 1u);
+    EXPECT_NE(w.errorBoxes[0].find("bad.vcd"), std::string::npos) << w.errorBoxes[0];
+    EXPECT_FALSE(viewer.showingFile());
+    EXPECT_EQ(viewer.shownRecord().size(), 100u);
+
+    answer = dir.filePath(QStringLiteral("no such folder/запись.vcd"));
+    w.form1.SaveRecordItem->trigger();
+    viewer.waitForSave();
+    ASSERT_EQ(w.errorBoxes.size(), 2u);
+    EXPECT_FALSE(viewer.SaveProgress->isVisible());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("bad.vcd")});
+
+    answer = dir.filePath(QStringLiteral("no such folder/картинка.png"));
+    w.form1.SavePictureItem->trigger();
+    ASSERT_EQ(w.errorBoxes.size(), 3u);
+    EXPECT_NE(w.errorBoxes[2].find("картинка.png"), std::string::npos) << w.errorBoxes[2];
+}
+
+TEST_F(RecordWindowTest, SavesItsPictureAsPngOrSvg) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    QString answer;
+    viewer.setFileChooser([&](kv::FileChoice choice, QWidget*) {
+        EXPECT_EQ(choice, kv::FileChoice::SavePicture);
+        return answer;
+    });
+    answer = dir.filePath(QStringLiteral("запись.png"));
+    w.form1.SavePictureItem->trigger();
+    const QImage png(answer);
+    EXPECT_EQ(png.size(), viewer.size() * viewer.devicePixelRatio());
+    answer = dir.filePath(QStringLiteral("запись.svg"));
+    w.form1.SavePictureItem->trigger();
+    QFile svg(answer);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray xml = svg.readAll();
+    EXPECT_TRUE(xml.contains("<svg"));
+    EXPECT_TRUE(xml.contains("<title>Запись</title>"));
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
+    kv::CaptureRecord record(10);
+    kv::RecordWindow viewer(record);
+    for (int i = 0; i < 15; ++i) record.append(i * kMs, 0x80);
+    viewer.refresh();
+    EXPECT_FALSE(viewer.DroppedLabel->isHidden());
+    EXPECT_EQ(viewer.DroppedLabel->text().toStdString(),
+              "Старые отсчёты отброшены: 5; хранятся последние 10");
+}
+
+}  // namespace
