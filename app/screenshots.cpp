@@ -6,8 +6,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <fcntl.h>
