@@ -1,9 +1,9 @@
 #include "core/qt/controls/speed_button.h"
 
+#include <qdrawutil.h>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyleOptionToolButton>
-#include <QStylePainter>
+#include <QStyle>
 
 namespace kv {
 
@@ -65,22 +65,38 @@ void SpeedButton::focusOutEvent(QFocusEvent* event) {
     if (SpeedButtonGroup* group = groupOf(this)) group->updateTabStop();
 }
 
-void SpeedButton::paintEvent(QPaintEvent* event) {
-    if (pictures_.normal.isNull()) {
-        QToolButton::paintEvent(event);
-        return;
+void SpeedButton::paintEvent(QPaintEvent*) {
+    // The design's speed button: a raised bevel when up; sunken when held or down, and the face
+    // of the down button filled with a fine check of light and shadow, so that the down button
+    // of a group shows at a glance.
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const bool sunken = isDown() || isChecked();
+    const bool down = isChecked() && !isDown();
+    qDrawWinButton(&painter, rect(), colours, sunken, &colours.brush(QPalette::Button));
+    const QRect face = rect().adjusted(2, 2, -2, -2);
+    if (down) {
+        painter.fillRect(face, colours.color(QPalette::Mid));
+        painter.fillRect(face, QBrush(colours.color(QPalette::Light), Qt::Dense4Pattern));
     }
-    QStylePainter painter(this);
-    QStyleOptionToolButton option;
-    initStyleOption(&option);
-    option.text.clear();
-    option.icon = QIcon();
-    painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    const QPixmap& picture = currentPicture();
-    const QSizeF size = picture.deviceIndependentSize();
-    QPointF topLeft((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
-    if (isDown() || isChecked()) topLeft += QPointF(1, 1);  // sunken, as the bevel
-    painter.drawPixmap(topLeft, picture);
+    const QPoint shift = sunken ? QPoint(1, 1) : QPoint(0, 0);
+    if (!pictures_.normal.isNull()) {
+        const QPixmap& picture = currentPicture();
+        const QSizeF size = picture.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0) + shift,
+            picture);
+    }
+    if (!text().isEmpty())
+        style()->drawItemText(&painter, face.translated(shift),
+                              Qt::AlignCenter | Qt::TextShowMnemonic, colours, isEnabled(), text(),
+                              QPalette::ButtonText);
+    if (hasFocus()) {
+        // A dotted frame inside the bevel: the arrow keys move it without pressing anything.
+        painter.setPen(QPen(colours.color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(face.adjusted(1, 1, -2, -2));
+    }
 }
 
 SpeedButtonGroup::SpeedButtonGroup(QObject* parent) : QButtonGroup(parent) {

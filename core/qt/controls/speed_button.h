@@ -14,9 +14,11 @@ struct ButtonPictures {
     QPixmap down;     // the down button of its group
 };
 
-// A flat push button of an exclusive group. "Down" is the checked state. Its click action is
+// A push button of an exclusive group. "Down" is the checked state. Its click action is
 // connected to clicked(), which runs on every press by the user, also of the button that is
-// already down; setting it down from code (setChecked) runs no click action.
+// already down; setting it down from code (setChecked) runs no click action. It is drawn as the
+// design's speed buttons are: raised when up, sunken with a checked face when down, and framed
+// with dots while it has the focus.
 class SpeedButton : public QToolButton {
     Q_OBJECT
   public:
