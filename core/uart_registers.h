@@ -1,9 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kv {
+
+class LineEventSource;
+
+// How many times each input changed, input 1..4, as the driver counts them (for RI an 8250
+// counts only trailing edges). They wrap; differences are taken modulo 2^32.
+using LineCounts = std::array<std::uint32_t, 4>;
 
 // The narrow interface every hardware backend implements: one read or one write of a UART
 // register, addressed by its absolute I/O port (base + offset), as on a PC's I/O bus.
@@ -17,6 +25,13 @@ class UartRegisters {
     // The user chose the port at this UART base; a backend that gave up on its device tries it
     // again.
     virtual void portChosen(std::uint16_t /*base*/) {}
+    // The backend's stream of input changes, when it has one (see core/line_events.h).
+    virtual LineEventSource* lineEvents() { return nullptr; }
+    // The per-input change counters of the UART at this base as read with its last modem
+    // status read, when the backend keeps them.
+    virtual std::optional<LineCounts> lastChangeCounts(std::uint16_t /*base*/) const {
+        return std::nullopt;
+    }
 };
 
 // UART register offsets from the base and the bits the instrument uses.

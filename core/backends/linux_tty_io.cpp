@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 
 #include "core/backends/tty_bit_rate.h"
 #include "core/backends/tty_io.h"
@@ -14,6 +18,22 @@ namespace {
 
 int result(int rc) {
     return rc == 0 ? 0 : errno;
+}
+
+// The signal that wakes a watcher thread out of TIOCMIWAIT: a handler that does nothing,
+// installed without SA_RESTART, so the ioctl returns EINTR instead of being restarted.
+int wakeSignal() {
+    static std::once_flag once;
+    static int signal = 0;
+    std::call_once(once, [] {
+        signal = SIGRTMIN + 4;
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(signal, &action, nullptr);
+    });
+    return signal;
 }
 
 class LinuxTtyIo final : public TtyIo {
@@ -41,6 +61,20 @@ class LinuxTtyIo final : public TtyIo {
     }
     int writeByte(int fd, std::uint8_t byte) override {
         return ::write(fd, &byte, 1) == 1 ? 0 : errno;
+    }
+    int waitModemChange(int fd, int lines) override {
+        wakeSignal();  // installed before the first wait can need it
+        return result(::ioctl(fd, TIOCMIWAIT, lines));
+    }
+    int getChangeCounts(int fd, LineCounts& counts) override {
+        serial_icounter_struct icount{};
+        if (::ioctl(fd, TIOCGICOUNT, &icount) != 0) return errno;
+        counts = {static_cast<std::uint32_t>(icount.dcd), static_cast<std::uint32_t>(icount.dsr),
+                  static_cast<std::uint32_t>(icount.cts), static_cast<std::uint32_t>(icount.rng)};
+        return 0;
+    }
+    void interruptWait(std::thread::native_handle_type thread) override {
+        ::pthread_kill(thread, wakeSignal());
     }
     bool hungUp(int fd) override {
         pollfd p{fd, POLLIN, 0};

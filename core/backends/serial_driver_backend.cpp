@@ -63,7 +63,10 @@ SerialDriverBackend::SerialDriverBackend(PortDevices devices, ConsoleGuard guard
                                          std::shared_ptr<TtyIo> io)
     : devices_(std::move(devices)), guard_(std::move(guard)), io_(std::move(io)) {}
 
+const SteadyClock SerialDriverBackend::steadyClock_;
+
 SerialDriverBackend::~SerialDriverBackend() {
+    stopLineEvents();
     for (Port& p : ports_) closePort(p);
 }
 
@@ -159,12 +162,15 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
 
 void SerialDriverBackend::closePort(Port& p) {
     if (p.fd < 0) return;
+    // The watcher works on this descriptor: it ends first.
+    if (watcher_ && watchedIndex_ >= 0 && &ports_[watchedIndex_] == &p) watcher_->stop();
     if (p.originalSerial) io_->setSerialInfo(p.fd, *p.originalSerial);
     io_->close(p.fd);
     p.fd = -1;
     p.mcr = 0;
     p.divisorLoaded = false;
     p.lastLines.reset();
+    p.counts.reset();
     p.rate.reset();
     p.originalSerial.reset();
 }
@@ -212,9 +218,61 @@ std::uint8_t SerialDriverBackend::readModemStatus(int index) {
         else
             lines = tty::modemStatusFromLines(bits);
     }
-    const std::uint8_t changes = p.lastLines ? modemStatusChanges(*p.lastLines, lines) : 0;
+    std::uint8_t changes = p.lastLines ? modemStatusChanges(*p.lastLines, lines) : 0;
+    if (!p.noCounts) {
+        // A counter that moved is a change the UART saw, even one undone before this read.
+        LineCounts counts{};
+        const int error = io_->getChangeCounts(p.fd, counts);
+        if (error != 0) {
+            p.noCounts = true;
+            p.counts.reset();
+        } else {
+            if (p.counts)
+                for (std::size_t i = 0; i < counts.size(); ++i)
+                    if (counts[i] != (*p.counts)[i]) changes |= kLineDeltaBits[i];
+            p.counts = counts;
+        }
+    }
     p.lastLines = lines;
     return lines | changes;
+}
+
+std::optional<LineCounts> SerialDriverBackend::lastChangeCounts(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    if (port == 0) return std::nullopt;
+    return ports_[port - 1].counts;
+}
+
+void SerialDriverBackend::startLineEvents(std::uint16_t base) {
+    stopLineEvents();
+    const int port = PortDevices::portForBase(base);
+    if (port == 0) return;
+    const int index = port - 1;
+    Port& p = ensureOpen(index);
+    const std::string& path = devices_.devicePath(port);
+    SerialLineWatcher::Options options;
+    options.portText = portText(index, path);
+    options.pollPeriodNs = pollPeriodNs_;
+    if (const std::optional<UsbLatency> usb = readUsbLatency(guard_.sysfsRoot(), path)) {
+        options.driverLatencyNs = std::int64_t{usb->ms} * 1'000'000;
+        options.driverLatencyRemark = usb->remark;
+        // USB adapters count every change of RI, the 8250 only its trailing edges.
+        options.riTrailingOnly = false;
+    }
+    watcher_ = std::make_unique<SerialLineWatcher>(io_, p.fd, *clock_, std::move(options));
+    watchedIndex_ = index;
+}
+
+void SerialDriverBackend::stopLineEvents() {
+    if (watcher_) watcher_->stop();
+}
+
+std::size_t SerialDriverBackend::takeLineEvents(std::vector<LineEvent>& out) {
+    return watcher_ ? watcher_->take(out) : 0;
+}
+
+LineEventStatus SerialDriverBackend::lineEventStatus() const {
+    return watcher_ ? watcher_->status() : LineEventStatus{};
 }
 
 void SerialDriverBackend::noteNoLoopback(int index) {

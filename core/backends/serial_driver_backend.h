@@ -10,7 +10,10 @@
 #include "core/backends/console_guard.h"
 #include "core/backends/port_devices.h"
 #include "core/backends/serial_line_format.h"
+#include "core/backends/serial_line_watcher.h"
 #include "core/backends/tty_io.h"
+#include "core/clock.h"
+#include "core/line_events.h"
 #include "core/uart_registers.h"
 
 namespace kv {
@@ -21,7 +24,11 @@ namespace kv {
 // control write sets DTR, RTS and the loopback bit with one TIOCMSET that keeps every other line
 // (OUT1 and OUT2 stay the driver's), so the UART sees it as one write; and a divisor load
 // followed by a line control write becomes the driver's bit rate and frame.
-class SerialDriverBackend final : public UartRegisters {
+//
+// Line events come from a watcher thread on the port's device (see SerialLineWatcher); each
+// status read also reads the driver's change counters, so that a change between two reads sets
+// its change bit as on the UART itself.
+class SerialDriverBackend final : public UartRegisters, public LineEventSource {
   public:
     SerialDriverBackend(PortDevices devices, ConsoleGuard guard,
                         std::shared_ptr<TtyIo> io = makeLinuxTtyIo());
@@ -49,6 +56,17 @@ class SerialDriverBackend final : public UartRegisters {
     // lines as the user asked.
     void keepModemLinesOnClose();
 
+    LineEventSource* lineEvents() override { return this; }
+    std::optional<LineCounts> lastChangeCounts(std::uint16_t base) const override;
+    void startLineEvents(std::uint16_t base) override;
+    void stopLineEvents() override;
+    std::size_t takeLineEvents(std::vector<LineEvent>& out) override;
+    LineEventStatus lineEventStatus() const override;
+    // The time events are stamped with (a steady clock unless a test gives its own).
+    void setClock(const Clock& clock) { clock_ = &clock; }
+    // How often a device that cannot wait for changes is polled.
+    void setPollPeriodNs(std::int64_t ns) { pollPeriodNs_ = ns; }
+
   private:
     struct Port {
         int fd = -1;
@@ -60,6 +78,8 @@ class SerialDriverBackend final : public UartRegisters {
         std::uint8_t appliedFrame = 0;
         bool divisorLoaded = false;
         std::optional<std::uint8_t> lastLines;
+        bool noCounts = false;  // TIOCGICOUNT unsupported
+        std::optional<LineCounts> counts;
         std::optional<AchievedRate> rate;
         std::optional<serial_struct> originalSerial;  // restored on close
     };
@@ -85,6 +105,12 @@ class SerialDriverBackend final : public UartRegisters {
     int lastUsed_ = 1;  // COM2
     bool keepLinesOnClose_ = false;
     std::vector<std::string> notes_;
+
+    static const SteadyClock steadyClock_;
+    const Clock* clock_ = &steadyClock_;
+    std::int64_t pollPeriodNs_ = 1'000'000;
+    std::unique_ptr<SerialLineWatcher> watcher_;
+    int watchedIndex_ = -1;
 };
 
 }  // namespace kv

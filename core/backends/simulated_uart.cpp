@@ -23,7 +23,7 @@ SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {}
 
 std::string SimulatedUart::description() const {
     for (const Uart& u : uarts_)
-        if (u.script) return "Симуляция (сценарий входов)";
+        if (u.script || !u.edges.empty()) return "Симуляция (сценарий входов)";
     return plug_ ? "Симуляция (заглушка-петля)" : "Симуляция (входы не подключены)";
 }
 
@@ -56,6 +56,8 @@ std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
         if (mcr & uart::kMcrRts) lines |= uart::kMsrCts;
         if (mcr & uart::kMcrOut1) lines |= uart::kMsrRi;
         if (mcr & uart::kMcrOut2) lines |= uart::kMsrDcd;
+    } else if (!u.edges.empty()) {
+        lines = u.edgeLines;
     } else if (u.script) {
         lines = u.script(clock_.nowNs()) & kInputMask;
     } else if (plug_) {
@@ -66,9 +68,23 @@ std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
 }
 
 void SimulatedUart::observe(Uart& u) {
-    const std::uint8_t now = inputLines(u);
-    u.deltas |= modemStatusChanges(u.lastLines, now);
-    u.lastLines = now;
+    const std::int64_t now = clock_.nowNs();
+    while (u.nextEdge < u.edges.size() && u.edges[u.nextEdge].timeNs <= now) {
+        const InputEdge& e = u.edges[u.nextEdge++];
+        u.edgeLines = e.lines & kInputMask;
+        if (!(u.mcr & uart::kMcrLoop)) seen(u, e.timeNs, u.edgeLines);
+    }
+    seen(u, now, inputLines(u));
+}
+
+void SimulatedUart::seen(Uart& u, std::int64_t timeNs, std::uint8_t lines) {
+    if (lines == u.lastLines) return;
+    const std::uint8_t changes = modemStatusChanges(u.lastLines, lines);
+    u.deltas |= changes;
+    for (std::size_t i = 0; i < kLineDeltaBits.size(); ++i)
+        if (changes & kLineDeltaBits[i]) ++u.counts[i];
+    u.lastLines = lines;
+    if (watched_ == &u - uarts_.data()) events_.push({timeNs, lines, u.counts, true});
 }
 
 void SimulatedUart::observeAll() {
@@ -97,6 +113,7 @@ std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
             observe(u);
             const std::uint8_t status = u.lastLines | u.deltas;
             u.deltas = 0;
+            u.countsAtRead = u.counts;
             return status;
         }
         default:
@@ -152,9 +169,67 @@ void SimulatedUart::setInputScript(std::uint16_t base, InputScript script) {
     for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
         if (UartPortTable[i] != base) continue;
         observe(uarts_[i]);
+        uarts_[i].edges.clear();
         uarts_[i].script = std::move(script);
         observe(uarts_[i]);
     }
+}
+
+void SimulatedUart::setInputEdges(std::uint16_t base, std::uint8_t initial,
+                                  std::vector<InputEdge> edges) {
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        if (UartPortTable[i] != base) continue;
+        Uart& u = uarts_[i];
+        observe(u);
+        u.script = nullptr;
+        u.edges = std::move(edges);
+        // An empty list still means "scripted": the initial lines for ever.
+        if (u.edges.empty()) u.edges.push_back({clock_.nowNs(), initial});
+        u.nextEdge = 0;
+        u.edgeLines = initial & kInputMask;
+        observe(u);
+    }
+}
+
+std::optional<LineCounts> SimulatedUart::lastChangeCounts(std::uint16_t base) const {
+    const Uart* u = findBase(base);
+    if (!u) return std::nullopt;
+    return u->countsAtRead;
+}
+
+void SimulatedUart::startLineEvents(std::uint16_t base) {
+    watched_ = -1;
+    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
+        if (UartPortTable[i] != base) continue;
+        Uart& u = uarts_[i];
+        observe(u);  // what changed before the watch is not an event of it
+        watched_ = static_cast<int>(i);
+        events_.push({clock_.nowNs(), u.lastLines, u.counts, true});
+    }
+}
+
+void SimulatedUart::stopLineEvents() {
+    if (watched_ >= 0) observe(uarts_[static_cast<std::size_t>(watched_)]);
+    watched_ = -1;
+}
+
+void SimulatedUart::gatherLineEvents() {
+    if (watched_ >= 0) observe(uarts_[static_cast<std::size_t>(watched_)]);
+}
+
+std::size_t SimulatedUart::takeLineEvents(std::vector<LineEvent>& out) {
+    gatherLineEvents();
+    return drainLineEvents(out);
+}
+
+LineEventStatus SimulatedUart::lineEventStatus() const {
+    LineEventStatus s;
+    s.mode = watched_ >= 0 ? LineEventMode::Interrupts : LineEventMode::Off;
+    s.delivered = events_.delivered();
+    s.overflowed = events_.overflowed();
+    s.resolutionNs = 1;
+    s.resolutionText = "точно: фронты сценария симуляции";
+    return s;
 }
 
 void SimulatedUart::setInputLines(std::uint16_t base, std::uint8_t lines) {

@@ -3,9 +3,13 @@
 #include <linux/serial.h>
 #include <termios.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include "core/uart_registers.h"
 
 namespace kv {
 
@@ -28,6 +32,15 @@ class TtyIo {
     // Any bit rate through termios2 (BOTHER); `achieved` is what the driver then reports.
     virtual int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) = 0;
     virtual int writeByte(int fd, std::uint8_t byte) = 0;
+
+    // For watching the inputs from a thread of its own. TIOCMIWAIT: blocks until one of the
+    // given TIOCM_* input lines changes; EINTR when woken by interruptWait.
+    virtual int waitModemChange(int /*fd*/, int /*lines*/) { return ENOTTY; }
+    // TIOCGICOUNT: the driver's change counters, input 1..4 (DCD, DSR, CTS, RI).
+    virtual int getChangeCounts(int /*fd*/, LineCounts& /*counts*/) { return ENOTTY; }
+    // Ends a waitModemChange that `thread` is blocked in, or is about to enter (the caller
+    // repeats it until the thread has left).
+    virtual void interruptWait(std::thread::native_handle_type /*thread*/) {}
     // poll without waiting: the device hung up (the other end of a pseudo-terminal closed, a USB
     // adapter unplugged).
     virtual bool hungUp(int fd) = 0;

@@ -2,8 +2,11 @@
 
 #include <sys/ioctl.h>
 
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +32,12 @@ class FakeTtyIo final : public TtyIo {
         std::uint32_t bitRate = 0;
         std::vector<std::string> calls;
         int opens = 0;
+        bool canWait = true;  // TIOCMIWAIT
+        int waitError = 0;
+        int waits = 0;
+        bool countsKnown = true;  // TIOCGICOUNT
+        LineCounts counts{};
+        std::uint64_t changes = 0;
     };
 
     std::map<std::string, Device> devices;
@@ -36,6 +45,7 @@ class FakeTtyIo final : public TtyIo {
     Device& at(const std::string& path) { return devices[path]; }
 
     int open(const std::string& path) override {
+        const Lock lock(mutex_);
         Device& d = devices[path];
         d.calls.push_back("open");
         if (d.openError) return -d.openError;
@@ -43,23 +53,30 @@ class FakeTtyIo final : public TtyIo {
         fds_[next_] = path;
         return next_++;
     }
-    void close(int fd) override { device(fd).calls.push_back("close"); }
+    void close(int fd) override {
+        const Lock lock(mutex_);
+        device(fd).calls.push_back("close");
+    }
     int getAttributes(int fd, termios& t) override {
+        const Lock lock(mutex_);
         t = device(fd).attributes;
         return 0;
     }
     int setAttributes(int fd, const termios& t) override {
+        const Lock lock(mutex_);
         device(fd).attributes = t;
         device(fd).calls.push_back("tcsetattr");
         return 0;
     }
     int getModemLines(int fd, int& lines) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         d.calls.push_back("TIOCMGET");
         lines = d.lines;
         return d.modemError;
     }
     int setModemLines(int fd, int lines) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         d.calls.push_back("TIOCMSET " + lineNames(lines));
         if (d.modemError) return d.modemError;
@@ -69,6 +86,7 @@ class FakeTtyIo final : public TtyIo {
         return 0;
     }
     int dropModemLines(int fd, int lines) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         d.calls.push_back("TIOCMBIC " + lineNames(lines));
         if (d.modemError) return d.modemError;
@@ -76,12 +94,14 @@ class FakeTtyIo final : public TtyIo {
         return 0;
     }
     int getSerialInfo(int fd, serial_struct& info) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         if (!d.serial) return ENOTTY;
         info = *d.serial;
         return 0;
     }
     int setSerialInfo(int fd, const serial_struct& info) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         d.calls.push_back("TIOCSSERIAL " + std::to_string(info.custom_divisor));
         if (!d.serial) return ENOTTY;
@@ -89,18 +109,78 @@ class FakeTtyIo final : public TtyIo {
         return 0;
     }
     int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) override {
+        const Lock lock(mutex_);
         Device& d = device(fd);
         d.calls.push_back("BOTHER " + std::to_string(rate));
         d.bitRate = achieved = rate;
         return 0;
     }
     int writeByte(int fd, std::uint8_t byte) override {
+        const Lock lock(mutex_);
         device(fd).calls.push_back("write " + std::to_string(byte));
         return 0;
     }
-    bool hungUp(int fd) override { return device(fd).hungUp; }
+    bool hungUp(int fd) override {
+        const Lock lock(mutex_);
+        return device(fd).hungUp;
+    }
+
+    // Watching the inputs, from another thread.
+    int waitModemChange(int fd, int /*lines*/) override {
+        std::unique_lock lock(mutex_);
+        Device& d = device(fd);
+        d.waits++;
+        if (!d.canWait) return ENOTTY;
+        const std::uint64_t seen = d.changes;
+        changed_.wait(lock, [&] { return d.changes != seen || interrupted_ || d.waitError; });
+        if (interrupted_) {
+            interrupted_ = false;
+            return EINTR;
+        }
+        return d.waitError ? d.waitError : 0;
+    }
+    int getChangeCounts(int fd, LineCounts& counts) override {
+        const Lock lock(mutex_);
+        Device& d = device(fd);
+        if (!d.countsKnown) return ENOTTY;
+        counts = d.counts;
+        return 0;
+    }
+    void interruptWait(std::thread::native_handle_type) override {
+        const Lock lock(mutex_);
+        interrupted_ = true;
+        changed_.notify_all();
+    }
+
+    // The inputs (TIOCM_CAR, TIOCM_DSR, TIOCM_CTS, TIOCM_RNG) change to `inputs`, counted as an
+    // 8250 counts them; a waiter wakes.
+    void changeInputs(const std::string& path, int inputs) {
+        const Lock lock(mutex_);
+        Device& d = devices[path];
+        static constexpr std::array<int, 4> kOrder{TIOCM_CAR, TIOCM_DSR, TIOCM_CTS, TIOCM_RNG};
+        for (std::size_t i = 0; i < kOrder.size(); ++i) {
+            const bool was = d.lines & kOrder[i], is = inputs & kOrder[i];
+            if (kOrder[i] == TIOCM_RNG ? was && !is : was != is) ++d.counts[i];
+        }
+        d.lines = (d.lines & ~kInputs) | (inputs & kInputs);
+        ++d.changes;
+        changed_.notify_all();
+    }
+    // The device fails every wait from now on, as a vanished device does.
+    void failWaits(const std::string& path, int error) {
+        const Lock lock(mutex_);
+        devices[path].waitError = error;
+        changed_.notify_all();
+    }
+    template <typename F>
+    auto locked(F&& f) {
+        const Lock lock(mutex_);
+        return f();
+    }
 
   private:
+    using Lock = std::lock_guard<std::recursive_mutex>;
+    static constexpr int kInputs = TIOCM_CAR | TIOCM_DSR | TIOCM_CTS | TIOCM_RNG;
     Device& device(int fd) { return devices[fds_.at(fd)]; }
     static constexpr int kLoop = tty::kLoopLine;
     static constexpr int kSettable =
@@ -120,6 +200,9 @@ class FakeTtyIo final : public TtyIo {
 
     std::map<int, std::string> fds_;
     int next_ = 3;
+    std::recursive_mutex mutex_;
+    std::condition_variable_any changed_;
+    bool interrupted_ = false;
 };
 
 }  // namespace kv::test

@@ -1,4 +1,6 @@
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -364,4 +366,129 @@ TEST_F(SerialDriverTest, KeepsTheLinesOnCloseOnlyWhenAsked) {
     uart->WriteModemControl(false, true);  // and a device opened later
     EXPECT_FALSE(com3.attributes.c_cflag & HUPCL);
     EXPECT_TRUE(com3.attributes.c_cflag & CS8);
+}
+
+// ---- line events ---------------------------------------------------------------------------
+
+namespace {
+
+// Takes events until `count` have come (or a few seconds passed, so a fault fails, not hangs).
+std::vector<LineEvent> takeUntil(LineEventSource& source, std::size_t count) {
+    std::vector<LineEvent> events;
+    for (int i = 0; i < 5000 && events.size() < count; ++i) {
+        source.takeLineEvents(events);
+        if (events.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return events;
+}
+
+template <typename Done>
+bool waitFor(Done done) {
+    for (int i = 0; i < 5000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+bool hasRemark(const LineEventStatus& status, const std::string& part) {
+    for (const std::string& r : status.remarks)
+        if (r.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(SerialDriverTest, TheWatcherWakesOnEachChangeAndReadsLinesAndCounters) {
+    dev.lines = TIOCM_CTS;
+    backend->startLineEvents(kCom2);
+    ASSERT_EQ(takeUntil(*backend, 1).size(), 1u) << "the levels at the start";
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return dev.waits > 0; }); }));
+    io->changeInputs(com2, TIOCM_CTS | TIOCM_DSR);
+    std::vector<LineEvent> events = takeUntil(*backend, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].lines, 0x30);
+    EXPECT_TRUE(events[0].countsKnown);
+    EXPECT_EQ(events[0].counts, (LineCounts{0, 1, 0, 0}));
+
+    const LineEventStatus status = backend->lineEventStatus();
+    EXPECT_EQ(status.mode, LineEventMode::Interrupts);
+    EXPECT_GT(status.resolutionNs, 0);
+    EXPECT_NE(status.resolutionText.find("измерено"), std::string::npos);
+    backend->stopLineEvents();
+    EXPECT_EQ(backend->lineEventStatus().mode, LineEventMode::Off);
+}
+
+TEST_F(SerialDriverTest, ADeviceThatCannotWaitIsPolledAndSaysSo) {
+    dev.canWait = false;
+    dev.countsKnown = false;
+    backend->setPollPeriodNs(200'000);
+    backend->startLineEvents(kCom2);
+    ASSERT_TRUE(
+        waitFor([&] { return backend->lineEventStatus().mode == LineEventMode::Sampling; }));
+    io->changeInputs(com2, TIOCM_CAR);
+    std::vector<LineEvent> events = takeUntil(*backend, 2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].lines, 0x80);
+    EXPECT_FALSE(events[1].countsKnown);
+    const LineEventStatus status = backend->lineEventStatus();
+    EXPECT_TRUE(hasRemark(status, "TIOCMIWAIT не поддерживается")) << status.remarks.size();
+    EXPECT_TRUE(hasRemark(status, "TIOCGICOUNT не поддерживается"));
+    EXPECT_EQ(status.resolutionNs, 200'000);
+}
+
+TEST_F(SerialDriverTest, AVanishedDeviceEndsTheWatchWithARemarkAndNoFailure) {
+    backend->startLineEvents(kCom2);
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return dev.waits > 0; }); }));
+    io->failWaits(com2, EIO);
+    ASSERT_TRUE(waitFor([&] { return backend->lineEventStatus().mode == LineEventMode::Ended; }));
+    EXPECT_TRUE(hasRemark(backend->lineEventStatus(), "события входов прекращены"));
+    backend->stopLineEvents();
+    EXPECT_EQ(backend->lineEventStatus().mode, LineEventMode::Ended);
+}
+
+TEST_F(SerialDriverTest, ChangingThePortOrQuittingEndsAWatcherBlockedInItsWait) {
+    sys.node("ttyS2");
+    backend->startLineEvents(kCom2);
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return dev.waits > 0; }); }));
+    backend->startLineEvents(0x3E8);  // COM3: the COM2 watcher is woken and ends first
+    const std::string com3 = sys.path("dev/ttyS2");
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return io->at(com3).waits > 0; }); }));
+    EXPECT_EQ(io->locked([&] { return dev.waits; }), 1);
+    backend.reset();  // quits with the COM3 watcher still waiting
+    SUCCEED();
+}
+
+TEST_F(SerialDriverTest, EachStatusReadSetsTheChangeBitOfACountedChangeItDidNotSee) {
+    uart->ReadModemStatus();
+    io->changeInputs(com2, TIOCM_DSR);
+    io->changeInputs(com2, 0);  // a DSR pulse between two reads
+    EXPECT_EQ(uart->ReadModemStatus(), uart::kMsrDeltaDsr);
+    EXPECT_EQ(backend->lastChangeCounts(kCom2), (LineCounts{0, 2, 0, 0}));
+    EXPECT_EQ(uart->ReadModemStatus(), 0);
+}
+
+TEST_F(SerialDriverTest, AUsbAdaptersLatencyTimerIsStatedWithTheWayToLowerIt) {
+    EXPECT_FALSE(readUsbLatency(sys.sysfs(), com2)) << "an 8250 port has no such setting";
+    const std::string usb = sys.node("ttyUSB0");
+    sys.write("sys/class/tty/ttyUSB0/device/latency_timer", "16\n");
+    const std::optional<UsbLatency> latency = readUsbLatency(sys.sysfs(), usb);
+    ASSERT_TRUE(latency);
+    EXPECT_EQ(latency->ms, 16);
+    EXPECT_EQ(latency->remark,
+              "Адаптер USB (ttyUSB0) сообщает об изменениях входов с задержкой до 16 мс "
+              "(latency_timer); чтобы уменьшить её: echo 1 | sudo tee "
+              "/sys/bus/usb-serial/devices/ttyUSB0/latency_timer");
+    sys.write("sys/class/tty/ttyUSB0/device/latency_timer", "1\n");
+    EXPECT_EQ(readUsbLatency(sys.sysfs(), usb)->remark.find("sudo"), std::string::npos);
+
+    sys.write("sys/class/tty/ttyUSB0/device/latency_timer", "16\n");
+    PortDevices devices = sys.devices();
+    devices.setDevicePath(2, usb);
+    SerialDriverBackend adapter(devices, ConsoleGuard(sys.sysfs()), io);
+    adapter.startLineEvents(kCom2);
+    const LineEventStatus status = adapter.lineEventStatus();
+    EXPECT_TRUE(hasRemark(status, "latency_timer"));
+    EXPECT_FALSE(status.riTrailingEdgesOnly);
+    ASSERT_TRUE(waitFor([&] { return adapter.lineEventStatus().resolutionNs >= 16'000'000; }));
 }

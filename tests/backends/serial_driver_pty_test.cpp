@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
@@ -173,4 +175,26 @@ TEST_F(SerialDriverPtyTest, PathsThatAreNoSerialPortAreRefusedInTheProgramsWords
             EXPECT_EQ(std::string(f.what()), c.text);
         }
     }
+}
+
+TEST_F(SerialDriverPtyTest, LineEventsFallBackToPollingWhereThePtyCannotWaitForChanges) {
+    SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+    backend.startLineEvents(0x2F8);
+    LineEventStatus status;
+    for (int i = 0; i < 5000; ++i) {
+        status = backend.lineEventStatus();
+        if (status.mode == LineEventMode::Sampling) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(status.mode, LineEventMode::Sampling);
+    std::string remarks;
+    for (const std::string& r : status.remarks) remarks += r + "\n";
+    EXPECT_NE(remarks.find("TIOCMIWAIT не поддерживается"), std::string::npos) << remarks;
+    EXPECT_NE(remarks.find("не поддерживает линии модема"), std::string::npos) << remarks;
+    std::vector<LineEvent> events;
+    backend.takeLineEvents(events);
+    ASSERT_EQ(events.size(), 1u) << "the levels at the start, then nothing changes";
+    EXPECT_EQ(events[0].lines, 0);
+    backend.stopLineEvents();
+    EXPECT_EQ(backend.lineEventStatus().mode, LineEventMode::Off);
 }

@@ -172,3 +172,68 @@ TEST_F(SimulatedUartTest, TransmitModelHearsFormatsAndAnswersTheLineStatus) {
     EXPECT_EQ(sim.readRegister(kCom2 + 5), 0x60) << "only the transmitter bits are its";
     EXPECT_EQ(sim.readRegister(0x3FD), 0x60);
 }
+
+namespace {
+
+constexpr std::uint8_t kDsr = 0x20, kRi = 0x40, kCts = 0x10;
+constexpr std::int64_t kUs = 1000, kMs = 1'000'000;
+
+}  // namespace
+
+TEST_F(SimulatedUartTest, ScriptedEdgesBetweenTwoReadsLeaveChangeBitsAndCountsAsAn8250) {
+    // A 50 us DSR pulse and a 30 us RI pulse, both inside one millisecond between two reads.
+    sim.setInputEdges(
+        kCom2, 0,
+        {{200 * kUs, kDsr}, {250 * kUs, 0}, {400 * kUs, kRi}, {430 * kUs, 0}, {600 * kUs, kCts}});
+    EXPECT_EQ(msr(), 0);
+    clock.advanceMs(1);
+    EXPECT_EQ(msr(), kCts | uart::kMsrDeltaDsr | uart::kMsrTrailingRi | uart::kMsrDeltaCts)
+        << "levels as now, a change bit for each input that moved (RI: it fell)";
+    EXPECT_EQ(sim.lastChangeCounts(kCom2), (LineCounts{0, 2, 1, 1}))
+        << "DSR twice, CTS once, RI only its trailing edge";
+    EXPECT_EQ(msr(), kCts) << "the bits were read away";
+}
+
+TEST_F(SimulatedUartTest, LineEventsCarryEachEdgeAtItsOwnTimeWithTheCounters) {
+    sim.setInputEdges(kCom2, 0, {{100 * kUs, kDsr}, {150 * kUs, 0}, {2 * kMs, kRi}, {3 * kMs, 0}});
+    clock.advanceNs(10 * kUs);
+    sim.startLineEvents(kCom2);
+    clock.advanceMs(5);
+    std::vector<LineEvent> events;
+    sim.takeLineEvents(events);
+    const std::vector<std::pair<std::int64_t, std::uint8_t>> expected{
+        {10 * kUs, 0}, {100 * kUs, kDsr}, {150 * kUs, 0}, {2 * kMs, kRi}, {3 * kMs, 0}};
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].timeNs, expected[i].first) << i;
+        EXPECT_EQ(events[i].lines, expected[i].second) << i;
+        EXPECT_TRUE(events[i].countsKnown);
+    }
+    EXPECT_EQ(events.back().counts, (LineCounts{0, 2, 0, 1}));
+    EXPECT_EQ(sim.lineEventStatus().mode, LineEventMode::Interrupts);
+    EXPECT_EQ(sim.lineEventStatus().delivered, 5u);
+    EXPECT_EQ(sim.lineEventStatus().overflowed, 0u);
+}
+
+TEST_F(SimulatedUartTest, LineEventsFollowThePlugAtEachWriteAndOnlyWhileWatched) {
+    mcr(uart::kMcrDtr);  // before the watch: not an event
+    clock.advanceMs(1);
+    sim.startLineEvents(kCom2);
+    clock.advanceMs(1);
+    mcr(uart::kMcrDtr | uart::kMcrRts);
+    clock.advanceMs(1);
+    mcr(0);
+    clock.advanceMs(1);
+    sim.stopLineEvents();
+    mcr(uart::kMcrDtr);
+    std::vector<LineEvent> events;
+    sim.takeLineEvents(events);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].timeNs, 1 * kMs);
+    EXPECT_EQ(events[0].lines, kDsr | 0x80);
+    EXPECT_EQ(events[1].timeNs, 2 * kMs);
+    EXPECT_EQ(events[1].lines, 0xF0);
+    EXPECT_EQ(events[2].timeNs, 3 * kMs);
+    EXPECT_EQ(events[2].lines, 0);
+    EXPECT_EQ(sim.lineEventStatus().mode, LineEventMode::Off);
+}

@@ -1,0 +1,240 @@
+#include "core/backends/serial_line_watcher.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/backends/serial_line_format.h"
+
+namespace kv {
+
+namespace {
+
+constexpr int kInputLines = TIOCM_CAR | TIOCM_DSR | TIOCM_CTS | TIOCM_RNG;
+
+bool unsupported(int error) {
+    return error == ENOTTY || error == EINVAL;
+}
+
+std::string microsecondsText(std::int64_t ns) {
+    if (ns >= 1'000'000 && ns % 1'000'000 == 0) return std::to_string(ns / 1'000'000) + " мс";
+    return std::to_string((ns + 500) / 1000) + " мкс";
+}
+
+}  // namespace
+
+SerialLineWatcher::SerialLineWatcher(std::shared_ptr<TtyIo> io, int fd, const Clock& clock,
+                                     Options options)
+    : io_(std::move(io)), fd_(fd), clock_(clock), options_(std::move(options)) {
+    status_.mode = LineEventMode::Interrupts;
+    status_.riTrailingEdgesOnly = options_.riTrailingOnly;
+    if (!options_.driverLatencyRemark.empty())
+        status_.remarks.push_back(options_.driverLatencyRemark);
+    thread_ = std::thread([this] { run(); });
+}
+
+SerialLineWatcher::~SerialLineWatcher() {
+    stop();
+}
+
+void SerialLineWatcher::stop() {
+    if (!thread_.joinable()) return;
+    stop_.store(true, std::memory_order_release);
+    {
+        std::unique_lock lock(mutex_);
+        wake_.notify_all();
+    }
+    // The wake-up may come just before the thread enters its wait: repeat it until it is out.
+    while (!finished()) {
+        io_->interruptWait(thread_.native_handle());
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(2), [this] { return finished(); });
+    }
+    thread_.join();
+    std::lock_guard lock(mutex_);
+    if (status_.mode != LineEventMode::Ended) status_.mode = LineEventMode::Off;
+}
+
+LineEventStatus SerialLineWatcher::status() const {
+    std::lock_guard lock(mutex_);
+    LineEventStatus s = status_;
+    s.delivered = queue_.delivered();
+    s.overflowed = queue_.overflowed();
+    return s;
+}
+
+void SerialLineWatcher::remark(std::string text) {
+    std::lock_guard lock(mutex_);
+    status_.remarks.push_back(std::move(text));
+}
+
+void SerialLineWatcher::setMode(LineEventMode mode) {
+    std::lock_guard lock(mutex_);
+    status_.mode = mode;
+}
+
+void SerialLineWatcher::ended(int error) {
+    remark("Устройство " + options_.portText + " не отвечает или отключено (" +
+           std::strerror(error) + "): события входов прекращены");
+    setMode(LineEventMode::Ended);
+}
+
+void SerialLineWatcher::run() {
+    LineEvent first;
+    if (look(first)) {
+        queue_.push(first);
+        if (!watchInterrupts() && !stop_.load(std::memory_order_acquire)) watchBySampling();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        finished_.store(true, std::memory_order_release);
+        wake_.notify_all();
+    }
+}
+
+bool SerialLineWatcher::look(LineEvent& event) {
+    event.timeNs = clock_.nowNs();
+    const auto began = std::chrono::steady_clock::now();
+    event.lines = 0;
+    if (linesKnown_) {
+        int bits = 0;
+        const int error = io_->getModemLines(fd_, bits);
+        if (unsupported(error)) {
+            linesKnown_ = false;
+            remark("Устройство " + options_.portText +
+                   " не поддерживает линии модема: входы читаются как низкий уровень");
+        } else if (error != 0) {
+            ended(error);
+            return false;
+        } else {
+            event.lines = tty::modemStatusFromLines(bits);
+        }
+    }
+    event.countsKnown = false;
+    if (countsKnown_) {
+        const int error = io_->getChangeCounts(fd_, event.counts);
+        if (unsupported(error)) {
+            countsKnown_ = false;
+            remark("Устройство " + options_.portText +
+                   " не считает изменения входов (TIOCGICOUNT не поддерживается): импульс "
+                   "между двумя чтениями линий не обнаруживается");
+        } else if (error != 0) {
+            ended(error);
+            return false;
+        } else {
+            event.countsKnown = true;
+        }
+    }
+    updateResolution(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - began)
+                         .count());
+    return true;
+}
+
+void SerialLineWatcher::measureWakeLatency() {
+    // How late this thread runs after it is made runnable: the part of an event's time that
+    // comes after the change, besides the reads themselves.
+    std::array<std::int64_t, 16> late{};
+    for (std::int64_t& ns : late) {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+        std::this_thread::sleep_until(due);
+        ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                  due)
+                 .count();
+    }
+    std::sort(late.begin(), late.end());
+    wakeLatencyNs_ = late[late.size() - 2];
+}
+
+void SerialLineWatcher::updateResolution(std::int64_t readNs) {
+    if (readNs <= slowestReadNs_ && status_.resolutionNs != 0) return;
+    slowestReadNs_ = std::max(slowestReadNs_, readNs);
+    std::lock_guard lock(mutex_);
+    if (status_.mode == LineEventMode::Sampling) return;
+    status_.resolutionNs = wakeLatencyNs_ + slowestReadNs_ + options_.driverLatencyNs;
+    status_.resolutionText = "≈ " + microsecondsText(status_.resolutionNs) +
+                             ": пробуждение потока и чтение линий (измерено)";
+    if (options_.driverLatencyNs > 0)
+        status_.resolutionText +=
+            ", с задержкой адаптера USB " + microsecondsText(options_.driverLatencyNs);
+}
+
+bool SerialLineWatcher::watchInterrupts() {
+    measureWakeLatency();
+    while (!stop_.load(std::memory_order_acquire)) {
+        const int error = io_->waitModemChange(fd_, kInputLines);
+        if (stop_.load(std::memory_order_acquire)) break;
+        if (error == EINTR) continue;
+        if (unsupported(error)) {
+            remark("Устройство " + options_.portText +
+                   " не сообщает об изменениях входов (TIOCMIWAIT не поддерживается): входы "
+                   "опрашиваются каждые " +
+                   microsecondsText(options_.pollPeriodNs) +
+                   ", импульсы короче могут быть не видны");
+            return false;
+        }
+        if (error != 0) {
+            ended(error);
+            return true;
+        }
+        LineEvent event;
+        if (!look(event)) return true;
+        queue_.push(event);
+    }
+    return true;
+}
+
+void SerialLineWatcher::watchBySampling() {
+    {
+        std::lock_guard lock(mutex_);
+        status_.mode = LineEventMode::Sampling;
+        status_.resolutionNs = options_.pollPeriodNs + options_.driverLatencyNs;
+        status_.resolutionText = microsecondsText(options_.pollPeriodNs) +
+                                 ": входы опрашиваются (устройство не "
+                                 "сообщает об изменениях)";
+    }
+    LineEvent last;
+    look(last);
+    auto due = std::chrono::steady_clock::now();
+    while (!stop_.load(std::memory_order_acquire)) {
+        due += std::chrono::nanoseconds(options_.pollPeriodNs);
+        {
+            std::unique_lock lock(mutex_);
+            if (wake_.wait_until(lock, due,
+                                 [this] { return stop_.load(std::memory_order_acquire); }))
+                break;
+        }
+        LineEvent event;
+        if (!look(event)) return;
+        if (event.lines == last.lines && event.counts == last.counts) continue;
+        queue_.push(event);
+        last = event;
+    }
+}
+
+std::optional<UsbLatency> readUsbLatency(const std::string& sysfsRoot,
+                                         const std::string& devicePath) {
+    std::error_code ec;
+    std::filesystem::path device = std::filesystem::canonical(devicePath, ec);
+    if (ec) device = devicePath;
+    const std::string name = device.filename().string();
+    if (name.empty()) return std::nullopt;
+    std::ifstream in(sysfsRoot + "/class/tty/" + name + "/device/latency_timer");
+    int ms = -1;
+    if (!(in >> ms) || ms < 0) return std::nullopt;
+    UsbLatency latency;
+    latency.ms = ms;
+    latency.remark = "Адаптер USB (" + name + ") сообщает об изменениях входов с задержкой до " +
+                     std::to_string(ms) + " мс (latency_timer)";
+    if (ms > 1)
+        latency.remark += "; чтобы уменьшить её: echo 1 | sudo tee /sys/bus/usb-serial/devices/" +
+                          name + "/latency_timer";
+    return latency;
+}
+
+}  // namespace kv
