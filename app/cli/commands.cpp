@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/cli/cli_arguments.h"
+#include "generator/engine/pattern/pattern_presets.h"
 
 namespace kv {
 
@@ -14,6 +15,14 @@ const char* const kCommands[] = {"ports", "generate", "capture"};
 const char* const kBackendHelp =
     "  --backend auto|sim|driver|direct  доступ к порту (по умолчанию auto)\n"
     "  --com N=устройство  устройство порта COMN, например --com 2=/dev/ttyUSB0\n";
+
+// "      esp32-boot  <title>" for every preset.
+std::string presetList() {
+    std::string list;
+    for (const PatternPreset& p : patternPresets())
+        list += "      " + p.name + "  " + p.title + "\n";
+    return list;
+}
 
 }  // namespace
 
@@ -34,6 +43,7 @@ std::string commandHelp(const std::string& command) {
                "         [--shape 1..7] [--divisor D] [--mode single|bursts|continuous]\n"
                "         [--size N] [--period МС] [--count N | --duration С]\n"
                "         [--dtr 0|1|square] [--rts 0|1|square] [--dtr-clock МС] [--rts-clock МС]\n"
+               "         [--pattern ТЕКСТ [--repeat] | --preset ИМЯ]\n"
                "Генератор без окон: выход 1 (TxD) и выходы 2 и 3 (DTR и RTS).\n"
                "Печатает частоту и период, как окно «Режимы выходных линий», период пачек\n"
                "после удлинения и скорость, на которой работает порт.\n\n" +
@@ -53,10 +63,18 @@ std::string commandHelp(const std::string& command) {
                "      или меандр\n"
                "  --dtr-clock МС, --rts-clock МС  такт изменения меандра (по умолчанию 1000 и "
                "500)\n"
+               "  --pattern ТЕКСТ  шаблон на DTR и RTS, например \"DTR=1 RTS=0 100; DTR=0 RTS=1 "
+               "50\"\n"
+               "      (уровни и длительность шага в мс; шаги через «;»)\n"
+               "  --repeat  повторять шаблон до конца работы\n"
+               "  --preset ИМЯ  готовый шаблон:\n" +
+               presetList() +
                "  --help  этот текст\n"
                "По окончании (или по Ctrl-C) выход 1 остановлен, выходы 2 и 3 с уровнем 0 или 1\n"
                "остаются на этом уровне и после выхода из программы, меандр останавливается\n"
-               "на низком уровне. Без --mode и меандров программа выставляет уровни и выходит.\n";
+               "на низком уровне, шаблон оставляет линии такими, как выставил его последний шаг.\n"
+               "Без --mode, меандров и шаблонов программа выставляет уровни и выходит.\n"
+               "Каждый запуск выхода 1 заново выставляет DTR и RTS по --dtr и --rts, как в окне.\n";
     if (command == "capture")
         return "Использование: kvillar capture [--backend B] [--com N=устройство] [--port N]\n"
                "         --clock МС (--samples N | --duration С) [--trigger ВХОД:rising|falling]\n"

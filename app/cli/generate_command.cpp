@@ -11,8 +11,12 @@
 #include "core/backends/serial_line_format.h"
 #include "core/qt/hires_timer.h"
 #include "core/text_convert.h"
+#include "core/uart_registers.h"
 #include "generator/engine/bit_rate.h"
 #include "generator/engine/generator_engine.h"
+#include "generator/engine/pattern/pattern_player.h"
+#include "generator/engine/pattern/pattern_presets.h"
+#include "generator/engine/pattern/pattern_text.h"
 #include "generator/ui/output_lines_window.h"
 
 namespace kv {
@@ -40,6 +44,7 @@ class CliGeneratorView final : public GeneratorView {
     std::function<void()> onStop;  // the engine showed "Стоп" down (a single train ended)
 
     TcsHiResTimer& timer(int i) { return timers_[static_cast<std::size_t>(i)]; }
+    GeneratorTimer& patternTimer() { return controls_[3]; }
 
     ModeButton modeButtonDown() const override { return mode; }
     void pressStop() override {
@@ -72,8 +77,8 @@ class CliGeneratorView final : public GeneratorView {
   private:
     static int index(HandshakeOutput output) { return output == HandshakeOutput::Output2 ? 0 : 1; }
 
-    std::array<TcsHiResTimer, 3> timers_;
-    std::array<HiResTimerControl, 3> controls_;
+    std::array<TcsHiResTimer, 4> timers_;  // bursts, toggles of outputs 2 and 3, the pattern
+    std::array<HiResTimerControl, 4> controls_;
 };
 
 // The serial port with a second listener for its transmit-empty event: the engine's first.
@@ -115,7 +120,16 @@ struct GenerateRequest {
     std::optional<double> duration;
     std::optional<Level> levels[2];
     std::optional<long> toggleMs[2];
+    std::optional<Pattern> pattern;
+    Playback playback = Playback::Once;
 };
+
+// "--preset" names, for the message that lists them.
+std::string presetNames() {
+    std::string names;
+    for (const PatternPreset& p : patternPresets()) names += (names.empty() ? "" : ", ") + p.name;
+    return names;
+}
 
 Level levelOf(const std::string& word) {
     return word == "square" ? Level::square : word == "1" ? Level::high : Level::low;
@@ -137,13 +151,30 @@ GenerateRequest readRequest(const CliArguments& a) {
         r.toggleMs[i] = a.number(clocks[i], 1, 1'000'000);
     }
     refuseTogether(a, "--count", "--duration");
-    if (a.has("--pattern") || a.has("--preset"))
-        throw UsageError(
-            "Шаблоны выходов 2 и 3 (--pattern, --preset) в этой версии программы "
-            "недоступны: задайте --dtr и --rts");
-    const bool square = r.levels[0] == Level::square || r.levels[1] == Level::square;
-    if (!r.mode && !r.levels[0] && !r.levels[1])
-        throw UsageError("Нечего генерировать: задайте --mode, --dtr или --rts");
+    refuseTogether(a, "--pattern", "--preset");
+    for (const char* line : {"--dtr", "--rts"})
+        for (const char* pattern : {"--pattern", "--preset"}) refuseTogether(a, line, pattern);
+    try {
+        if (const auto text = a.value("--pattern")) {
+            r.pattern = parsePattern(*text);
+        } else if (const auto name = a.value("--preset")) {
+            const PatternPreset* preset = findPatternPreset(*name);
+            if (!preset)
+                throw UsageError("Нет шаблона «" + *name + "» (--preset): есть " + presetNames());
+            r.pattern = parsePattern(preset->text);
+            r.playback = preset->playback;
+        }
+    } catch (const PatternError& e) {
+        throw UsageError(std::string("Шаблон (--pattern): ") + e.what());
+    }
+    if (a.has("--repeat")) {
+        if (!r.pattern) throw UsageError("Параметр --repeat повторяет шаблон: задайте --pattern");
+        r.playback = Playback::Repeat;
+    }
+    const bool square = r.levels[0] == Level::square || r.levels[1] == Level::square ||
+                        (r.pattern && r.playback == Playback::Repeat);
+    if (!r.mode && !r.levels[0] && !r.levels[1] && !r.pattern)
+        throw UsageError("Нечего генерировать: задайте --mode, --dtr, --rts или --pattern");
     if (r.mode == "continuous" && r.count)
         throw UsageError(
             "Непрерывный режим (--mode continuous) не считает повторы: задайте "
@@ -154,10 +185,10 @@ GenerateRequest readRequest(const CliArguments& a) {
             "задайте --count");
     if (!r.mode && r.count)
         throw UsageError("Параметр --count относится к выходу 1: задайте --mode");
-    if (!r.mode && r.duration && !square)
+    if (!r.mode && r.duration && !square && !r.pattern)
         throw UsageError(
             "Уровни DTR и RTS держатся и после выхода: --duration нужен только "
-            "меандру (square) или выходу 1");
+            "меандру (square), шаблону или выходу 1");
     for (int i = 0; i < 2; ++i)
         if (r.toggleMs[i] && r.levels[i] != Level::square)
             throw UsageError(std::string("Параметр ") + clocks[i] +
@@ -173,10 +204,15 @@ class GenerateRun {
           r_(request),
           port_(*session.hardware().comm),
           engine_(session.state(), session.uart(), port_, view_,
-                  [this](const std::exception& f) { s_.fail(withClosingPeriod(f.what())); }) {
+                  [this](const std::exception& f) { s_.fail(withClosingPeriod(f.what())); }),
+          player_(session.uart(), view_.patternTimer(),
+                  {view_.toggleTimer(HandshakeOutput::Output2),
+                   view_.toggleTimer(HandshakeOutput::Output3)},
+                  session.clock()) {
         view_.timer(0).setOnTimer([this] { burstTick(); });
         view_.timer(1).setOnTimer([this] { engine_.csHiResTimer2Timer(); });
         view_.timer(2).setOnTimer([this] { engine_.csHiResTimer3Timer(); });
+        view_.timer(3).setOnTimer([this] { patternTick(); });
     }
 
     void start() {
@@ -192,15 +228,23 @@ class GenerateRun {
                     view_.periodShown.c_str());
 
         startLines();
+        output1Done_ = !r_.mode;
         if (r_.mode) startOutput1();
+        // The pattern after output 1, whose start writes both lines from their level buttons.
+        patternDone_ = !r_.pattern;
+        if (r_.pattern) {
+            player_.start(*r_.pattern, r_.playback);
+            std::printf("Шаблон: %s (%s мс, %s)\n", patternText(*r_.pattern).c_str(),
+                        intToText(patternLengthMs(*r_.pattern)).c_str(),
+                        r_.playback == Playback::Once ? "однократно" : "с повторами");
+        }
         if (r_.duration)
             QTimer::singleShot(static_cast<int>(*r_.duration * 1000), Qt::PreciseTimer,
                                QCoreApplication::instance(),
                                [this] { s_.run([this] { stop(); }); });
-        const bool square = r_.levels[0] == Level::square || r_.levels[1] == Level::square;
-        if (!r_.mode && !square) stop();  // levels only: set, and done
         s_.onInterrupt = [this] { stop(); };
         std::fflush(stdout);
+        finishWhenDone();  // levels only: set, and done
     }
 
     // Output 1 stopped, the square waves ended low, the levels written as asked.
@@ -209,9 +253,16 @@ class GenerateRun {
         stopped_ = true;
         view_.mode = ModeButton::Stop;
         engine_.SpeedButton2Click();
-        for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
-        engine_.SpeedButton13Click();
-        engine_.SpeedButton14Click();
+        if (r_.pattern) {
+            // The lines stay as the pattern left them.
+            player_.stop();
+            view_.high[0] = (s_.state().ModemControl & uart::kMcrDtr) != 0;
+            view_.high[1] = (s_.state().ModemControl & uart::kMcrRts) != 0;
+        } else {
+            for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
+            engine_.SpeedButton13Click();
+            engine_.SpeedButton14Click();
+        }
         s_.keepModemLinesAtExit();
         if (r_.mode == "single") std::printf("Передано цепочек: %ld\n", trains_);
         if (r_.mode == "bursts") std::printf("Передано пачек: %ld\n", bursts_);
@@ -252,7 +303,9 @@ class GenerateRun {
                             fixed3(bits * 10, 1152, view_.decimalSeparator()).c_str());
             std::printf("\n");
             port_.afterEvent = [this] {
-                if (r_.count && bursts_ >= *r_.count) s_.run([this] { stop(); });
+                if (!r_.count || bursts_ < *r_.count || output1Done_) return;
+                output1Done_ = true;
+                s_.run([this] { finishWhenDone(); });
             };
         } else {
             view_.mode = ModeButton::Continuous;
@@ -269,10 +322,29 @@ class GenerateRun {
     void trainEnded() {
         ++trains_;
         if (stopped_) return;
-        if (trains_ < r_.count.value_or(1))
+        if (trains_ < r_.count.value_or(1)) {
             s_.run([this] { startTrain(); });
-        else
-            s_.run([this] { stop(); });
+        } else {
+            output1Done_ = true;
+            s_.run([this] { finishWhenDone(); });
+        }
+    }
+
+    void patternTick() {
+        player_.onTick();
+        if (player_.playing() || patternDone_) return;
+        patternDone_ = true;
+        finishWhenDone();
+    }
+
+    // Stops once every part with an end has ended, unless a part without one runs (continuous
+    // output 1, endless bursts, a square wave, a repeated pattern): that one runs until
+    // --duration or Ctrl-C.
+    void finishWhenDone() {
+        const bool endless = r_.mode == "continuous" || (r_.mode == "bursts" && !r_.count) ||
+                             r_.levels[0] == Level::square || r_.levels[1] == Level::square ||
+                             (r_.pattern && r_.playback == Playback::Repeat);
+        if (!endless && output1Done_ && patternDone_) stop();
     }
 
     void burstTick() {
@@ -293,7 +365,10 @@ class GenerateRun {
     CliGeneratorView view_;
     ObservedPort port_;
     GeneratorEngine engine_;
+    PatternPlayer player_;
     bool stopped_ = false;
+    bool output1Done_ = false;
+    bool patternDone_ = false;
     long trains_ = 0;
     long bursts_ = 0;
 };
@@ -318,6 +393,7 @@ int runGenerate(int& argc, char** argv, const std::vector<std::string>& argument
                           {"--dtr-clock", true},
                           {"--rts-clock", true},
                           {"--pattern", true},
+                          {"--repeat", false},
                           {"--preset", true}});
     const GenerateRequest request = readRequest(a);
     CliSession session(argc, argv, a.backend(), a.port());

@@ -51,7 +51,11 @@ USAGE_ERRORS = [
     (["generate", "--backend", "sim", "--mode", "bursts", "--count", "2", "--duration", "1"],
      "нельзя задавать вместе"),
     (["generate", "--backend", "sim", "--dtr", "1", "--rts-clock", "100"], "--rts-clock"),
-    (["generate", "--backend", "sim", "--mode", "single", "--pattern", "0101"], "--pattern"),
+    (["generate", "--backend", "sim", "--pattern", "DTR=1 50; RTS=1"],
+     "Шаблон (--pattern): Шаг 1: не задан уровень RTS"),
+    (["generate", "--backend", "sim", "--preset", "nope"], "Нет шаблона «nope» (--preset): есть"),
+    (["generate", "--backend", "sim", "--dtr", "1", "--preset", "reset"], "нельзя задавать вместе"),
+    (["generate", "--backend", "sim", "--dtr", "1", "--repeat"], "--repeat"),
     (["generate", "--backend", "nonsense", "--dtr", "1"], "--backend"),
     (["generate", "--frequency", "10"], "Неизвестный параметр команды generate: «--frequency»"),
     (["generate", "--port"], "Параметру --port не хватает значения"),
@@ -96,6 +100,16 @@ def check_generate_on_the_simulation():
     expect(code == 0 and "Период пачек: 522 мс (удлинён: пачка длится 520.833 мс)" in out
            and "Частота: 76.800 Гц" in out and "Передано пачек: 2" in out,
            "bursts lengthened", f"{code} {out!r} {err!r}")
+
+    code, out, err = run("generate", "--backend", "sim", "--pattern",
+                         "DTR=1 RTS=0 40; DTR=0 30; RTS=1 20")
+    expect(code == 0 and "Шаблон: DTR=1 RTS=0 40; DTR=0 RTS=0 30; DTR=0 RTS=1 20 (90 мс, "
+           "однократно)" in out and lines(out)[-1] == "Выход 1 остановлен; DTR = 0, RTS = 1",
+           "a pattern played once leaves the last step's levels", f"{code} {out!r} {err!r}")
+    code, out, err = run("generate", "--backend", "sim", "--preset", "antiphase", "--duration",
+                         "0.2")
+    expect(code == 0 and "с повторами" in out, "a repeated preset for a duration",
+           f"{code} {out!r} {err!r}")
 
     code, out, err = run("generate", "--backend", "sim", "--dtr", "1", "--rts", "0")
     expect(code == 0 and lines(out)[-1] == "Выход 1 остановлен; DTR = 1, RTS = 0",

@@ -36,6 +36,7 @@ STEPS = [
     ("capture_direct", "capture --backend direct --port 2 --clock 10 --samples 20 "
                        "--out /tmp/capture_direct.vcd"),
     ("levels_driver", "generate --backend driver --port 3 --dtr 1 --rts 0"),
+    ("pattern_driver", "generate --backend driver --port 4 --preset esp32-boot"),
 ]
 
 INIT_SCRIPT = """#!/bin/busybox sh
@@ -214,6 +215,12 @@ def main():
     writes = [a for a in step("levels_driver") if a.addr == COM3 + 4 and a.op == "w"]
     c.expect(writes and writes[-1].value & 0x03 == 0x01, "levels kept at exit",
              f"modem control writes on COM3: {[hex(a.value) for a in writes]}")
+
+    # ESP32 boot loader entry: RTS alone, then DTR alone, then both low, one write per step.
+    lines = [a.value & 0x03 for a in step("pattern_driver") if a.addr == 0x2E8 + 4 and a.op == "w"]
+    steps = [v for i, v in enumerate(lines) if i == 0 or v != lines[i - 1]]
+    c.expect(steps[-3:] == [0x02, 0x01, 0x00], "pattern on DTR and RTS",
+             f"DTR/RTS as written on COM4: {lines}")
 
     print(f"{c.passed} passed, {c.failed} failed")
     return 1 if c.failed else 0
