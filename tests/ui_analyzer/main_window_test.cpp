@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,30 @@ TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
     EXPECT_FALSE(restarted.contains(f.StatusPanel0) || restarted.contains(f.StatusPanel1))
         << names(restarted);
     f.hide();
+}
+
+// What the dialogs ask of the window manager: the about window a title bar without buttons, the
+// timebase and trigger windows a close box only; none can be minimised, maximised or resized.
+TEST_F(MainWindowTest, DialogsAskForTheirDesignedTitleBarButtons) {
+    const std::pair<QWidget*, bool> dialogs[] = {
+        {&w.about, false}, {&w.form2, true}, {&w.form4, true}};
+    for (auto [dialog, closeBox] : dialogs) {
+        dialog->show();
+        const QWindow* window = dialog->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const Qt::WindowFlags flags = window->flags();
+        const std::string name = dialog->windowTitle().toStdString();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog) << name;
+        EXPECT_TRUE(flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint)) << name;
+        EXPECT_EQ(flags.testFlag(Qt::WindowCloseButtonHint), closeBox) << name;
+        // The toolkit gives a window with a close box its window menu too.
+        EXPECT_EQ(flags.testFlag(Qt::WindowSystemMenuHint), closeBox) << name;
+        EXPECT_FALSE(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint |
+                              Qt::WindowFullscreenButtonHint))
+            << name;
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << name;
+        dialog->hide();
+    }
 }
 
 // Scale marks stand centred over the cells of the samples they name.

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,21 @@ TEST_F(OutputLinesWindow, ControlsSitWhereTheyAreDesigned) {
     EXPECT_EQ(find<QLabel>("Label5")->font().pixelSize(), dp(23));
     EXPECT_EQ(find<SpeedButton>("SpeedButton8")->font().pixelSize(), dp(17));
     EXPECT_EQ(find<SpeedButton>("SpeedButton11")->font().pixelSize(), dp(13));
+}
+
+// A dialog with a close box only: it cannot be minimised, maximised or resized.
+TEST_F(OutputLinesWindow, AsksForACloseBoxOnly) {
+    window->show();
+    const QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const Qt::WindowFlags flags = handle->flags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(
+        flags.testFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint |
+                          Qt::WindowFullscreenButtonHint));
+    EXPECT_EQ(handle->minimumSize(), handle->maximumSize());
+    window->hide();
 }
 
 TEST_F(OutputLinesWindow, PictureButtonsAreNamedByTheirHints) {
