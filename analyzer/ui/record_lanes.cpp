@@ -29,11 +29,24 @@ const QColor kNameBackground(40, 40, 40);
 const QColor kGrid(48, 48, 48);
 const QColor kTrace(0, 255, 0);
 const QColor kText(220, 220, 220);
-const QColor kSweepStart(160, 160, 0);
+const QColor kSweepStart(110, 110, 0);
 const QColor kTrigger(255, 60, 60);
 const std::array<QColor, 2> kCursorColours{QColor(0, 200, 255), QColor(255, 160, 0)};
 
 const char* const kLineNames[] = {"DCD", "DSR", "CTS", "RI"};
+
+// Vertical one-pixel lines from top to bottom at each x, drawn as filled rectangles: far
+// cheaper than stroking lines when there are many.
+void fillVerticals(QPainter& painter, const QVector<int>& xs, int top, int bottom,
+                   const QColor& colour) {
+    QVector<QRect> rects;
+    rects.reserve(xs.size());
+    for (int x : xs) rects.append(QRect(x, top, 1, bottom - top + 1));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRects(rects);
+    painter.setBrush(Qt::NoBrush);
+}
 
 QString cursorName(int which) {
     return which == 0 ? QStringLiteral("t1") : QStringLiteral("t2");
@@ -284,23 +297,20 @@ void RecordLanes::paintAxis(QPainter& painter, double stepNs) const {
                      QStringLiteral("Время"));
     const double from = startNs_ - static_cast<double>(originNs_);
     const double to = viewEndNs() - static_cast<double>(originNs_);
-    QVector<QLine> grid;
+    QVector<int> ticks;
     for (double t = std::ceil(from / stepNs) * stepNs; t <= to; t += stepNs) {
         const int x = xOf(t + static_cast<double>(originNs_));
-        painter.setPen(kText);
-        painter.drawLine(x, 2, x, kAxisHeight - 1);
         painter.drawText(x + 3, kFlagTop - 4, QString::fromStdString(tickText(t, stepNs)));
-        grid.append(QLine(x, kAxisHeight, x, height()));
+        ticks.append(x);
     }
-    painter.setPen(kGrid);
-    painter.drawLines(grid);
-    painter.drawLine(0, kAxisHeight - 1, width(), kAxisHeight - 1);
+    fillVerticals(painter, ticks, 2, kAxisHeight - 1, kText);
+    fillVerticals(painter, ticks, kAxisHeight, height() - 1, kGrid);
+    painter.fillRect(QRect(0, kAxisHeight - 1, width(), 1), kGrid);
 }
 
 void RecordLanes::paintLane(QPainter& painter, int input) const {
     const QRect lane = laneRect(input);
-    painter.setPen(kGrid);
-    painter.drawLine(0, lane.bottom(), width(), lane.bottom());
+    painter.fillRect(QRect(0, lane.bottom(), width(), 1), kGrid);
     painter.setPen(kText);
     painter.drawText(lane.adjusted(6, 0, -(width() - kNameWidth) - 4, 0),
                      Qt::AlignVCenter | Qt::AlignLeft, inputName(input));
@@ -309,73 +319,74 @@ void RecordLanes::paintLane(QPainter& painter, int input) const {
     const int yHigh = lane.top() + lane.height() / 4;
     const int yLow = lane.bottom() - lane.height() / 4;
     const std::vector<ColumnLevels>& cols = columns_;
-    QVector<QLine> lines;
-    lines.reserve(static_cast<qsizetype>(cols.size() / 4 + 16));
-    // A run of columns at one level is one horizontal line.
-    int runStart = -1;
+    // The trace is drawn as filled rectangles two pixels thick: a run of columns at one level is
+    // one horizontal bar, a run of columns that hold both levels (edges closer than a pixel) is
+    // one full-height block, an edge between two levels is one vertical bar.
+    constexpr int kThick = 2;
+    QVector<QRect> rects;
+    rects.reserve(static_cast<qsizetype>(cols.size() / 8 + 16));
+    enum class Run { None, Level, Both };
+    Run run = Run::None;
+    int runStart = 0;
     int runY = 0;
-    int previousY = -1;  // the level the previous column ended at, -1 after a gap
-    auto endRun = [&](int x) {
-        if (runStart >= 0) lines.append(QLine(runStart, runY, x, runY));
-        runStart = -1;
+    auto endRun = [&](int x) {  // x: one past the run's last column
+        if (run == Run::Level)
+            rects.append(QRect(runStart, runY - kThick / 2, x - runStart, kThick));
+        else if (run == Run::Both)
+            rects.append(QRect(runStart, yHigh - kThick / 2, x - runStart, yLow - yHigh + kThick));
+        run = Run::None;
     };
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
         const int x = traceLeft() + c;
         const ColumnLevels& col = cols[static_cast<std::size_t>(c)];
         if (!col.shown) {
-            endRun(x - 1);
-            previousY = -1;
+            endRun(x);
             continue;
         }
         const bool any = (col.levels.any & mask) != 0;
         const bool all = (col.levels.all & mask) != 0;
         if (any != all) {
-            // Both levels in one column: an edge (or several) drawn as a full-height line.
-            endRun(x);
-            lines.append(QLine(x, yHigh, x, yLow));
-            // Which level the column ends at is not known from its summary: the next pure
-            // column draws its own edge if needed.
-            previousY = -1;
+            if (run != Run::Both) {
+                endRun(x);
+                run = Run::Both;
+                runStart = x;
+            }
             continue;
         }
         const int y = all ? yHigh : yLow;
-        if (previousY >= 0 && previousY != y) {
-            endRun(x);
-            lines.append(QLine(x, yHigh, x, yLow));
-        }
-        if (runStart < 0 || runY != y) {
-            endRun(x);
-            runStart = x;
-            runY = y;
-        }
-        previousY = y;
+        if (run == Run::Level && runY == y) continue;
+        // Which level a block of both ends at is not known from its summary; a change after a
+        // level is an edge of its own.
+        const bool edge = run == Run::Level;
+        endRun(x);
+        if (edge) rects.append(QRect(x, yHigh - kThick / 2, kThick, yLow - yHigh + kThick));
+        run = Run::Level;
+        runStart = x;
+        runY = y;
     }
-    endRun(traceLeft() + static_cast<int>(cols.size()) - 1);
+    endRun(traceLeft() + static_cast<int>(cols.size()));
     painter.setClipRect(QRect(traceLeft(), lane.top(), traceWidth(), lane.height()));
-    painter.setPen(QPen(kTrace, 2, Qt::SolidLine, Qt::SquareCap));
-    painter.drawLines(lines);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kTrace);
+    painter.drawRects(rects);
+    painter.setBrush(Qt::NoBrush);
     painter.setClipping(false);
 }
 
 void RecordLanes::paintMarks(QPainter& painter, double) const {
     const std::vector<ColumnLevels>& cols = columns_;
-    QVector<QLine> starts;
-    QVector<QLine> triggers;
+    QVector<int> starts;
+    QVector<int> triggers;
     for (int c = 0; c < static_cast<int>(cols.size()); ++c) {
         const ColumnLevels& col = cols[static_cast<std::size_t>(c)];
-        if (!col.sweepStart) continue;
-        const int x = traceLeft() + c;
-        (col.trigger ? triggers : starts).append(QLine(x, kAxisHeight, x, height()));
+        if (col.sweepStart) (col.trigger ? triggers : starts).append(traceLeft() + c);
     }
-    painter.setPen(QPen(kSweepStart, 1, Qt::DashLine));
-    painter.drawLines(starts);
-    painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
-    painter.drawLines(triggers);
+    fillVerticals(painter, starts, kAxisHeight, height() - 1, kSweepStart);
+    fillVerticals(painter, triggers, kAxisHeight, height() - 1, kTrigger);
     painter.setBrush(kTrigger);
     painter.setPen(Qt::NoPen);
-    for (const QLine& line : triggers) {
+    for (int x : triggers) {
         // A small flag on the axis marks the trigger sample.
-        const int x = line.x1();
         const QPoint flag[] = {QPoint(x, kAxisHeight - 1), QPoint(x - 5, kFlagTop + 2),
                                QPoint(x + 5, kFlagTop + 2)};
         painter.drawPolygon(flag, 3);

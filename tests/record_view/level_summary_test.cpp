@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,59 @@ TEST(LevelSummary, AgreesWithAScanWhileGrowingAndDropping) {
             const kv::LevelSpan got = summary.over(v, from, to);
             ASSERT_EQ(got.any, expected.any) << round << " " << from << ".." << to;
             ASSERT_EQ(got.all, expected.all) << round << " " << from << ".." << to;
+        }
+    }
+}
+
+// Columns at many scales over irregular samples with gaps between sweeps agree with a plain
+// account of which samples each column covers.
+TEST(LevelSummary, ColumnsAgreeWithAPlainAccountAtEveryScale) {
+    std::mt19937 random(11);
+    SampleVector v;
+    std::int64_t t = 0;
+    std::uint32_t sweep = 0;
+    for (int i = 0; i < 30'000; ++i) {
+        if (random() % 2000 == 0) {
+            ++sweep;
+            t += static_cast<std::int64_t>(random() % 50) * kMs;  // a gap before the sweep
+        }
+        t += kMs / 2 + static_cast<std::int64_t>(random() % kMs);
+        v.add(t, static_cast<std::uint8_t>(random() % 5 == 0 ? 0x80 : 0x00), sweep);
+    }
+    v.triggered = {2, 5};
+    kv::LevelSummary summary;
+    summary.update(v);
+    const double span = static_cast<double>(t);
+    for (double columnsInView : {3.0, 100.0, 1000.0, 40'000.0, 300'000.0}) {
+        const double width = span / columnsInView;
+        std::vector<kv::ColumnLevels> got(64);
+        const double start = span * static_cast<double>(random() % 1000) / 1000.0 - width * 8;
+        summary.columns(v, start, width, got);
+        for (std::size_t c = 0; c < got.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << columnsInView << " column " << c);
+            const auto a = static_cast<std::int64_t>(std::floor(start + width * c));
+            const auto b = static_cast<std::int64_t>(std::floor(start + width * (c + 1)));
+            const std::size_t next = kv::firstAtOrAfter(v, a);
+            const std::size_t end = kv::firstAtOrAfter(v, b);
+            std::size_t from = next;
+            const std::size_t holding = kv::shownAt(v, a);
+            if (holding < next) from = holding;
+            ASSERT_EQ(got[c].shown, from < end);
+            if (from >= end) continue;
+            const kv::LevelSpan expected = bruteForce(v, from, end);
+            EXPECT_EQ(got[c].levels.any, expected.any);
+            EXPECT_EQ(got[c].levels.all, expected.all);
+            bool starts = false;
+            std::uint32_t last = 0;
+            for (std::size_t i = next; i < end; ++i)
+                if (i == 0 || v.samples[i - 1].sweep != v.samples[i].sweep) {
+                    starts = true;
+                    last = v.samples[i].sweep;
+                }
+            EXPECT_EQ(got[c].sweepStart, starts);
+            if (starts) {
+                EXPECT_EQ(got[c].trigger, v.triggered.count(last) == 1);
+            }
         }
     }
 }

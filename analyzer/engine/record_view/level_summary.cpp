@@ -10,6 +10,46 @@ namespace {
 constexpr std::uint64_t kFanout = 16;
 constexpr std::uint64_t kMinCapacity = 1 << 20;
 
+// The first index from `lo` on whose sample is not before timeNs, searched from `guess` by
+// doubling steps (in the direction the guess is off), then halving.
+std::size_t firstAtOrAfterNear(const TimedSamples& samples, std::int64_t timeNs, std::size_t lo,
+                               std::size_t guess) {
+    const std::size_t n = samples.size();
+    auto before = [&](std::size_t i) { return samples.at(i).timeNs < timeNs; };
+    guess = std::clamp(guess, lo, n);
+    std::size_t low = lo;  // before(i) for all i < low
+    std::size_t high = n;  // !before(i) for all i >= high
+    if (guess < n && before(guess)) {
+        low = guess + 1;
+        for (std::size_t step = 1; low < n; step *= 2) {
+            const std::size_t probe = std::min(n - 1, guess + step);
+            if (!before(probe)) {
+                high = probe;
+                break;
+            }
+            low = probe + 1;
+        }
+    } else {
+        high = guess;
+        for (std::size_t step = 1; high > lo; step *= 2) {
+            const std::size_t probe = guess >= lo + step ? guess - step : lo;
+            if (before(probe)) {
+                low = probe + 1;
+                break;
+            }
+            high = probe;
+        }
+    }
+    while (low < high) {
+        const std::size_t mid = low + (high - low) / 2;
+        if (before(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
 }  // namespace
 
 void LevelSummary::reset() {
@@ -106,6 +146,7 @@ void LevelSummary::columns(const TimedSamples& samples, double startNs, double n
             std::floor(startNs + nsPerColumn * static_cast<double>(c)));
     };
     std::size_t next = firstAtOrAfter(samples, columnStart(0));
+    std::size_t guess = 0;
     for (std::size_t c = 0; c < out.size(); ++c) {
         ColumnLevels& column = out[c];
         column = ColumnLevels{};
@@ -116,19 +157,10 @@ void LevelSummary::columns(const TimedSamples& samples, double startNs, double n
         if (next > 0 && (next >= n || samples.at(next).timeNs > a) &&
             holdEndNs(samples, next - 1) > a)
             from = next - 1;
-        std::size_t end = next;
-        {
-            std::size_t lo = next;
-            std::size_t hi = n;
-            while (lo < hi) {
-                const std::size_t mid = lo + (hi - lo) / 2;
-                if (samples.at(mid).timeNs < b)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            end = lo;
-        }
+        // Columns are of equal length, so the previous one's count of samples is a good guess
+        // at this one's: the search stays among a few samples next to each other.
+        const std::size_t end = firstAtOrAfterNear(samples, b, next, next + guess);
+        guess = end - next;
         if (from < end) {
             column.shown = true;
             column.levels = over(samples, from, end);
