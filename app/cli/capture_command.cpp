@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "app/cli/cli_arguments.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
+#include "core/line_events.h"
 #include "core/qt/hires_timer.h"
 #include "core/text_convert.h"
 #include "core/uart_registers.h"
@@ -67,6 +69,8 @@ class CliAnalyzerView final : public AnalyzerView {
 };
 
 struct CaptureRequest {
+    bool edges = false;
+    std::optional<double> seconds;  // with edges: how long to watch
     long clockMs = 0;
     long samples = 0;
     std::optional<int> triggerInput;  // 1..4
@@ -77,14 +81,28 @@ struct CaptureRequest {
 
 CaptureRequest readRequest(const CliArguments& a) {
     CaptureRequest r;
-    if (a.has("--edges"))
-        throw UsageError(
-            "Запись по фронтам (--edges) недоступна: способ доступа к порту не "
-            "сообщает о событиях линий; записывайте с тактом (--clock)");
+    r.out = a.value("--out").value_or("-");
+    if (r.out.empty()) throw UsageError("Параметр --out ожидает имя файла или «-»");
+    const auto format = a.word("--format", {"vcd", "csv"});
+    const bool csvName =
+        r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
+                                       [](char x, char y) { return std::tolower(x) == y; });
+    r.csv = format ? *format == "csv" : csvName;
+    refuseTogether(a, "--samples", "--duration");
+    if (a.has("--edges")) {
+        // Every change of the inputs with its time, in place of a sampling clock.
+        r.edges = true;
+        refuseTogether(a, "--edges", "--clock");
+        refuseTogether(a, "--edges", "--trigger");
+        r.samples = a.number("--samples", 1, kLongestCapture).value_or(kLongestCapture);
+        r.seconds = a.seconds("--duration");
+        if (!a.has("--samples") && !r.seconds)
+            throw UsageError("Не задано, сколько записывать: --samples N или --duration С");
+        return r;
+    }
     const auto clock = a.number("--clock", 1, 1'000'000);
     if (!clock) throw UsageError("Не задан такт анализа: --clock МС");
     r.clockMs = *clock;
-    refuseTogether(a, "--samples", "--duration");
     if (const auto n = a.number("--samples", 1, kLongestCapture)) {
         r.samples = *n;
     } else if (const auto seconds = a.seconds("--duration")) {
@@ -113,29 +131,25 @@ CaptureRequest readRequest(const CliArguments& a) {
             throw UsageError("Запись по запуску (--trigger) — одна развёртка, не более " +
                              std::to_string(kLongestSweep + 1) + " отсчётов");
     }
-    r.out = a.value("--out").value_or("-");
-    if (r.out.empty()) throw UsageError("Параметр --out ожидает имя файла или «-»");
-    const auto format = a.word("--format", {"vcd", "csv"});
-    const bool csvName =
-        r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
-                                       [](char x, char y) { return std::tolower(x) == y; });
-    r.csv = format ? *format == "csv" : csvName;
     return r;
 }
 
-// Sampling pulses shorter than a clock: a change bit set while the level is the same as at the
-// sample before (DCD, DSR, CTS), or RI's trailing edge while RI was already low.
-long glitches(const CaptureRecord& record) {
-    constexpr std::uint8_t kDelta[3][2] = {{uart::kMsrDcd, uart::kMsrDeltaDcd},
-                                           {uart::kMsrDsr, uart::kMsrDeltaDsr},
-                                           {uart::kMsrCts, uart::kMsrDeltaCts}};
-    long count = 0;
-    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq) {
-        const std::uint8_t before = record.at(seq - 1).status, now = record.at(seq).status;
-        for (const auto& [line, delta] : kDelta)
-            if ((now & delta) && !((before ^ now) & line)) ++count;
-        if ((now & uart::kMsrTrailingRi) && !(before & uart::kMsrRi)) ++count;
+void writeRecord(const CaptureRecord& record, const CaptureRequest& r) {
+    if (r.out == "-") {
+        StreamSink sink(std::cout);
+        r.csv ? writeCsv(record, sink) : writeVcd(record, sink);
+        std::cout.flush();
+    } else {
+        r.csv ? writeCsv(record, r.out) : writeVcd(record, r.out);
     }
+}
+
+// Pulses shorter than a clock between two samples, as the UART's change bits give them away.
+long glitches(const CaptureRecord& record) {
+    long count = 0;
+    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq)
+        count += std::popcount(
+            hiddenChanges({record.at(seq - 1).status, {}}, {record.at(seq).status, {}}));
     return count;
 }
 
@@ -231,14 +245,7 @@ class CaptureRun {
         view_.run = RunButton::Stop;
         progress_.stop();
         if (terminal_) std::fputs("\r\033[K", stderr);
-        const CaptureRecord& record = engine_.record();
-        if (r_.out == "-") {
-            StreamSink sink(std::cout);
-            r_.csv ? writeCsv(record, sink) : writeVcd(record, sink);
-            std::cout.flush();
-        } else {
-            r_.csv ? writeCsv(record, r_.out) : writeVcd(record, r_.out);
-        }
+        writeRecord(engine_.record(), r_);
         summary();
         s_.finish(0);
     }
@@ -293,6 +300,85 @@ class CaptureRun {
     bool stopped_ = false;
 };
 
+// Every change of the inputs as the backend tells it, each one a sample of the record.
+class EdgeCaptureRun {
+  public:
+    EdgeCaptureRun(CliSession& session, const CaptureRequest& request) : s_(session), r_(request) {}
+    ~EdgeCaptureRun() {
+        if (source_ && !stopped_) source_->stopLineEvents();
+    }
+    EdgeCaptureRun(const EdgeCaptureRun&) = delete;
+    EdgeCaptureRun& operator=(const EdgeCaptureRun&) = delete;
+
+    void start() {
+        const Backend& backend = s_.hardware().backend;
+        source_ = s_.uart().registers().lineEvents();
+        if (!source_)
+            throw UsageError("Способ доступа «" + backendKindName(backend.kind) +
+                             "» не сообщает о событиях линий: запись по фронтам (--edges) "
+                             "возможна через driver или sim");
+        s_.uart().DeriveUartBase();
+        record_.setBackend({backendKindName(backend.kind), backend.label});
+        SweepSettings settings;
+        settings.port = s_.state().PortNumber;
+        settings.wallStartNs = s_.clock().wallNs();
+        settings.ticksMeasured = false;
+        record_.beginSweep(settings);
+        source_->startLineEvents(s_.state().UartBase);
+        poll_.setInterval(5);
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { s_.run([this] { take(); }); });
+        poll_.start();
+        if (r_.seconds)
+            QTimer::singleShot(static_cast<int>(*r_.seconds * 1000), Qt::PreciseTimer, &poll_,
+                               [this] { s_.run([this] { stop(); }); });
+        s_.onInterrupt = [this] { stop(); };
+    }
+
+  private:
+    void take() {
+        events_.clear();
+        source_->takeLineEvents(events_);
+        for (const LineEvent& e : events_) {
+            if (record_.size() >= static_cast<std::size_t>(r_.samples)) break;
+            const LineLook look{e.lines, e.countsKnown ? std::optional(e.counts) : std::nullopt};
+            const std::uint8_t hidden = previous_ ? hiddenChanges(*previous_, look) : 0;
+            glitches_ += std::popcount(hidden);
+            record_.append(e.timeNs, e.lines, TickPace::Unknown, hidden);
+            previous_ = look;
+        }
+        if (!stopped_ && record_.size() >= static_cast<std::size_t>(r_.samples)) stop();
+    }
+
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        poll_.stop();
+        take();  // what came in since the last look
+        source_->stopLineEvents();
+        const LineEventStatus status = source_->lineEventStatus();
+        writeRecord(record_, r_);
+        for (const std::string& remark : status.remarks)
+            std::fprintf(stderr, "kvillar: %s\n", remark.c_str());
+        std::string line = "Событий: " + std::to_string(record_.size());
+        line += status.mode == LineEventMode::Sampling ? "; опрос линий" : "; по прерываниям";
+        if (!status.resolutionText.empty()) line += " (" + status.resolutionText + ")";
+        line += "; потеряно: " + std::to_string(status.overflowed);
+        line += "; скрытых изменений: " + std::to_string(glitches_);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        s_.finish(0);
+    }
+
+    CliSession& s_;
+    CaptureRequest r_;
+    LineEventSource* source_ = nullptr;
+    CaptureRecord record_;
+    std::vector<LineEvent> events_;
+    std::optional<LineLook> previous_;
+    QTimer poll_;
+    long glitches_ = 0;
+    bool stopped_ = false;
+};
+
 }  // namespace
 
 int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments) {
@@ -310,6 +396,11 @@ int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments
                           {"--out", true}});
     const CaptureRequest request = readRequest(a);
     CliSession session(argc, argv, a.backend(), a.port());
+    if (request.edges) {
+        EdgeCaptureRun run(session, request);
+        run.start();  // a backend without line events is a usage error
+        return session.exec();
+    }
     CaptureRun run(session, request);
     session.run([&] { run.start(); });
     return session.exec();

@@ -78,10 +78,11 @@ std::string commandHelp(const std::string& command) {
     if (command == "capture")
         return "Использование: kvillar capture [--backend B] [--com N=устройство] [--port N]\n"
                "         --clock МС (--samples N | --duration С) [--trigger ВХОД:rising|falling]\n"
+               "         [--edges]\n"
                "         [--format vcd|csv] [--out ФАЙЛ|-]\n"
                "Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС\n"
                "в файл VCD или CSV. На терминале показывает ход записи; в конце печатает\n"
-               "итог: отсчёты, заданный и измеренный такт, опоздавшие такты.\n"
+               "итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.\n"
                "Ctrl-C завершает запись штатно: записанное сохраняется.\n\n" +
                std::string(kBackendHelp) +
                "  --port N  порт COM1..COM4 (по умолчанию 2)\n"
@@ -89,6 +90,8 @@ std::string commandHelp(const std::string& command) {
                "  --samples N  число отсчётов\n"
                "  --duration С  длительность записи в секундах\n"
                "  --trigger ВХОД:rising|falling  начать по фронту или спаду входа 1..4\n"
+               "  --edges  вместо такта записывать каждое изменение входов с его временем\n"
+               "      (driver и sim; --samples — число изменений, --duration — время записи)\n"
                "  --format vcd|csv  формат файла (по умолчанию по расширению, иначе vcd)\n"
                "  --out ФАЙЛ|-  куда писать (по умолчанию стандартный вывод)\n"
                "  --help  этот текст\n";

@@ -65,7 +65,10 @@ USAGE_ERRORS = [
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--duration", "1"],
      "нельзя задавать вместе"),
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--edges"],
-     "Запись по фронтам (--edges) недоступна"),
+     "Параметры --edges и --clock нельзя задавать вместе"),
+    (["capture", "--backend", "sim", "--edges", "--samples", "5", "--trigger", "1:rising"],
+     "Параметры --edges и --trigger нельзя задавать вместе"),
+    (["capture", "--backend", "sim", "--edges"], "--samples N или --duration С"),
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--trigger", "5:up"],
      "--trigger ожидает ВХОД:rising или ВХОД:falling"),
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "70000", "--trigger",
@@ -210,6 +213,15 @@ def check_capture():
         expect(p.returncode == 0 and 1 < len(rows) < 100001 and
                err.startswith(f"Отсчётов: {len(rows) - 1} из 100000"),
                "Ctrl-C ends a capture and still writes it", f"{p.returncode} {len(rows)} {err!r}")
+
+    # By edges: the demonstration inputs count in binary, input 4 toggling every 200 ms.
+    code, out, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--edges",
+                         "--samples", "4", "--format", "csv")
+    levels = [row.split(",")[3:] for row in out.splitlines()[1:]]
+    expect(code == 0 and levels == [["0", "0", "0", "0"], ["0", "0", "0", "1"],
+                                    ["0", "0", "1", "0"], ["0", "0", "1", "1"]]
+           and err.startswith("Событий: 4; по прерываниям"), "capture by edges",
+           f"{code} {out!r} {err!r}")
 
     # On a terminal, a progress bar with the time left goes to standard error.
     master, slave = os.openpty()

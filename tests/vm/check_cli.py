@@ -37,7 +37,12 @@ STEPS = [
                        "--out /tmp/capture_direct.vcd"),
     ("levels_driver", "generate --backend driver --port 3 --dtr 1 --rts 0"),
     ("pattern_driver", "generate --backend driver --port 4 --preset esp32-boot"),
+    ("edges_driver", "capture --backend driver --port 2 --edges --duration 0.5 --format csv "
+                     "--out /tmp/capture_edges.csv"),
+    ("edges_direct", "capture --backend direct --port 2 --edges --samples 3"),
 ]
+# The exit status each step must end with; 0 for the rest.
+EXPECTED_STATUS = {"edges_direct": 2}
 
 INIT_SCRIPT = """#!/bin/busybox sh
 /bin/busybox --install -s /bin
@@ -159,7 +164,7 @@ def main():
         status[name] = (int(number), int(code))
     for name, _ in STEPS:
         number, code = status.get(name, (0, -1))
-        c.expect(code == 0, f"{name} exit", f"status {code}; stderr: "
+        c.expect(code == EXPECTED_STATUS.get(name, 0), f"{name} exit", f"status {code}; stderr: "
                  f"{files.get(f'/tmp/{name}.err', '')[-500:]!r}")
 
     def step(name):
@@ -221,6 +226,13 @@ def main():
     steps = [v for i, v in enumerate(lines) if i == 0 or v != lines[i - 1]]
     c.expect(steps[-3:] == [0x02, 0x01, 0x00], "pattern on DTR and RTS",
              f"DTR/RTS as written on COM4: {lines}")
+
+    # QEMU's lines never change: the watch reports the levels at its start, and nothing more.
+    edges = [line for line in files.get("/tmp/capture_edges.csv", "").splitlines() if line]
+    c.expect(len(edges) == 2 and edges[1].endswith(",1,1,1,0"), "capture by edges",
+             "\n".join(edges) + files.get("/tmp/edges_driver.err", ""))
+    c.expect("не сообщает о событиях линий" in files.get("/tmp/edges_direct.err", ""),
+             "edges refused on the direct backend", files.get("/tmp/edges_direct.err", ""))
 
     print(f"{c.passed} passed, {c.failed} failed")
     return 1 if c.failed else 0
