@@ -32,6 +32,9 @@ class UartRegisters {
     virtual std::optional<LineCounts> lastChangeCounts(std::uint16_t /*base*/) const {
         return std::nullopt;
     }
+    // True where the RI change bit and counter see every change of RI (USB adapters), not only
+    // its trailing edge as on an 8250.
+    virtual bool countsEveryRiChange(std::uint16_t /*base*/) const { return false; }
 };
 
 // UART register offsets from the base and the bits the instrument uses.

@@ -43,8 +43,10 @@ AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, Analyze
 void AnalyzerEngine::AppendSample(std::uint8_t status) {
     for (std::size_t i = 0; i < traces_.size(); ++i)
         traces_[i].append((status & kInputMasks[i]) != 0);
+    // A sweep's first sample has no interval before it in the sweep to mark.
+    const std::uint8_t flags = sweepOpen_ ? hidden_ : 0;
     if (!sweepOpen_) beginRecordSweep();
-    record_.append(readTimeNs_, status, tickPace());
+    record_.append(readTimeNs_, status, tickPace(), flags);
     view_.tracesChanged();
 }
 
@@ -100,8 +102,19 @@ void AnalyzerEngine::startRun() {
     levelSource_ = source == TriggerSource::Output2Clocks   ? LevelSource::Output2
                    : source == TriggerSource::Output3Clocks ? LevelSource::Output3
                                                             : LevelSource::StatusBit;
-    state_.LastStatus = uart_.ReadModemStatus();
+    state_.LastStatus = readStatus();
     state_.PrevTriggerLevel = triggerLevel();
+}
+
+std::uint8_t AnalyzerEngine::readStatus() {
+    const std::uint8_t status = uart_.ReadModemStatus();
+    UartRegisters& registers = uart_.registers();
+    const LineLook look{status, registers.lastChangeCounts(state_.UartBase)};
+    hidden_ = lastLook_
+                  ? hiddenChanges(*lastLook_, look, !registers.countsEveryRiChange(state_.UartBase))
+                  : 0;
+    lastLook_ = look;
+    return status;
 }
 
 bool AnalyzerEngine::triggerLevel() const {
@@ -128,7 +141,7 @@ bool AnalyzerEngine::advanceCounter() {
 
 void AnalyzerEngine::csHiResTimer1Timer() {
     readTimeNs_ = clock_.nowNs();
-    state_.LastStatus = uart_.ReadModemStatus();
+    state_.LastStatus = readStatus();
     if (view_.lampsOn()) {
         for (std::size_t i = 0; i < kInputMasks.size(); ++i)
             view_.setLamp(static_cast<int>(i) + 1, (state_.LastStatus & kInputMasks[i]) != 0

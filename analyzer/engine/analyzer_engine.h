@@ -10,6 +10,7 @@
 #include "analyzer/engine/record/capture_record.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
+#include "core/line_events.h"
 #include "core/uart_access.h"
 
 namespace kv {
@@ -39,7 +40,9 @@ class Trace {
 
 // The analyzer: run start, the sampling tick and the operations they share. Every sample that
 // goes into the traces also goes into the capture record, with the clock's time of its read; a
-// sweep of the record is what the traces hold between two emptyings.
+// sweep of the record is what the traces hold between two emptyings. A recorded sample also
+// carries a glitch mark for each input that changed since the status read before it without
+// the two reads showing it (its change bit or the driver's counters say so).
 class AnalyzerEngine {
   public:
     AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
@@ -76,6 +79,8 @@ class AnalyzerEngine {
     bool advanceCounter();
     void beginRecordSweep();
     TickPace tickPace() const;
+    // ReadModemStatus, noting what changed unseen since the read before.
+    std::uint8_t readStatus();
 
     InstrumentState& state_;
     UartAccess& uart_;
@@ -89,6 +94,8 @@ class AnalyzerEngine {
     bool sweepOpen_ = false;       // the traces' samples so far went into the record's sweep
     bool triggerSampleNext_ = false;
     TriggerSource runSource_ = TriggerSource::Input4;  // as chosen at a triggered run start
+    std::optional<LineLook> lastLook_;  // the last status read, with the counters read with it
+    std::uint8_t hidden_ = 0;           // what changed unseen before the last read
 };
 
 }  // namespace kv

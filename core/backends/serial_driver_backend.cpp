@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "core/backends/modem_status_changes.h"
 #include "core/failure.h"
@@ -146,6 +147,10 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
                       " не является последовательным портом");
     }
     p.fd = fd;
+    std::error_code ec;
+    std::filesystem::path device = std::filesystem::canonical(path, ec);
+    if (ec) device = path;
+    p.everyRiChange = !device.filename().string().starts_with("ttyS");
     p.appliedFrame = static_cast<std::uint8_t>(0x03);  // raw is 8N1
     if (keepLinesOnClose_) clearHangUpOnClose(p);
 
@@ -243,6 +248,11 @@ std::optional<LineCounts> SerialDriverBackend::lastChangeCounts(std::uint16_t ba
     return ports_[port - 1].counts;
 }
 
+bool SerialDriverBackend::countsEveryRiChange(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    return port != 0 && ports_[port - 1].everyRiChange;
+}
+
 void SerialDriverBackend::startLineEvents(std::uint16_t base) {
     stopLineEvents();
     const int port = PortDevices::portForBase(base);
@@ -256,9 +266,8 @@ void SerialDriverBackend::startLineEvents(std::uint16_t base) {
     if (const std::optional<UsbLatency> usb = readUsbLatency(guard_.sysfsRoot(), path)) {
         options.driverLatencyNs = std::int64_t{usb->ms} * 1'000'000;
         options.driverLatencyRemark = usb->remark;
-        // USB adapters count every change of RI, the 8250 only its trailing edges.
-        options.riTrailingOnly = false;
     }
+    options.riTrailingOnly = !countsEveryRiChange(base);
     watcher_ = std::make_unique<SerialLineWatcher>(io_, p.fd, *clock_, std::move(options));
     watchedIndex_ = index;
 }

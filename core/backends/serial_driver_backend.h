@@ -58,6 +58,8 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
 
     LineEventSource* lineEvents() override { return this; }
     std::optional<LineCounts> lastChangeCounts(std::uint16_t base) const override;
+    // Every tty but an 8250's (ttyS*): USB adapters count each change of RI.
+    bool countsEveryRiChange(std::uint16_t base) const override;
     void startLineEvents(std::uint16_t base) override;
     void stopLineEvents() override;
     std::size_t takeLineEvents(std::vector<LineEvent>& out) override;
@@ -78,7 +80,8 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
         std::uint8_t appliedFrame = 0;
         bool divisorLoaded = false;
         std::optional<std::uint8_t> lastLines;
-        bool noCounts = false;  // TIOCGICOUNT unsupported
+        bool noCounts = false;       // TIOCGICOUNT unsupported
+        bool everyRiChange = false;  // counts RI's rises too (see countsEveryRiChange)
         std::optional<LineCounts> counts;
         std::optional<AchievedRate> rate;
         std::optional<serial_struct> originalSerial;  // restored on close

@@ -8,6 +8,7 @@
 
 using namespace kv;
 using kv::test::EngineTest;
+using kv::test::kCts;
 using kv::test::kDcd;
 using kv::test::kDsr;
 using kv::test::kRi;
@@ -160,4 +161,88 @@ TEST_F(RecordTest, SingleRunsEachMakeOneSweep) {
         EXPECT_EQ(samples(), 4u);
     }
     EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{4, 4, 4}));
+}
+
+// ---- glitch marks --------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int64_t kUs = 1000;
+
+std::vector<std::uint8_t> flagsOf(const CaptureRecord& r) {
+    std::vector<std::uint8_t> flags;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i) flags.push_back(r.at(i).flags);
+    return flags;
+}
+
+}  // namespace
+
+TEST_F(RecordTest, APulseShorterThanTheClockBetweenTwoSamplesIsMarkedOnTheLaterOne) {
+    view.clockPeriod = "1";
+    // At 1 ms: reads at 0, 1, 2, .. ms. DSR pulses 50 us inside (2, 3) ms; DCD rises for good
+    // at 4.5 ms (seen, no mark); RI pulses inside (5, 6) while CTS changes for good there too.
+    lines.setInputEdges(state.UartBase, 0,
+                        {{2'400 * kUs, kDsr},
+                         {2'450 * kUs, 0},
+                         {4'500 * kUs, kDcd},
+                         {5'100 * kUs, kDcd | kRi},
+                         {5'200 * kUs, kDcd},
+                         {5'300 * kUs, kDcd | kCts}});
+    tick();
+    start(RunButton::Single, false, 7);
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) clock.advanceMs(1);
+        tick();
+    }
+    ASSERT_EQ(record().size(), 7u);
+    EXPECT_EQ(flagsOf(record()), (std::vector<std::uint8_t>{0, 0, 0, 0x02, 0, 0, 0x08}));
+    EXPECT_EQ(record().at(6).status & 0xF0, kDcd | kCts);
+}
+
+TEST_F(RecordTest, InputsThatStayOrChangeInSightAreNotMarked) {
+    // Equal counts and equal levels, or a change the samples show: nothing hidden.
+    lines.setInputEdges(state.UartBase, kDsr, {{1'500 * kUs, kDsr | kCts}, {3'500 * kUs, kCts}});
+    tick();
+    start(RunButton::Single, false, 5);
+    for (int i = 0; i < 5; ++i) {
+        clock.advanceMs(1);
+        tick();
+    }
+    EXPECT_EQ(flagsOf(record()), (std::vector<std::uint8_t>(5, 0)));
+}
+
+namespace {
+
+// A UART whose status reads are given one by one, without counters: like direct port access,
+// where only the change bits tell.
+class StatusSequence final : public UartRegisters {
+  public:
+    std::vector<std::uint8_t> reads;
+    std::size_t next = 0;
+    std::uint8_t readRegister(std::uint16_t) override {
+        return next < reads.size() ? reads[next++] : 0;
+    }
+    void writeRegister(std::uint16_t, std::uint8_t) override {}
+    std::string description() const override { return "test"; }
+};
+
+}  // namespace
+
+TEST(EngineGlitchMarks, AChangeBitWithEqualLevelsIsAMarkWithoutCounters) {
+    InstrumentState state;
+    state.PortNumber = 2;
+    StatusSequence registers;
+    UartAccess uart(state, registers, {});
+    uart.DeriveUartBase();
+    FakeClock clock;
+    test::FakeAnalyzerView view;
+    AnalyzerEngine engine(state, uart, view, clock);
+    // Levels DSR, DSR+delta (pulse), DSR+CTS with CTS's delta (seen), DSR+CTS with TERI (RI
+    // went up and down), then 0 with DSR's delta (seen).
+    registers.reads = {0, kDsr, kDsr | 0x02, kDsr | kCts | 0x01, kDsr | kCts | 0x04, 0x02};
+    view.run = RunButton::Continuous;
+    view.clockCount = "100";
+    engine.SpeedButton2Click();
+    for (int i = 0; i < 6; ++i) engine.csHiResTimer1Timer();
+    EXPECT_EQ(flagsOf(engine.record()), (std::vector<std::uint8_t>{0, 0, 0x02, 0, 0x08, 0}));
 }

@@ -419,3 +419,104 @@ TEST(VcdFile, GtkwaveConvertsKvillarsFilesWithoutAWarning) {
     }
     EXPECT_EQ(levelsAt(back, 10'001'000), 0);
 }
+
+// ---- glitch marks --------------------------------------------------------------------------
+
+namespace {
+
+// One sweep at 1 ms: DSR pulsed unseen before sample 2, DCD and RI before samples 3 and 4.
+CaptureRecord glitchy() {
+    CaptureRecord r;
+    r.setBackend({"sim", "Симуляция"});
+    SweepSettings s;
+    s.clockPeriodMs = 1;
+    s.clockCount = 5;
+    r.beginSweep(s);
+    r.append(0, 0);
+    r.append(1 * kMs, kCts);
+    r.append(2 * kMs, kCts, TickPace::Unknown, 0x02);
+    r.append(3 * kMs, kCts, TickPace::Unknown, 0x01);
+    r.append(4 * kMs, 0, TickPace::Unknown, 0x08);
+    r.append(5 * kMs, 0);
+    return r;
+}
+
+std::vector<std::uint8_t> flagsOf(const CaptureRecord& r) {
+    std::vector<std::uint8_t> flags;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i) flags.push_back(r.at(i).flags);
+    return flags;
+}
+
+std::string changesAfterDefinitions(const std::string& vcd) {
+    const std::string mark = "$enddefinitions $end\n";
+    const std::size_t at = vcd.find(mark);
+    return at == std::string::npos ? "" : vcd.substr(at + mark.size());
+}
+
+}  // namespace
+
+TEST(VcdFile, GlitchesAreAWirePerInputHighOverTheIntervalTheyHappenedIn) {
+    const std::string vcd = vcdOf(glitchy());
+    for (const char* wire : {"$var wire 1 % DCD_glitch $end", "$var wire 1 & DSR_glitch $end",
+                             "$var wire 1 ' CTS_glitch $end", "$var wire 1 ( RI_glitch $end"})
+        EXPECT_NE(vcd.find(wire), std::string::npos) << wire;
+    std::string changes = changesAfterDefinitions(vcd);
+    changes = changes.substr(changes.find("$dumpvars"));
+    EXPECT_EQ(changes,
+              "$dumpvars\n0!\n0\"\n0#\n0$\n0%\n0&\n0'\n0(\n$end\n"
+              "#1000\n1#\n1&\n"  // DSR's mark: high from the sample before it
+              "#2000\n1%\n0&\n"  // then DCD's
+              "#3000\n0%\n1(\n"
+              "#4000\n0#\n0(\n"
+              "#5000\n$comment kvillar-end samples=6 $end\n");
+    EXPECT_EQ(vcdOf(twoSweeps()).find("_glitch"), std::string::npos)
+        << "no glitch wires for a record without glitches";
+}
+
+TEST(VcdFile, GlitchMarksComeBackFromTheFileOnTheirSamples) {
+    CaptureRecord r = glitchy();
+    r.append(6 * kMs, 0, TickPace::Unknown, 0x02);  // marks on consecutive samples
+    r.append(7 * kMs, 0, TickPace::Unknown, 0x02);
+    r.append(8 * kMs, 0);
+    const CaptureRecord back = parseVcd(vcdOf(r), "g.vcd").record;
+    ASSERT_EQ(back.size(), r.size());
+    EXPECT_EQ(flagsOf(back), flagsOf(r));
+    EXPECT_EQ(parseVcd(vcdOf(r), "g.vcd").inputNames,
+              (std::vector<std::string>{"DCD", "DSR", "CTS", "RI"}))
+        << "the glitch wires are no inputs";
+    EXPECT_EQ(parseVcd(vcdOf(r), "g.vcd").signalsLeftOut, 0u);
+}
+
+TEST(VcdFile, GtkwaveTakesTheGlitchWiresWithoutAWordAndKeepsThem) {
+    if (std::system("command -v vcd2fst >/dev/null && command -v fst2vcd >/dev/null") != 0)
+        GTEST_SKIP() << "vcd2fst/fst2vcd not found (Debian package gtkwave)";
+    TempDir dir;
+    const CaptureRecord r = glitchy();
+    const fs::path vcd = dir.path / "g.vcd", fst = dir.path / "g.fst", again = dir.path / "a.vcd",
+                   said = dir.path / "said.txt";
+    ASSERT_TRUE(writeVcd(r, vcd.string()));
+    ASSERT_EQ(std::system(
+                  ("vcd2fst " + vcd.string() + " " + fst.string() + " >" + said.string() + " 2>&1")
+                      .c_str()),
+              0);
+    EXPECT_EQ(contentsOf(said), "");
+    ASSERT_EQ(std::system(("fst2vcd " + fst.string() + " >" + again.string()).c_str()), 0);
+    const CaptureRecord back = readVcd(again.string()).record;
+    std::vector<std::pair<std::int64_t, std::uint8_t>> marks;
+    for (std::uint64_t i = back.firstSample(); i < back.endSample(); ++i)
+        if (back.at(i).flags) marks.emplace_back(back.at(i).timeNs, back.at(i).flags);
+    EXPECT_EQ(marks, (std::vector<std::pair<std::int64_t, std::uint8_t>>{
+                         {2 * kMs, 0x02}, {3 * kMs, 0x01}, {4 * kMs, 0x08}}));
+}
+
+TEST(CsvFile, AGlitchColumnNamesTheInputsThatChangedUnseen) {
+    CaptureRecord r = glitchy();
+    r.append(6 * kMs, 0, TickPace::Unknown, 0x0A);
+    StringSink sink;
+    ASSERT_TRUE(writeCsv(r, sink));
+    EXPECT_EQ(sink.text.substr(0, sink.text.find("\r\n")),
+              std::string(kCsvHeader) + ",\"Сбои (входы)\"");
+    EXPECT_NE(sink.text.find("\r\n1.000,1,0,0,0,1,0,\r\n2.000,2,0,0,0,1,0,2\r\n"),
+              std::string::npos);
+    EXPECT_NE(sink.text.find("\r\n6.000,6,0,0,0,0,0,2 4\r\n"), std::string::npos);
+}

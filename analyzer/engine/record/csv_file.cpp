@@ -7,7 +7,14 @@ namespace kv {
 bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
     requireSamples(record);
     BufferedText out(sink);
+    bool glitches = false;
+    for (const auto& span : record.spans())
+        for (const RecordSample& s : span) glitches = glitches || (s.flags & 0x0F) != 0;
     out.put(kCsvHeader);
+    if (glitches) {
+        out.put(',');
+        out.put(kCsvGlitchHeader);
+    }
     out.put("\r\n");
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     const bool whole =
@@ -22,6 +29,16 @@ bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& c
             for (std::uint8_t bit : kInputMasks) {
                 out.put(',');
                 out.put((s.status & bit) != 0 ? '1' : '0');
+            }
+            if (glitches) {
+                out.put(',');
+                bool any = false;
+                for (char input = 0; input < 4; ++input) {
+                    if ((s.flags & (1u << input)) == 0) continue;
+                    if (any) out.put(' ');
+                    out.put(static_cast<char>('1' + input));
+                    any = true;
+                }
             }
             out.put("\r\n");
         });

@@ -18,6 +18,16 @@ namespace {
 
 // The identifier codes, input 1..4: the ones simulators hand out first, known to every reader.
 constexpr std::array<char, 4> kCodes{'!', '"', '#', '$'};
+// And of the glitch wires, input 1..4.
+constexpr std::array<char, 4> kGlitchCodes{'%', '&', '\'', '('};
+constexpr std::uint8_t kGlitchBits = 0x0F;
+
+bool anyGlitch(const CaptureRecord& record) {
+    for (const auto& span : record.spans())
+        for (const RecordSample& s : span)
+            if (s.flags & kGlitchBits) return true;
+    return false;
+}
 
 // The comments that carry what the dump format has no place for. A sweep's comment stands at
 // its start; the end comment closes a complete file, so that a cut one can be told.
@@ -92,7 +102,7 @@ void putSweepMark(BufferedText& out, const CaptureRecord& record, const Sweep& s
     out.put(" $end\n");
 }
 
-void putHeader(BufferedText& out, const CaptureRecord& record) {
+void putHeader(BufferedText& out, const CaptureRecord& record, bool glitches) {
     const Sweep& first = record.sweep(record.sweepNumber(record.at(record.firstSample())));
     out.put("$date\n\t");
     out.put(first.settings.wallStartNs != 0 ? utcDate(first.settings.wallStartNs) : "unknown");
@@ -110,6 +120,14 @@ void putHeader(BufferedText& out, const CaptureRecord& record) {
         out.put(kVcdSignalNames[i]);
         out.put(" $end\n");
     }
+    for (std::size_t i = 0; glitches && i < kGlitchCodes.size(); ++i) {
+        out.put("$var wire 1 ");
+        out.put(kGlitchCodes[i]);
+        out.put(' ');
+        out.put(kVcdSignalNames[i]);
+        out.put(kVcdGlitchSuffix);
+        out.put(" $end\n");
+    }
     out.put("$upscope $end\n$enddefinitions $end\n");
 }
 
@@ -118,20 +136,28 @@ void putHeader(BufferedText& out, const CaptureRecord& record) {
 bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
     requireSamples(record);
     BufferedText out(sink);
-    putHeader(out, record);
+    const bool glitches = anyGlitch(record);
+    putHeader(out, record, glitches);
 
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     std::int64_t written = -1;  // the last time written, us
     std::int64_t lastUs = 0;
     std::optional<std::uint64_t> sweepNo;
     std::uint8_t levels = 0;
+    std::uint8_t glitchHigh = 0;  // the glitch wires now high
     const bool whole =
         forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
             lastUs = std::max(roundedMicroseconds(s.timeNs - t0), written);
             const std::uint64_t n = record.sweepNumber(s);
             const bool newSweep = n != sweepNo;
             const std::uint8_t changed = static_cast<std::uint8_t>((s.status ^ levels) & 0xF0);
-            if (newSweep || changed != 0 || written < 0) {
+            // A mark on the next sample raises its wire here, for the interval up to it; a wire
+            // high is written again (low, or high for a mark on the sample after) at the mark.
+            const std::uint8_t next = glitches && seq + 1 < record.endSample()
+                                          ? record.at(seq + 1).flags & kGlitchBits
+                                          : 0;
+            const std::uint8_t glitchWrites = next | glitchHigh;
+            if (newSweep || changed != 0 || written < 0 || glitchWrites != 0) {
                 // Two samples inside one microsecond: the later one a microsecond on, so that
                 // neither value is lost.
                 if (lastUs <= written) lastUs = written + 1;
@@ -152,6 +178,13 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
                     out.put(kCodes[i]);
                     out.put('\n');
                 }
+                for (std::size_t i = 0; glitches && i < kGlitchCodes.size(); ++i) {
+                    if (!first && (glitchWrites & (1u << i)) == 0) continue;
+                    out.put((next & (1u << i)) != 0 ? '1' : '0');
+                    out.put(kGlitchCodes[i]);
+                    out.put('\n');
+                }
+                glitchHigh = next;
                 if (first) out.put("$end\n");
                 levels = s.status;
             }
@@ -325,7 +358,26 @@ class VcdParser {
             ++contents_.signalsLeftOut;
     }
 
+    // "DSR_glitch" is input 2's glitch wire.
+    static std::optional<std::size_t> glitchInput(std::string_view name) {
+        if (!name.ends_with(kVcdGlitchSuffix)) return std::nullopt;
+        name.remove_suffix(kVcdGlitchSuffix.size());
+        for (std::size_t i = 0; i < kVcdSignalNames.size(); ++i)
+            if (equalsNoCase(name, kVcdSignalNames[i])) return i;
+        return std::nullopt;
+    }
+
     void mapInputs() {
+        // The glitch wires first: they are marks, not inputs.
+        std::vector<Signal> levels;
+        for (const Signal& s : oneBit_) {
+            const std::optional<std::size_t> input = glitchInput(s.name);
+            if (!input)
+                levels.push_back(s);
+            else if (!glitchCodes_.contains(s.code))
+                glitchCodes_.emplace(s.code, static_cast<std::uint8_t>(1u << *input));
+        }
+        oneBit_ = std::move(levels);
         if (oneBit_.empty())
             throw Failure("EVcdError", "В файле «" + name_ + "» нет однобитных сигналов");
         std::array<const Signal*, 4> chosen{};
@@ -359,9 +411,12 @@ class VcdParser {
 
     void flush() {
         if (!dirty_) return;
-        contents_.record.append(nanoseconds(time_, timeLine_), levels_, TickPace::Unknown);
+        const auto flags = static_cast<std::uint8_t>(glitchBefore_ & glitchWritten_);
+        contents_.record.append(nanoseconds(time_, timeLine_), levels_, TickPace::Unknown, flags);
         sampled_ = time_;
         dirty_ = false;
+        glitchBefore_ = glitchLevels_;
+        glitchWritten_ = 0;
     }
 
     void readChanges() {
@@ -436,6 +491,14 @@ class VcdParser {
 
     void change(const Token& at, std::string_view code, bool high) {
         if (code.empty()) failAt(at.line, "у значения «" + shown(at.text) + "» нет сигнала");
+        if (const auto glitch = glitchCodes_.find(code); glitch != glitchCodes_.end()) {
+            const std::uint8_t bit = glitch->second;
+            glitchLevels_ =
+                static_cast<std::uint8_t>(high ? glitchLevels_ | bit : glitchLevels_ & ~bit);
+            glitchWritten_ |= bit;
+            dirty_ = true;
+            return;
+        }
         const auto known = codes_.find(code);
         if (known == codes_.end()) failAt(at.line, "сигнал «" + shown(code) + "» не описан");
         const std::uint8_t bits = known->second;
@@ -494,6 +557,7 @@ class VcdParser {
     VcdContents contents_;
     std::vector<Signal> oneBit_;
     std::unordered_map<std::string_view, std::uint8_t> codes_;  // code → input bits (0: unused)
+    std::unordered_map<std::string_view, std::uint8_t> glitchCodes_;  // code → glitch mark bit
     std::vector<std::string_view> date_;
     bool kvillarFile_ = false;   // written by Kvillar, so it must end with the end mark
     std::int64_t scaleMul_ = 1;  // ns per time unit = scaleMul_ / scaleDiv_; 1 ns if not given
@@ -505,6 +569,9 @@ class VcdParser {
     std::uint64_t sampled_ = 0;
     std::uint8_t levels_ = 0;
     bool dirty_ = false;
+    std::uint8_t glitchLevels_ = 0;   // the glitch wires now
+    std::uint8_t glitchBefore_ = 0;   // as they were at the last sample
+    std::uint8_t glitchWritten_ = 0;  // written since the last sample
 };
 
 }  // namespace
