@@ -31,9 +31,15 @@ TEST(QtScheduler, RunsEachActionOnceInTimeOrderNeverEarly) {
     scheduler.cancel(cancelled);
     EXPECT_TRUE(order.empty());
 
+    // A loaded machine may run the actions late, never early: wait for the last one (bounded),
+    // then past the cancelled one's moment, so a cancelled action that ran would be seen.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (order.size() < 3 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    while (clock.nowNs() < t0 + 40 * kMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
 
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_GE(ranAt[1], t0 + 10 * kMs);
