@@ -91,7 +91,8 @@ void RecordLanes::setSamples(const TimedSamples* samples) {
     summary_.reset();
     columnsValid_ = false;
     cursors_ = {};
-    if (samples_ != nullptr && samples_->size() > 0) originNs_ = samples_->at(0).timeNs;
+    originTaken_ = false;
+    takeOrigin();
     if (follow_)
         showNewest();
     else
@@ -99,17 +100,19 @@ void RecordLanes::setSamples(const TimedSamples* samples) {
     emit cursorsChanged();
 }
 
+void RecordLanes::takeOrigin() {
+    if (originTaken_ || samples_ == nullptr || samples_->size() == 0) return;
+    originNs_ = samples_->at(0).timeNs;
+    originTaken_ = true;
+}
+
 void RecordLanes::samplesChanged() {
+    takeOrigin();
     columnsValid_ = false;
     if (follow_)
         showNewest();
     else
         viewMoved(false);
-}
-
-void RecordLanes::setOrigin(std::int64_t originNs) {
-    originNs_ = originNs;
-    update();
 }
 
 std::int64_t RecordLanes::recordStartNs() const {

@@ -53,8 +53,8 @@ class RecordLanes : public QWidget {
     // The first and last moments a sample shows (the record's extent); equal when empty.
     std::int64_t recordStartNs() const;
     std::int64_t recordEndNs() const;
-    // Times are shown counted from this moment (the first sample of the record).
-    void setOrigin(std::int64_t originNs);
+    // Times are shown counted from this moment: the first sample the record had when it was
+    // given, or the first that came after.
     std::int64_t originNs() const { return originNs_; }
 
     // Cursors 0 (t1) and 1 (t2), in the samples' time.
@@ -96,6 +96,7 @@ class RecordLanes : public QWidget {
 
   private:
     void placeLanes();
+    void takeOrigin();
     void viewMoved(bool byUser);
     void moveCursorToChange(bool forward);
     void moveCursorPixels(int pixels);
@@ -115,6 +116,7 @@ class RecordLanes : public QWidget {
     double nsPerPixel_ = 100'000;  // 10 pixels a millisecond
     bool follow_ = true;
     std::int64_t originNs_ = 0;
+    bool originTaken_ = false;
     std::array<std::optional<std::int64_t>, 2> cursors_;
     int active_ = 0;
 

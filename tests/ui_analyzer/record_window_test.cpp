@@ -136,6 +136,10 @@ TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
     const kv::CaptureRecord& record = w.form1.engine().record();
     ASSERT_EQ(record.size(), 100u);
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    EXPECT_EQ(lanes->originNs(), t0) << "times count from the first sample, which came later";
+    QTest::mouseClick(lanes, Qt::LeftButton, {},
+                      QPoint(lanes->xOf(static_cast<double>(t0) + 2.5 * kMs), 100));
+    EXPECT_EQ(viewer.CursorT1->text().left(7).toStdString(), "t1 = 2,") << "ms from the first";
     const QImage image = picture();
     // Samples at t0 + k ms; the middle of a high phase and of a low phase of input 1.
     for (std::int64_t k : {10, 20, 40}) {
