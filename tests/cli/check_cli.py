@@ -126,6 +126,20 @@ def check_generate_on_the_simulation():
            "continuous for a duration, square wave ends low", f"{code} {out!r} {err!r}")
 
 
+def wait_for_interrupt_handler(p, timeout=20):
+    """Until the program catches SIGINT (before, Ctrl-C would end it the default way)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and p.poll() is None:
+        try:
+            with open(f"/proc/{p.pid}/status") as f:
+                caught = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+            if caught & (1 << (signal.SIGINT - 1)):
+                return
+        except (OSError, StopIteration):
+            pass
+        time.sleep(0.01)
+
+
 def check_interrupt():
     p = subprocess.Popen([KVILLAR, "generate", "--backend", "sim", "--mode", "continuous"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
@@ -203,10 +217,8 @@ def check_capture():
         p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--clock", "1", "--samples",
                               "100000", "--out", f"{d}/long.csv"], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True, env=ENV)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline and p.poll() is None:
-            time.sleep(0.3)  # some samples in
-            break
+        wait_for_interrupt_handler(p)
+        time.sleep(0.3)  # some samples in
         p.send_signal(signal.SIGINT)
         out, err = p.communicate(timeout=30)
         rows = open(f"{d}/long.csv").read().splitlines() if os.path.exists(f"{d}/long.csv") else []
