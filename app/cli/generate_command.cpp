@@ -251,8 +251,11 @@ class GenerateRun {
     void stop() {
         if (stopped_) return;
         stopped_ = true;
+        // "Стоп" discards what is still queued: only for output 1 still running. A single train
+        // that ended has been sent whole, whatever the device reports for its queue.
+        const bool running = view_.mode != ModeButton::Stop || view_.burstTimer().Enabled();
         view_.mode = ModeButton::Stop;
-        engine_.SpeedButton2Click();
+        if (running) engine_.SpeedButton2Click();
         if (r_.pattern) {
             // The lines stay as the pattern left them.
             player_.stop();
