@@ -17,6 +17,7 @@
 #include "generator/serial/comm_factory.h"
 #include "generator/serial/fake_scheduler.h"
 #include "generator/ui/output_lines_window.h"
+#include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
@@ -31,6 +32,7 @@ struct Instrument : ::testing::Test {
     UartAccess uart{state, sim, showMessageBox};
     std::unique_ptr<ThgComm> comm = makeSimulatedComm(sim, lines, clock, scheduler);
     std::vector<std::string> boxes;
+    FailurePresenterScope boxRecorder{[this](const std::string& text) { boxes.push_back(text); }};
     TForm1 form1{state, uart, clock};
     TForm3 form3{state, uart, *comm};
     TForm2 form2{state};
@@ -38,13 +40,11 @@ struct Instrument : ::testing::Test {
     TForm4 form4;
 
     Instrument() {
-        setFailurePresenter([this](const std::string& text) { boxes.push_back(text); });
         form1.csHiResTimer1->setEnabled(false);
         guarded([this] { form1.FormCreate(); });
         guarded([this] { form3.FormCreate(); });
         form1.setWindows(&form2, &about, &form4, &form3);
     }
-    ~Instrument() override { setFailurePresenter({}); }
 
     // One analyzer clock; output 3 toggles every `toggleEvery` clocks.
     void run(int clocks, int toggleEvery) {

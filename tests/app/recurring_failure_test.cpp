@@ -37,7 +37,8 @@
 #include "core/qt/failure_boundary.h"
 #include "generator/serial/comm_factory.h"
 #include "generator/ui/output_lines_window.h"
-#include "tests/backends/temp_tree.h"
+#include "tests/support/fake_system.h"
+#include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
@@ -118,15 +119,11 @@ struct DriverInstrument : ::testing::Test {
             if (++boxDepth <= 2) dueTicks(ticksPerBox);
             --boxDepth;
         });
-        setMessageBoxPresenter([](const std::string& text, const std::string& caption) {
-            ADD_FAILURE() << caption << ": " << text;
-        });
     }
     ~DriverInstrument() override {
         destroyWindows(w);
         comm.reset();
-        setFailurePresenter({});
-        setMessageBoxPresenter({});
+        installUnexpectedBoxPresenters();
     }
 
     // Start-up as the program makes it with the driver backend; then the test stands in for

@@ -20,6 +20,7 @@
 #include "generator/serial/hg_comm.h"
 #include "generator/ui/output_lines_window.h"
 #include "tests/support/held_channel.h"
+#include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
@@ -36,9 +37,9 @@ struct HeldOutput : ::testing::Test {
     Windows w;
     std::unique_ptr<TransmitStallNotice> notice;
     std::vector<std::string> boxes;
+    FailurePresenterScope boxRecorder{[this](const std::string& text) { boxes.push_back(text); }};
 
     HeldOutput() {
-        setFailurePresenter([this](const std::string& text) { boxes.push_back(text); });
         auto channel = std::make_unique<test::HeldChannel>();
         device = channel.get();
         comm = std::make_unique<ThgComm>(std::move(channel));
@@ -49,7 +50,6 @@ struct HeldOutput : ::testing::Test {
     ~HeldOutput() override {
         notice.reset();
         destroyWindows(w);
-        setFailurePresenter({});
     }
     std::int64_t lineTimeNs() const {
         return frameTimeNs(state.TxString.size(), state.Divisor, state.LineControl);

@@ -5,7 +5,7 @@
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "fake_tty_io.h"
-#include "temp_tree.h"
+#include "tests/support/fake_system.h"
 
 using namespace kv;
 

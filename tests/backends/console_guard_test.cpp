@@ -3,7 +3,7 @@
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_device_detection.h"
 #include "core/failure.h"
-#include "temp_tree.h"
+#include "tests/support/fake_system.h"
 
 using namespace kv;
 

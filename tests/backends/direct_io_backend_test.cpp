@@ -8,7 +8,7 @@
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
 #include "core/uart_access.h"
-#include "temp_tree.h"
+#include "tests/support/fake_system.h"
 
 using namespace kv;
 

@@ -11,9 +11,11 @@
 #include "core/failure.h"
 #include "core/uart_access.h"
 #include "fake_tty_io.h"
-#include "temp_tree.h"
+#include "tests/support/failure_of.h"
+#include "tests/support/fake_system.h"
 
 using namespace kv;
+using kv::test::failureOf;
 
 namespace {
 
@@ -42,14 +44,6 @@ struct SerialDriverTest : ::testing::Test {
     }
     std::vector<std::string> callsAfterOpen() {
         return {dev.calls.begin() + 3, dev.calls.end()};  // open, tcsetattr, TIOCMBIC
-    }
-    std::string failureOf(const std::function<void()>& access) {
-        try {
-            access();
-        } catch (const Failure& f) {
-            return f.what();
-        }
-        return "(no failure)";
     }
 };
 
@@ -316,7 +310,7 @@ TEST_F(SerialDriverTest, AVanishedDeviceIsLostUntilItsPortIsChosenAgain) {
         backend->portChosen(0x3F8);  // another port: still lost
         EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), lost);
         backend->portChosen(kCom2);
-        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), "(no failure)");
+        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), "");
         EXPECT_EQ(dev.opens, 1);
         EXPECT_EQ(backend->description(), "Драйвер: " + com2);
     }

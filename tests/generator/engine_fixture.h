@@ -9,6 +9,7 @@
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
 #include "tests/generator/fakes.h"
+#include "tests/support/failure_of.h"
 
 namespace kv::test {
 
@@ -41,16 +42,5 @@ struct GeneratorFixture : ::testing::Test {
         engine.UpDown1Click();
     }
 };
-
-// The message a handler fails with, or "" when it does not fail.
-template <class F>
-std::string failureOf(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 }  // namespace kv::test

@@ -8,7 +8,7 @@
 #include "core/portcheck/port_check.h"
 #include "core/portcheck/system_root.h"
 #include "core/portcheck/system_tree.h"
-#include "tests/backends/temp_tree.h"
+#include "tests/support/fake_system.h"
 
 using namespace kv;
 

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "core/qt/connect_guarded.h"
-#include "tests/qt/test_presenters.h"
+#include "tests/support/unexpected_boxes.h"
 
 #include <QObject>
 #include <QString>

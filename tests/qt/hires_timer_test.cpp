@@ -1,7 +1,8 @@
 #include "core/qt/hires_timer.h"
 
 #include "core/failure.h"
-#include "tests/qt/test_presenters.h"
+#include "tests/support/pump.h"
+#include "tests/support/unexpected_boxes.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,6 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using kv::TcsHiResTimer;
+using kv::test::pumpFor;
+using kv::test::pumpUntil;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -53,27 +56,6 @@ struct Ticking {
 
 void blockGuiThread(std::chrono::milliseconds span) {
     std::this_thread::sleep_for(span);
-}
-
-// Runs the event loop for a while, as the program does between events.
-void pumpFor(std::chrono::milliseconds span) {
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 2s) {
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition()) loop.quit();
-    });
-    poll.start(1ms);
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    if (!condition()) loop.exec();
-    return condition();
 }
 
 TEST(HiResTimer, ChangingAPropertyRestartsAndTheSameValueDoesNothing) {

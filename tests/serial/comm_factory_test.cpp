@@ -1,24 +1,19 @@
 #include "generator/serial/comm_factory.h"
 
 #include <pty.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
 #include "generator/serial/fake_scheduler.h"
+#include "tests/support/fake_system.h"
 
 namespace kv {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(SimulatedCommFactory, SendsInTheFormatTheUartWasProgrammedWith) {
     FakeClock clock;
@@ -46,34 +41,15 @@ TEST(SimulatedCommFactory, SendsInTheFormatTheUartWasProgrammedWith) {
     EXPECT_EQ(events, 1);
 }
 
-// A sysfs that names the pseudo-terminal's device number as the active console.
-class FakeConsoleSysfs {
-  public:
-    explicit FakeConsoleSysfs(const std::string& consoleDevice) {
-        root_ = fs::temp_directory_path() / ("kvillar-sysfs-" + std::to_string(::getpid()));
-        struct stat st {};
-        ::stat(consoleDevice.c_str(), &st);
-        fs::create_directories(root_ / "class/tty/console");
-        fs::create_directories(root_ / "class/tty/ttyFAKE");
-        std::ofstream(root_ / "class/tty/console/active") << "ttyFAKE\n";
-        std::ofstream(root_ / "class/tty/ttyFAKE/dev")
-            << ::major(st.st_rdev) << ":" << ::minor(st.st_rdev) << "\n";
-    }
-    ~FakeConsoleSysfs() { fs::remove_all(root_); }
-    std::string root() const { return root_.string(); }
-
-  private:
-    fs::path root_;
-};
-
 TEST(DriverCommFactory, RefusesTheConsoleAndPortsOutsideTheTable) {
     int master = -1, slave = -1;
     char name[128] = {};
     ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-    FakeConsoleSysfs sysfs(name);
+    test::FakeSystem sys;
+    sys.consoleAt(name);
     PortDevices devices;
     devices.setDevicePath(2, name);
-    const ConsoleGuard guard(sysfs.root());
+    const ConsoleGuard guard(sys.sysfs());
 
     auto comm = makeDriverComm(devices, guard);
     comm->setCommPort(2);
@@ -94,7 +70,7 @@ TEST(DriverCommFactory, RefusesTheConsoleAndPortsOutsideTheTable) {
     }
 
     // The same device is fine once it is not the console.
-    const ConsoleGuard noConsole(sysfs.root() + "/none");
+    const ConsoleGuard noConsole(sys.sysfs() + "/none");
     auto other = makeDriverComm(devices, noConsole);
     other->setCommPort(2);
     other->open();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -20,24 +19,14 @@
 #include "generator/serial/comm_failures.h"
 #include "generator/serial/driver_channel.h"
 #include "generator/serial/hg_comm.h"
+#include "tests/support/pump.h"
 
 namespace kv {
 namespace {
 
-// Runs the event loop until `done` holds or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void pumpFor(int ms) {
-    pumpUntil([] { return false; }, ms);
-}
+using namespace std::chrono_literals;
+using test::pumpFor;
+using test::pumpUntil;
 
 // A pseudo-terminal: the component opens the slave by its path, the test reads the master.
 class Pty {
@@ -77,7 +66,7 @@ class Pty {
                 if (got > 0) received_.append(chunk, static_cast<std::size_t>(got));
                 return received_.size() >= count;
             },
-            timeoutMs);
+            std::chrono::milliseconds(timeoutMs));
         std::string out;
         out.swap(received_);
         return out;
@@ -192,7 +181,7 @@ TEST_F(DriverComm, SendsReachTheDeviceAndEachEndsInOneEvent) {
     comm->sendString(block);
     EXPECT_EQ(pty.read(block.size()), block);
     EXPECT_TRUE(pumpUntil([&] { return events == 2; }));
-    pumpFor(50);
+    pumpFor(50ms);
     EXPECT_EQ(events, 2);
 
     comm->close();
@@ -257,7 +246,7 @@ TEST_F(DriverComm, AnEmptyStringEndsAtOnceOrWithWhatIsInFlight) {
     comm->sendString("\x55");
     comm->sendString("");
     ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 1; }));
-    pumpFor(50);
+    pumpFor(50ms);
     EXPECT_EQ(events, 1);  // the byte is not yet gone
     tty->setGate(true);
     EXPECT_TRUE(pumpUntil([&] { return events == 2; }));
@@ -266,7 +255,7 @@ TEST_F(DriverComm, AnEmptyStringEndsAtOnceOrWithWhatIsInFlight) {
     comm->flushOutBuffer();
     comm->sendString("");
     comm->close();
-    pumpFor(50);
+    pumpFor(50ms);
     EXPECT_EQ(events, 2);
     EXPECT_EQ(pty.read(2, 100), "\x55");
     EXPECT_TRUE(failures.empty());
@@ -283,12 +272,12 @@ TEST_F(DriverComm, FlushedSendsDrainIsIgnoredAndTheNextSendHasItsEvent) {
 
     tty->permit(1);  // the flushed send's drain returns: no event for it
     ASSERT_TRUE(pumpUntil([&] { return tty->drainsStarted() == 2; }));
-    pumpFor(100);
+    pumpFor(100ms);
     EXPECT_EQ(events, 0);
 
     tty->permit(1);  // the new send's own drain
     EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
-    pumpFor(100);
+    pumpFor(100ms);
     EXPECT_EQ(events, 1);
     EXPECT_TRUE(failures.empty());
 }
@@ -300,25 +289,25 @@ TEST_F(DriverComm, LineStatusDriverWaitsForTheTransmitterToRunEmpty) {
 
     comm->sendString("\x55\x55\x55");
     EXPECT_EQ(pty.read(3), "\x55\x55\x55");
-    pumpFor(30);
+    pumpFor(30ms);
     EXPECT_EQ(events, 0);  // the queue is empty, the shift register is not
     tty->setTemt(TtyAnswer::yes);
     EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
-    pumpFor(30);
+    pumpFor(30ms);
     EXPECT_EQ(events, 1);
 
     tty->setTemt(TtyAnswer::no);
     comm->sendString("\x55");
     comm->flushOutBuffer();
     tty->setTemt(TtyAnswer::yes);
-    pumpFor(50);
+    pumpFor(50ms);
     EXPECT_EQ(events, 1);
 
     // The device stops answering while an event is due: the failure comes in its place.
     tty->setTemt(TtyAnswer::failed);
     comm->sendString("\x55");
     EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
-    pumpFor(30);
+    pumpFor(30ms);
     EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
     EXPECT_EQ(events, 1);
 }
@@ -333,7 +322,7 @@ TEST_F(DriverComm, ADeviceThatVanishesWhileAnEventIsDueDeliversTheFailure) {
 
     EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
     tty->setGate(true);
-    pumpFor(50);
+    pumpFor(50ms);
     EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
     EXPECT_EQ(events, 0);
     comm->close();  // still possible on a dead device

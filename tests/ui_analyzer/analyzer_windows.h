@@ -12,6 +12,7 @@
 #include "core/backends/simulated_uart.h"
 #include "core/clock.h"
 #include "core/qt/failure_boundary.h"
+#include "tests/support/unexpected_boxes.h"
 
 // The analyzer's four windows on the simulated UART with its loopback plug, created as the
 // program creates them; ticks are driven by the test, error boxes are recorded.
@@ -29,18 +30,18 @@ struct AnalyzerWindows {
     kv::TAbout about;
     kv::TForm4 form4;
     std::vector<std::string> errorBoxes;
+    FailurePresenterScope errorBoxRecorder{
+        [this](const std::string& text) { errorBoxes.push_back(text); }};
 
     // The sampling timer runs from the moment the main window exists; tests stop it unless they
     // look at it, and drive the ticks themselves.
     explicit AnalyzerWindows(bool stopTimer = true) {
         if (stopTimer) form1.csHiResTimer1->setEnabled(false);
-        kv::setFailurePresenter([this](const std::string& text) { errorBoxes.push_back(text); });
         sim.setLoopbackPlug(true);
         form1.setWindows(&form2, &about, &form4, &outputLines);
         kv::guarded([this] { form1.FormCreate(); });
         uart.DeriveUartBase();  // as the output lines window does when it is created
     }
-    ~AnalyzerWindows() { kv::setFailurePresenter({}); }
 
     // The sampling timer's tick, run as the timer runs it.
     void tick(int n = 1) {

@@ -21,14 +21,21 @@
 #include "generator/serial/simulated_channel.h"
 #include "generator/ui/output_lines_window.h"
 #include "tests/generator/fakes.h"
-#include "tests/qt/test_presenters.h"
 #include "tests/support/keyboard_walk.h"
+#include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
 namespace {
 
 constexpr std::uint16_t kCom2 = 0x2F8;
+
+// The window shows numbers with the user's decimal separator; the tests are a Russian user.
+class RussianUser : public ::testing::Environment {
+  public:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+};
+const auto* const russianUser = ::testing::AddGlobalTestEnvironment(new RussianUser);
 
 // The real window on the simulated transmit line, created as the program entry creates it.
 struct OutputLinesWindow : ::testing::Test {

@@ -1,9 +1,11 @@
-#include "tests/qt/test_presenters.h"
-
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/unexpected_boxes.h"
+
+// The main of every test program that runs Qt: widgets under the offscreen platform, and any
+// modal box a test did not ask for is a failure instead of a wait for a click that never comes.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -52,6 +52,14 @@ class FakeSystem : public TempTree {
     void console(const std::string& active) const {
         write("sys/class/tty/console/active", active + "\n");
     }
+    // The console is the device at this node (a pseudo-terminal, say), known by its number.
+    void consoleAt(const std::string& deviceNode) const {
+        struct stat st {};
+        ::stat(deviceNode.c_str(), &st);
+        console("ttyFAKE");
+        write("sys/class/tty/ttyFAKE/dev", std::to_string(::major(st.st_rdev)) + ":" +
+                                               std::to_string(::minor(st.st_rdev)) + "\n");
+    }
     // A serial tty as sysfs shows it; type 0 is a port with no UART behind it.
     void uart(const std::string& name, const std::string& ioBase, int type) const {
         write("sys/class/tty/" + name + "/port", ioBase + "\n");
