@@ -144,12 +144,12 @@ void writeRecord(const CaptureRecord& record, const CaptureRequest& r) {
     }
 }
 
-// Pulses shorter than a clock between two samples, as the UART's change bits give them away.
+// Pulses shorter than a clock between two samples: the inputs the analyzer marked as changed
+// without two status reads showing it.
 long glitches(const CaptureRecord& record) {
     long count = 0;
-    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq)
-        count += std::popcount(
-            hiddenChanges({record.at(seq - 1).status, {}}, {record.at(seq).status, {}}));
+    for (const auto& span : record.spans())
+        for (const RecordSample& sample : span) count += std::popcount(sample.flags);
     return count;
 }
 
