@@ -11,6 +11,7 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "app/backend_panel.h"
 #include "app/cli/commands.h"
 #include "app/command_line.h"
 #include "app/hardware.h"
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
         },
         windows.form1);
     windows.form1->setPortsWindow(ports);
-    windows.form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
+    kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
 
@@ -99,12 +100,13 @@ int main(int argc, char** argv) {
     }
 
     // The backend's own account of itself follows the port in use and, on the serial driver,
-    // the bit rate the driver really runs at once output 1 has programmed a divisor.
+    // the bit rate the driver really runs at once output 1 has programmed a divisor, and any
+    // remark it has made since.
     QTimer backendLabelRefresh;
     backendLabelRefresh.setInterval(500);
     QObject::connect(&backendLabelRefresh, &QTimer::timeout, windows.form1, [&] {
         const std::string description = hardware->backend.registers->description();
-        windows.form1->setBackendLabel(QString::fromStdString(description));
+        kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
         windows.form1->engine().record().setBackend({backendName, description});
     });
     backendLabelRefresh.start();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -22,6 +23,9 @@ class UartRegisters {
     virtual void writeRegister(std::uint16_t ioPort, std::uint8_t value) = 0;
     // What the user is told the instrument is working on, e.g. "Симуляция (петля)".
     virtual std::string description() const = 0;
+    // Remarks for the user that came up while working (a device without modem lines, say),
+    // each once, in the order they came.
+    virtual std::vector<std::string> notes() const { return {}; }
     // The user chose the port at this UART base; a backend that gave up on its device tries it
     // again.
     virtual void portChosen(std::uint16_t /*base*/) {}

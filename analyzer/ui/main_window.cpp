@@ -41,6 +41,11 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 const QColor kYellow(255, 255, 0);
 
+// The backend panel's accessible description, followed by the backend's remarks if any.
+QString backendPanelDescription() {
+    return QStringLiteral("Оборудование");
+}
+
 QString inputName(int input) {
     return QStringLiteral("Вх. %1").arg(input);
 }
@@ -374,7 +379,7 @@ void TForm1::buildStatusBar() {
     StatusPanel0->setFixedWidth(dp(150));
     StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
     BackendLabel = panel("BackendLabel", QString());
-    BackendLabel->setAccessibleDescription(QStringLiteral("Оборудование"));
+    BackendLabel->setAccessibleDescription(backendPanelDescription());
 
     // The failure that recurs on every tick: its box opens only once, and this says why nothing
     // moves. And output 1 when its device sends nothing.
@@ -429,9 +434,12 @@ void TForm1::setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidge
     outputLines_ = outputLines;
 }
 
-void TForm1::setBackendLabel(const QString& text) {
+void TForm1::setBackendLabel(const QString& text, const QString& remarks) {
     BackendLabel->setText(text);
-    BackendLabel->setToolTip(text);
+    BackendLabel->setToolTip(remarks.isEmpty() ? text : text + QStringLiteral("\n\n") + remarks);
+    const QString hardware = backendPanelDescription();
+    BackendLabel->setAccessibleDescription(
+        remarks.isEmpty() ? hardware : hardware + QStringLiteral(". ") + remarks);
 }
 
 QString TForm1::statusPanelText(int panel) const {

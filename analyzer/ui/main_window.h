@@ -45,8 +45,9 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     // The record's viewer, reached from the menu items "Запись", "Открыть запись…",
     // "Сохранить запись…" and "Сохранить картинку…".
     void setRecordWindow(RecordWindow* record) { record_ = record; }
-    // Which hardware the instrument works on, shown at the right of the status bar.
-    void setBackendLabel(const QString& text);
+    // Which hardware the instrument works on, shown at the right of the status bar; `remarks`,
+    // when there are any, in its tooltip and accessible description.
+    void setBackendLabel(const QString& text, const QString& remarks = {});
 
     // Handlers. They raise failures; the connections run them inside the failure boundary.
     void FormCreate();

@@ -49,7 +49,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     // The rate the driver runs at since the last divisor load on that UART.
     std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
     // One-time remarks, such as a device without modem lines.
-    const std::vector<std::string>& notes() const { return notes_; }
+    std::vector<std::string> notes() const override { return notes_; }
     bool isOpen(std::uint16_t base) const;
     // From now on the devices keep DTR and RTS as they are when the program closes them (the
     // driver otherwise drops both on the last close): for a command line run that leaves the

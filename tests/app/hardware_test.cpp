@@ -1,14 +1,25 @@
 // The hardware as the program assembles it: the chosen backend's registers and the serial
 // component that goes with them.
 
+#include <pty.h>
+#include <unistd.h>
+
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "analyzer/ui/main_window.h"
+#include "app/backend_panel.h"
 #include "app/hardware.h"
+#include "app/start_up.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
+#include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 
 using namespace kv;
@@ -70,6 +81,60 @@ TEST_F(SimulatedHardware, ADivisorLoadedWhileBytesWaitRetimesThem) {
     EXPECT_EQ(lineStatus(), 0x20) << "the last frame began at 3125 µs and lasts 2083 µs";
     clock.advanceNs(us(5210 - 3200));
     EXPECT_EQ(lineStatus(), 0x60);
+}
+
+// A pseudo-terminal as COM2 of the serial driver backend; COM1, COM3 and COM4 lead nowhere, so
+// that nothing but the pseudo-terminal is ever opened.
+struct PtyAsCom2 {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+
+    PtyAsCom2() {
+        char name[128] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
+    }
+    ~PtyAsCom2() {
+        if (master >= 0) ::close(master);
+        if (slave >= 0) ::close(slave);
+    }
+    BackendOptions driverOptions() const {
+        return parseBackendOptions({"--backend", "driver", "--com", "1=/nonexistent/kvillar-com1",
+                                    "--com", "2=" + path, "--com", "3=/nonexistent/kvillar-com3",
+                                    "--com", "4=/nonexistent/kvillar-com4"});
+    }
+};
+
+TEST(DriverHardware, TheBackendsRemarksReachTheBackendPanel) {
+    PtyAsCom2 pty;
+    ASSERT_FALSE(pty.path.empty());
+    std::vector<std::string> boxes;
+    setFailurePresenter([&](const std::string& text) { boxes.push_back(text); });
+    SteadyClock clock;
+    const std::unique_ptr<Hardware> hw = makeHardware(pty.driverOptions(), clock, nullptr);
+    InstrumentState state;
+    UartAccess uart(state, *hw->backend.registers, {});
+    // As the program starts: the output lines window opens COM2 once.
+    Windows windows = createWindows(state, uart, clock, *hw->comm);
+    showBackendPanel(*windows.form1, *hw->backend.registers);
+
+    const auto* panel = windows.form1->findChild<QLabel*>(QStringLiteral("BackendLabel"));
+    ASSERT_NE(panel, nullptr);
+    const QString remark = QStringLiteral(
+                               "Устройство COM2 (%1) не поддерживает линии модема: "
+                               "входы читаются как низкий уровень, выходы 2 и 3 не "
+                               "действуют")
+                               .arg(QString::fromStdString(pty.path));
+    EXPECT_EQ(panel->text(),
+              QStringLiteral("Драйвер: %1 (замечаний: 1)").arg(QString::fromStdString(pty.path)));
+    EXPECT_TRUE(panel->toolTip().contains(remark)) << panel->toolTip().toStdString();
+    EXPECT_TRUE(panel->accessibleDescription().contains(remark));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    showBackendPanel(*windows.form1, *hw->backend.registers);
+    EXPECT_EQ(panel->toolTip().count(remark), 1) << "each remark once";
+    destroyWindows(windows);
+    setFailurePresenter({});
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+#include "app/backend_panel.h"
+
+#include <QStringList>
+
+namespace kv {
+
+void showBackendPanel(TForm1& window, const UartRegisters& registers) {
+    QString text = QString::fromStdString(registers.description());
+    QStringList remarks;
+    for (const std::string& note : registers.notes()) remarks << QString::fromStdString(note);
+    if (!remarks.isEmpty()) text += QStringLiteral(" (замечаний: %1)").arg(remarks.size());
+    window.setBackendLabel(text, remarks.join(QLatin1Char('\n')));
+}
+
+}  // namespace kv
