@@ -60,6 +60,7 @@ void AnalyzerEngine::beginRecordSweep() {
     s.port = state_.PortNumber;
     s.wallStartNs = clock_.wallNs() - (clock_.nowNs() - readTimeNs_);
     s.triggered = triggerSampleNext_;
+    s.riTrailingOnly = !uart_.registers().countsEveryRiChange(state_.UartBase);
     record_.beginSweep(s);
     sweepOpen_ = true;
     triggerSampleNext_ = false;

@@ -85,6 +85,7 @@ void SerialLineWatcher::ended(int error) {
 }
 
 void SerialLineWatcher::run() {
+    measureWakeLatency();  // so that the first event comes with a resolution
     LineEvent first;
     if (look(first)) {
         queue_.push(first);
@@ -165,7 +166,6 @@ void SerialLineWatcher::updateResolution(std::int64_t readNs) {
 }
 
 bool SerialLineWatcher::watchInterrupts() {
-    measureWakeLatency();
     while (!stop_.load(std::memory_order_acquire)) {
         const int error = io_->waitModemChange(fd_, kInputLines);
         if (stop_.load(std::memory_order_acquire)) break;

@@ -180,6 +180,17 @@ std::size_t CaptureRecord::sweepSlot(std::uint64_t n) const {
     return s < sweeps_.size() ? s : s - sweeps_.size();
 }
 
+void CaptureRecord::amendNewestSweep(const SweepSettings& settings) {
+    if (nextSweep_) {
+        nextSweep_ = settings;
+    } else if (sweepCount_ > 0) {
+        sweepAt(endSweep() - 1).settings = settings;
+    } else {
+        return;
+    }
+    ++changes_;
+}
+
 Sweep& CaptureRecord::sweepAt(std::uint64_t n) {
     return sweeps_[sweepSlot(n)];
 }

@@ -35,6 +35,12 @@ enum class TickPace : std::uint8_t {
     Unknown  // the tick came from no timer that could tell
 };
 
+// How a sweep's samples were taken.
+enum class SweepKind : std::uint8_t {
+    Sampled,  // one status read per clock tick
+    Edges     // one sample per change of the inputs, at the time the backend gave it
+};
+
 // What a sweep was asked to do, as set when it began.
 struct SweepSettings {
     std::int32_t clockPeriodMs = 0;  // the sampling timer's period
@@ -47,6 +53,13 @@ struct SweepSettings {
     bool triggered = false;        // its first sample is the trigger sample
     // False for sweeps read from a file: their samples are value changes, not clock ticks.
     bool ticksMeasured = true;
+    SweepKind kind = SweepKind::Sampled;
+    // For edge sweeps: how exactly an edge's time is known, in ns (0: not known), and the
+    // backend's account of it.
+    std::int64_t resolutionNs = 0;
+    std::string resolutionNote;
+    // The RI change bit and counter saw only RI's trailing edges (an 8250).
+    bool riTrailingOnly = true;
 };
 
 // The hardware a sweep ran on.
@@ -110,6 +123,9 @@ class CaptureRecord {
     // Appends a sample to the current sweep (to a sweep of default settings if none was begun).
     void append(std::int64_t timeNs, std::uint8_t status, TickPace pace = TickPace::Unknown,
                 std::uint8_t flags = 0);
+    // Updates what the newest sweep knows about itself (an edge capture learns its resolution
+    // as it runs); nothing when there is no sweep.
+    void amendNewestSweep(const SweepSettings& settings);
     // Forgets every sample and sweep; numbering starts again at 0.
     void clear();
 

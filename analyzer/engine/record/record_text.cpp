@@ -50,4 +50,27 @@ std::string recordSummary(const CaptureRecord& record) {
     return text;
 }
 
+std::string resolutionText(const SweepSettings& settings) {
+    if (settings.kind == SweepKind::Sampled) {
+        if (settings.clockPeriodMs <= 0) return "Разрешение: не известно";
+        return "Разрешение: такт " + std::to_string(settings.clockPeriodMs) +
+               " мс (изменение между отсчётами видно не раньше следующего отсчёта)";
+    }
+    std::string text = "Разрешение по фронтам: ";
+    if (settings.resolutionNote.empty())
+        text += settings.resolutionNs > 0
+                    ? "≈ " + std::to_string((settings.resolutionNs + 500) / 1000) + " мкс"
+                    : "не измерено";
+    else
+        text += settings.resolutionNote;
+    return text;
+}
+
+std::string riCountingText(const SweepSettings& settings) {
+    return settings.riTrailingOnly
+               ? "Вх. 4 (RI): UART 8250 отмечает и считает изменения RI только по заднему "
+                 "фронту (спаду); подъём RI без спада не даёт отметки сбоя"
+               : "Вх. 4 (RI): устройство считает каждое изменение RI";
+}
+
 }  // namespace kv

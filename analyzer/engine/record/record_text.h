@@ -19,4 +19,11 @@ TriggerSource triggerSourceFromKey(std::string_view key, TriggerSource otherwise
 // "Квиллар: такт 1 мс, тактов 50, порт Com2, оборудование sim (Симуляция (петля))".
 std::string recordSummary(const CaptureRecord& record);
 
+// How exactly a sweep shows when its inputs changed: "Разрешение: такт 1 мс" for a sampled
+// sweep, "Разрешение: ≈ 57 мкс (…)" for an edge capture, with the backend's account.
+std::string resolutionText(const SweepSettings& settings);
+
+// Where RI is shown: what the RI change bit and counter count.
+std::string riCountingText(const SweepSettings& settings);
+
 }  // namespace kv

@@ -99,6 +99,13 @@ void putSweepMark(BufferedText& out, const CaptureRecord& record, const Sweep& s
     out.put(escaped(backend.name));
     out.put(" description=");
     out.put(escaped(backend.description));
+    if (s.kind == SweepKind::Edges) {
+        out.put(" mode=edges resolution_ns=");
+        out.put(std::to_string(s.resolutionNs));
+        out.put(" resolution=");
+        out.put(escaped(s.resolutionNote));
+    }
+    if (!s.riTrailingOnly) out.put(" ri=every");
     out.put(" $end\n");
 }
 
@@ -529,6 +536,10 @@ class VcdParser {
             if (key == "source") s.triggerSource = triggerSourceFromKey(value, s.triggerSource);
             if (key == "backend") backend.name = unescaped(value);
             if (key == "description") backend.description = unescaped(value);
+            if (key == "mode" && value == "edges") s.kind = SweepKind::Edges;
+            if (key == "resolution_ns") number(s.resolutionNs);
+            if (key == "resolution") s.resolutionNote = unescaped(value);
+            if (key == "ri") s.riTrailingOnly = value != "every";
         }
         contents_.record.setBackend(backend);
         return s;

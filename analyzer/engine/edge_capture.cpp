@@ -1,0 +1,95 @@
+#include "analyzer/engine/edge_capture.h"
+
+#include "core/failure.h"
+
+namespace kv {
+
+EdgeCapture::EdgeCapture(UartRegisters& registers, CaptureRecord& record, const Clock& clock)
+    : registers_(registers), record_(record), clock_(clock) {}
+
+EdgeCapture::~EdgeCapture() {
+    if (running_ && source_) source_->stopLineEvents();
+}
+
+void EdgeCapture::start(std::uint16_t base, std::uint16_t port) {
+    if (running_) stop();
+    LineEventSource* source = registers_.lineEvents();
+    if (!source) throw Failure(kEdgeCaptureUnavailable);
+    source->startLineEvents(base);
+    source_ = source;
+    port_ = port;
+    running_ = true;
+    sweepBegun_ = false;
+    last_.reset();
+    final_ = {};
+}
+
+std::size_t EdgeCapture::poll() {
+    if (!running_) return 0;
+    events_.clear();
+    source_->takeLineEvents(events_);
+    for (const LineEvent& e : events_) add(e);
+    if (sweepBegun_) noteResolution();
+    return events_.size();
+}
+
+void EdgeCapture::noteResolution() {
+    const LineEventStatus status = source_->lineEventStatus();
+    if (status.resolutionNs == settings_.resolutionNs &&
+        status.resolutionText == settings_.resolutionNote)
+        return;
+    settings_.resolutionNs = status.resolutionNs;
+    settings_.resolutionNote = status.resolutionText;
+    record_.amendNewestSweep(settings_);
+}
+
+void EdgeCapture::add(const LineEvent& event) {
+    if (!sweepBegun_) {
+        // Begun with the first event, when the backend has measured how exactly it times them.
+        const LineEventStatus status = source_->lineEventStatus();
+        SweepSettings& s = settings_;
+        s = {};
+        s.kind = SweepKind::Edges;
+        s.ticksMeasured = false;
+        s.port = port_;
+        s.wallStartNs = clock_.wallNs() - (clock_.nowNs() - event.timeNs);
+        s.resolutionNs = status.resolutionNs;
+        s.resolutionNote = status.resolutionText;
+        s.riTrailingOnly = status.riTrailingEdgesOnly;
+        record_.beginSweep(s);
+        sweepBegun_ = true;
+    }
+    const LineLook look{event.lines,
+                        event.countsKnown ? std::optional<LineCounts>(event.counts) : std::nullopt};
+    const std::uint8_t flags =
+        last_ ? hiddenChanges(*last_, look, source_->lineEventStatus().riTrailingEdgesOnly) : 0;
+    // Times never run backwards in a record, even where two threads' clocks disagree.
+    std::int64_t time = event.timeNs;
+    if (!record_.empty() && time < record_.at(record_.endSample() - 1).timeNs)
+        time = record_.at(record_.endSample() - 1).timeNs;
+    record_.append(time, event.lines & kLineLevelMask, TickPace::Unknown, flags);
+    last_ = look;
+}
+
+void EdgeCapture::stop() {
+    if (!running_) return;
+    source_->stopLineEvents();
+    poll();
+    if (sweepBegun_) noteResolution();
+    final_ = source_->lineEventStatus();
+    running_ = false;
+    if (sweepBegun_ && last_) {
+        // The last levels held until now: the capture's length shows.
+        std::int64_t now = clock_.nowNs();
+        const std::int64_t lastTime = record_.at(record_.endSample() - 1).timeNs;
+        if (now < lastTime) now = lastTime;
+        record_.append(now, last_->status & kLineLevelMask, TickPace::Unknown, 0);
+    }
+}
+
+LineEventStatus EdgeCapture::status() const {
+    if (running_) return source_->lineEventStatus();
+    return final_;
+}
+
+}  // namespace kv

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analyzer/engine/record/capture_record.h"
+#include "core/clock.h"
+#include "core/line_events.h"
+#include "core/uart_registers.h"
+
+namespace kv {
+
+// Capture by edges: every change of the inputs the backend reports goes into a record as one
+// sample, at the time the backend gave it, whatever the sampling clock does. A capture is one
+// sweep of kind Edges; its first sample holds the levels at the start, its last one (added by
+// stop) the moment the capture ended. A change the events themselves missed (the driver's
+// counters ahead of the levels, as when a device is polled) marks its sample as a glitch.
+//
+// Lives on the GUI thread: poll() takes what the backend gathered (it never waits) and is meant
+// to be called from a timer, every 10..100 ms; the record then follows.
+class EdgeCapture {
+  public:
+    EdgeCapture(UartRegisters& registers, CaptureRecord& record, const Clock& clock);
+    ~EdgeCapture();
+    EdgeCapture(const EdgeCapture&) = delete;
+    EdgeCapture& operator=(const EdgeCapture&) = delete;
+
+    // Whether the backend can report edges at all.
+    bool available() const { return registers_.lineEvents() != nullptr; }
+
+    // Starts capturing the inputs of the UART at `base` (port 1..4 for the record). A backend
+    // without line events fails with kEdgeCaptureUnavailable; a port that cannot be opened
+    // fails with the backend's own message. A capture already running ends first.
+    void start(std::uint16_t base, std::uint16_t port);
+    // Moves the events gathered so far into the record; the number of samples added.
+    std::size_t poll();
+    // Takes the last events, closes the sweep at the present moment and ends the watch.
+    void stop();
+    bool running() const { return running_; }
+
+    // The backend's account: mode, events lost, remarks, resolution.
+    LineEventStatus status() const;
+    // The events lost to a full queue since start.
+    std::uint64_t lost() const { return status().overflowed; }
+
+  private:
+    void add(const LineEvent& event);
+    // The sweep states the resolution the backend gives now.
+    void noteResolution();
+
+    UartRegisters& registers_;
+    CaptureRecord& record_;
+    const Clock& clock_;
+    LineEventSource* source_ = nullptr;
+    bool running_ = false;
+    bool sweepBegun_ = false;
+    std::uint16_t port_ = 0;
+    std::optional<LineLook> last_;
+    std::vector<LineEvent> events_;  // reused between polls
+    LineEventStatus final_;          // the status as the capture ended
+    SweepSettings settings_;         // of the capture's sweep
+};
+
+inline constexpr const char* kEdgeCaptureUnavailable =
+    "Запись по фронтам недоступна: этот способ доступа к порту не сообщает об изменениях входов "
+    "(выберите драйвер последовательного порта или симуляцию)";
+
+}  // namespace kv
