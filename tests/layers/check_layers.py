@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Fails when a target includes a header of a library it does not use.
+
+Reads the targets the build wrote (name, kind, source directory, sources, the libraries it
+links and those its users get with it) and every #include "..." of each target's sources and of
+the headers it owns. A header belongs to the library that lists it or its .cpp among its
+sources, else to the one library of its directory (the deepest directory wins). A target may
+include its own headers and those of the libraries it links, directly or through what they pass
+on (PUBLIC or INTERFACE). <Q...> headers need a Qt library in the same way, <gtest/...> GoogleTest.
+Also: nothing in core/ includes analyzer/ or generator/.
+"""
+import json
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
+LIBRARY_KINDS = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def split_list(value):
+    return [v for v in value.split(";") if v] if value else []
+
+
+def clean_lib(name):
+    m = re.fullmatch(r"\$<LINK_ONLY:(.+)>", name)
+    return m.group(1) if m else name
+
+
+def main():
+    targets_file, root = sys.argv[1], os.path.realpath(sys.argv[2])
+    targets = {t["name"]: t for t in load(targets_file)}
+    for t in targets.values():
+        t["dir"] = os.path.join(root, t["dir"])
+        t["sources"] = [os.path.realpath(s if os.path.isabs(s) else os.path.join(t["dir"], s))
+                        for s in split_list(t["sources"])]
+        t["links"] = [clean_lib(l) for l in split_list(t["links"])]
+        # A PRIVATE library of a static one is linked into its users, not used by them.
+        t["passes"] = [l for l in split_list(t["passes"]) if not l.startswith("$<LINK_ONLY:")]
+
+    def rel(path):
+        return os.path.relpath(path, root)
+
+    # Owner of each header inside the tree.
+    owner = {}
+    for t in targets.values():
+        if t["kind"] not in LIBRARY_KINDS:
+            continue
+        for s in t["sources"]:
+            stem, ext = os.path.splitext(s)
+            if ext == ".h":
+                owner[rel(s)] = t["name"]
+            elif os.path.exists(stem + ".h"):
+                owner.setdefault(rel(stem + ".h"), t["name"])
+    dir_libraries = {}
+    for t in targets.values():
+        if t["kind"] in LIBRARY_KINDS and t["sources"]:
+            dir_libraries.setdefault(rel(t["dir"]), []).append(t["name"])
+
+    problems = []
+
+    def owner_of(header):
+        if header in owner:
+            return owner[header]
+        if header.startswith(("tests/", "bench/")):
+            return None  # a test's or a benchmark's own header
+        d = os.path.dirname(header)
+        while d:
+            libs = dir_libraries.get(d)
+            if libs:
+                if len(libs) == 1:
+                    return libs[0]
+                problems.append(f"{header}: in a directory of several libraries "
+                                f"({', '.join(sorted(libs))}) and listed by none")
+                return None
+            d = os.path.dirname(d)
+        return None  # outside every library: a test's or a benchmark's own header
+
+    def usable(name):
+        # The target itself, what it links, and what those pass on to their users.
+        seen, todo = {name}, list(targets[name]["links"]) if name in targets else []
+        while todo:
+            lib = todo.pop()
+            if lib in seen:
+                continue
+            seen.add(lib)
+            if lib in targets:
+                todo.extend(targets[lib]["passes"])
+        return seen
+
+    def files_of(t):
+        files = set(t["sources"])
+        if t["kind"] in LIBRARY_KINDS:
+            files |= {os.path.join(root, h) for h, o in owner.items() if o == t["name"]}
+        return files
+
+    # Headers no target lists belong to the library of their directory.
+    for dirpath, dirnames, names in os.walk(root):
+        if dirpath == root:  # build trees and hidden directories are not the sources
+            dirnames[:] = [d for d in dirnames if not d.startswith(("build", "."))]
+        for n in names:
+            h = rel(os.path.join(dirpath, n))
+            if n.endswith(".h") and h not in owner:
+                o = owner_of(h)
+                if o:
+                    owner[h] = o
+
+    for name, t in sorted(targets.items()):
+        allowed = usable(name)
+        has_qt = any(l.startswith("Qt6::") for l in allowed)
+        has_gtest = any(l.startswith("GTest::") for l in allowed)
+        for f in sorted(files_of(t)):
+            if not os.path.exists(f) or not f.endswith((".h", ".cpp")):
+                continue
+            text = open(f, encoding="utf-8").read()
+            rf = rel(f)
+            for kind, inc in INCLUDE.findall(text):
+                if kind == "<":
+                    if inc.startswith("Q") and not has_qt:
+                        problems.append(f"{rf} ({name}): <{inc}> but {name} links no Qt")
+                    if inc.startswith("gtest/") and not has_gtest:
+                        problems.append(f"{rf} ({name}): <{inc}> but {name} links no GoogleTest")
+                    continue
+                if rf.startswith("core/") and inc.startswith(("analyzer/", "generator/")):
+                    problems.append(f"{rf}: the core includes {inc}")
+                if not os.path.exists(os.path.join(root, inc)):
+                    continue  # relative to the file: its own directory's header
+                o = owner_of(inc)
+                if o and o not in allowed:
+                    problems.append(f"{rf} ({name}): includes {inc} of {o}, which {name} "
+                                    f"does not link")
+    for p in sorted(set(problems)):
+        print(p)
+    if problems:
+        print(f"{len(set(problems))} undeclared dependencies")
+        return 1
+    print(f"{len(targets)} targets: every include is of a library they use")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
