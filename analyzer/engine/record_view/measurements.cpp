@@ -75,12 +75,19 @@ InputMeasurements measureBetween(const TimedSamples& samples, std::int64_t a, st
         previous = samples.at(i - 1);
         havePrevious = true;
     }
-    for (; i < n; ++i) {
-        const TimedSample s = samples.at(i);
-        if (s.timeNs > b) break;
+    // Each sample is read once: the one after it tells until when it shows.
+    std::optional<TimedSample> current;
+    if (i < n) current = samples.at(i);
+    for (; current && current->timeNs <= b; ++i) {
+        const TimedSample s = *current;
+        current.reset();
+        if (i + 1 < n) current = samples.at(i + 1);
+        const std::int64_t holdEnd = current && current->sweep == s.sweep
+                                         ? current->timeNs
+                                         : s.timeNs + samples.sweepPeriodNs(s.sweep);
         const bool sameSweep = havePrevious && previous.sweep == s.sweep;
         const std::int64_t from = std::max(s.timeNs, a);
-        const std::int64_t to = std::min(holdEndNs(samples, i), b);
+        const std::int64_t to = std::min(holdEnd, b);
         const std::int64_t shown = std::max<std::int64_t>(0, to - from);
         for (InputTracker& input : inputs) {
             if (!sameSweep) input.newSweep();
