@@ -44,6 +44,7 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     // The record's viewer comes after the instrument's own windows.
     windows.record = construct<RecordWindow>(windows.form1->engine().record());
     windows.form1->setRecordWindow(windows.record);
+    windows.record->setEdgeCapture(uart, clock);
     return windows;
 }
 

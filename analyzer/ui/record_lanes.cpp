@@ -31,6 +31,7 @@ const QColor kTrace(0, 255, 0);
 const QColor kText(220, 220, 220);
 const QColor kSweepStart(110, 110, 0);
 const QColor kTrigger(255, 60, 60);
+const QColor kGlitch(255, 0, 200);
 const std::array<QColor, 2> kCursorColours{QColor(0, 200, 255), QColor(255, 160, 0)};
 
 const char* const kLineNames[] = {"DCD", "DSR", "CTS", "RI"};
@@ -88,6 +89,8 @@ RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {
 
 void RecordLanes::setSamples(const TimedSamples* samples) {
     samples_ = samples;
+    for (auto& list : glitches_) list.clear();
+    glitchScanEnd_ = 0;
     summary_.reset();
     columnsValid_ = false;
     cursors_ = {};
@@ -108,6 +111,11 @@ void RecordLanes::takeOrigin() {
 
 void RecordLanes::samplesChanged() {
     takeOrigin();
+    if (samples_ != nullptr && samples_->firstNumber() + samples_->size() < glitchScanEnd_) {
+        // Fewer samples than before: a record replaced in place.
+        for (auto& list : glitches_) list.clear();
+        glitchScanEnd_ = 0;
+    }
     columnsValid_ = false;
     if (follow_)
         showNewest();
@@ -291,7 +299,81 @@ void RecordLanes::paintPicture(QPainter& painter) const {
     columns();
     paintAxis(painter, stepNs);
     for (int i = 0; i < 4; ++i) paintLane(painter, i);
+    scanGlitches();
+    for (int i = 0; i < 4; ++i) paintGlitches(painter, i);
     paintMarks(painter, stepNs);
+}
+
+void RecordLanes::scanGlitches() const {
+    if (samples_ == nullptr) return;
+    const std::uint64_t first = samples_->firstNumber();
+    const std::uint64_t end = first + samples_->size();
+    for (auto& list : glitches_)
+        list.erase(list.begin(), std::lower_bound(list.begin(), list.end(), first));
+    for (std::uint64_t n = std::max(glitchScanEnd_, first); n < end; ++n) {
+        const std::uint8_t flags = samples_->at(static_cast<std::size_t>(n - first)).flags;
+        for (std::size_t i = 0; flags != 0 && i < glitches_.size(); ++i)
+            if (flags & (1u << i)) glitches_[i].push_back(n);
+    }
+    glitchScanEnd_ = end;
+}
+
+std::size_t RecordLanes::glitchCount(int input) const {
+    return glitches(input).size();
+}
+
+const std::vector<std::uint64_t>& RecordLanes::glitches(int input) const {
+    scanGlitches();
+    return glitches_[static_cast<std::size_t>(input)];
+}
+
+// A glitch happened somewhere between its sample and the one before: that interval is marked
+// over the lane, at least a few pixels wide, with a tick above it. Marks closer than a pixel
+// are drawn once, so the cost stays with the width of the view.
+void RecordLanes::paintGlitches(QPainter& painter, int input) const {
+    const std::vector<std::uint64_t>& list = glitches_[static_cast<std::size_t>(input)];
+    if (list.empty() || samples_ == nullptr || samples_->size() == 0) return;
+    const QRect lane = laneRect(input);
+    const std::uint64_t first = samples_->firstNumber();
+    auto timeOf = [&](std::uint64_t n) {
+        return samples_->at(static_cast<std::size_t>(n - first)).timeNs;
+    };
+    // The first mark whose interval may reach into the view.
+    auto it = std::partition_point(list.begin(), list.end(), [&](std::uint64_t n) {
+        return static_cast<double>(timeOf(n)) < startNs_;
+    });
+    QVector<QRect> bands;
+    QVector<QRect> ticks;
+    int drawnUpTo = traceLeft() - 1;
+    while (it != list.end()) {
+        const std::int64_t at = timeOf(*it);
+        const int x = xOf(static_cast<double>(at));
+        if (x >= width()) break;
+        const std::int64_t before = *it > first ? timeOf(*it - 1) : at;
+        const int left = std::max(traceLeft(), std::min(xOf(static_cast<double>(before)), x - 2));
+        const int right = std::max(x, left + 3);
+        if (right > drawnUpTo) {
+            bands.append(QRect(std::max(left, drawnUpTo + 1), lane.top() + 3,
+                               right - std::max(left, drawnUpTo + 1) + 1, lane.height() - 6));
+            ticks.append(QRect(x - 1, lane.top() + 1, 3, 5));
+            drawnUpTo = right;
+        }
+        // On to the first mark past this pixel column.
+        const double nextNs = timeAt(drawnUpTo + 1);
+        it = std::partition_point(it + 1, list.end(), [&](std::uint64_t n) {
+            return static_cast<double>(timeOf(n)) < nextNs;
+        });
+    }
+    painter.setClipRect(QRect(traceLeft(), lane.top(), traceWidth(), lane.height()));
+    painter.setPen(Qt::NoPen);
+    QColor band = kGlitch;
+    band.setAlpha(90);
+    painter.setBrush(band);
+    painter.drawRects(bands);
+    painter.setBrush(kGlitch);
+    painter.drawRects(ticks);
+    painter.setBrush(Qt::NoBrush);
+    painter.setClipping(false);
 }
 
 void RecordLanes::paintAxis(QPainter& painter, double stepNs) const {

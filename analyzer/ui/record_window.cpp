@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/time_text.h"
@@ -164,6 +165,12 @@ void RecordWindow::buildControls() {
     FollowButton->setCheckable(true);
     LiveButton = button("LiveButton", QStringLiteral("Идущая запись"),
                         QStringLiteral("Показать идущую запись"));
+    EdgeButton =
+        button("EdgeButton", QStringLiteral("По фронтам"), QStringLiteral("Запись по фронтам"));
+    EdgeButton->setCheckable(true);
+    EdgeButton->setToolTip(
+        QStringLiteral("Записывать каждое изменение входов со временем, которое сообщает "
+                       "драйвер, независимо от такта"));
     SourceLabel = new QLabel(this);
     SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
     SourceLabel->setTextFormat(Qt::PlainText);
@@ -230,6 +237,9 @@ void RecordWindow::buildControls() {
     LateLabel = figure("LateLabel", 2, 0);
     PaceLabel = figure("PaceLabel", 2, 1);
     DroppedLabel = figure("DroppedLabel", 3, 0, 2);
+    ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
+    GlitchLabel = figure("GlitchLabel", 5, 0, 2);
+    EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
     top->addWidget(panel);
 
     SaveProgress = new QProgressBar(this);
@@ -247,6 +257,17 @@ void RecordWindow::buildControls() {
     connectGuarded(FollowButton, &QPushButton::clicked, this,
                    [this](bool on) { Lanes->setFollowing(on); });
     connectGuarded(LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
+    connectGuarded(EdgeButton, &QPushButton::clicked, this, [this](bool on) {
+        // The button shows what runs, whatever the outcome.
+        struct Sync {
+            RecordWindow* w;
+            ~Sync() { w->EdgeButton->setChecked(w->capturingEdges()); }
+        } sync{this};
+        if (on)
+            startEdgeCapture();
+        else
+            stopEdgeCapture();
+    });
     connect(Lanes, &RecordLanes::followingChanged, this,
             [this](bool on) { FollowButton->setChecked(on); });
     connect(Lanes, &RecordLanes::viewChanged, this, [this] {
@@ -264,7 +285,8 @@ void RecordWindow::buildControls() {
     setTabOrder(ZoomInButton, ZoomOutButton);
     setTabOrder(ZoomOutButton, FollowButton);
     setTabOrder(FollowButton, LiveButton);
-    setTabOrder(LiveButton, Lanes);
+    setTabOrder(LiveButton, EdgeButton);
+    setTabOrder(EdgeButton, Lanes);
     setTabOrder(Lanes, TimeScroll);
     setTabOrder(TimeScroll, MeasureTable);
     Lanes->setFocus();
@@ -283,13 +305,17 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
     seenEnd_ = record.endSample();
     shownSweep_.reset();
     const bool file = &record != &live_;
+    const bool edges = edges_ && &record == opened_.get();
     LiveButton->setVisible(file);
-    SourceLabel->setText(file ? QStringLiteral("Файл: ") + openedName_
-                              : QStringLiteral("Идущая запись"));
-    Lanes->setFollowing(!file);
-    if (file) Lanes->fit();
+    SourceLabel->setText(edges  ? QStringLiteral("Запись по фронтам")
+                         : file ? QStringLiteral("Файл: ") + openedName_
+                                : QStringLiteral("Идущая запись"));
+    Lanes->setFollowing(!file || edges);
+    if (file && !edges) Lanes->fit();
     FollowButton->setChecked(Lanes->following());
     updateDroppedNote();
+    updateGlitchNote();
+    updateEdgeStatus();
     updateSweepPanel(true);
     updateCursorTexts();
     updateMeasurements();
@@ -297,12 +323,20 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
 }
 
 void RecordWindow::showLiveRecord() {
+    stopEdgeCapture();
+    edges_.reset();
     const std::unique_ptr<CaptureRecord> file = std::move(opened_);  // kept until let go of
     openedName_.clear();
     showRecord(live_);
 }
 
 void RecordWindow::refresh() {
+    if (capturingEdges()) {
+        edges_->poll();
+        // A device gone ends the capture; what it got stays.
+        if (edges_->status().mode == LineEventMode::Ended) stopEdgeCapture();
+        updateEdgeStatus();
+    }
     const CaptureRecord& record = shownRecord();
     if (record.changes() == seenChanges_) return;
     seenChanges_ = record.changes();
@@ -315,6 +349,7 @@ void RecordWindow::refresh() {
     seenEnd_ = record.endSample();
     Lanes->samplesChanged();
     updateDroppedNote();
+    updateGlitchNote();
     updateSweepPanel(false);
     // The measurements change only when new samples came in between or before the cursors.
     const auto t1 = Lanes->cursor(0);
@@ -455,6 +490,9 @@ void RecordWindow::updateSweepPanel(bool force) {
     const RecordBackend& backend = record.backendOf(s);
     if (!backend.description.empty()) about += QStringLiteral("; ") + text(backend.description);
     SweepLabel->setText(about);
+    // With what RI's marks mean, since the 8250 sees only one of its edges.
+    ResolutionLabel->setText(text(resolutionText(st)) + QLatin1Char('\n') +
+                             text(riCountingText(st)));
 
     const SweepTiming t = record.timing(*sweep);
     ClockLabel->setText(
@@ -507,6 +545,8 @@ void RecordWindow::openRecord() {
 void RecordWindow::openFile(const QString& path) {
     // Read into a record of its own: a bad file leaves the shown one as it was.
     VcdContents contents = readVcd(path.toStdString());
+    stopEdgeCapture();
+    edges_.reset();
     const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
     opened_ = std::make_unique<CaptureRecord>(std::move(contents.record));
     openedName_ = QFileInfo(path).fileName();
@@ -603,6 +643,83 @@ void RecordWindow::writePicture(const QString& path) {
         fail(QStringLiteral("ошибка кодирования PNG"));
     }
     if (!file.commit()) fail(file.errorString());
+}
+
+void RecordWindow::setEdgeCapture(UartAccess& uart, const Clock& clock) {
+    uart_ = &uart;
+    clock_ = &clock;
+}
+
+void RecordWindow::startEdgeCapture() {
+    if (uart_ == nullptr || clock_ == nullptr) throw Failure(kEdgeCaptureUnavailable);
+    if (capturingEdges()) return;
+    auto record = std::make_unique<CaptureRecord>();
+    RecordBackend backend{"", uart_->registers().description()};
+    if (!live_.backends().empty()) backend.name = live_.backends().back().name;
+    record->setBackend(backend);
+    auto capture = std::make_unique<EdgeCapture>(uart_->registers(), *record, *clock_);
+    capture->start(uart_->state().UartBase, uart_->state().PortNumber);  // may raise
+    const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
+    edges_.reset();
+    opened_ = std::move(record);
+    edges_ = std::move(capture);
+    openedName_.clear();
+    showRecord(*opened_);
+    EdgeButton->setChecked(true);
+}
+
+void RecordWindow::stopEdgeCapture() {
+    if (!capturingEdges()) return;
+    edges_->stop();
+    EdgeButton->setChecked(false);
+    refresh();
+    updateEdgeStatus();
+}
+
+void RecordWindow::updateGlitchNote() {
+    std::size_t total = 0;
+    QStringList per;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t n = Lanes->glitchCount(i);
+        total += n;
+        if (n > 0) per << RecordLanes::inputName(i) + QStringLiteral(": %1").arg(n);
+    }
+    GlitchLabel->setText(
+        total == 0
+            ? QStringLiteral("Сбоев между отсчётами нет")
+            : QStringLiteral("Сбои между отсчётами: %1 (%2)").arg(total).arg(per.join(", ")));
+    GlitchLabel->setToolTip(
+        QStringLiteral("Сбой: вход изменился между двумя отсчётами, а отсчёты этого не "
+                       "показывают (бит изменения или счётчик драйвера); отмечен на дорожке"));
+}
+
+void RecordWindow::updateEdgeStatus() {
+    if (!edges_) {
+        EdgeStatusLabel->clear();
+        EdgeStatusLabel->setVisible(false);
+        return;
+    }
+    const LineEventStatus st = edges_->status();
+    QString about = QStringLiteral("По фронтам: ");
+    switch (st.mode) {
+        case LineEventMode::Interrupts:
+            about += QStringLiteral("каждое изменение будит драйвер");
+            break;
+        case LineEventMode::Sampling:
+            about += QStringLiteral("входы опрашиваются");
+            break;
+        case LineEventMode::Ended:
+            about += QStringLiteral("устройство пропало, запись остановлена");
+            break;
+        case LineEventMode::Off:
+            about += QStringLiteral("остановлена");
+            break;
+    }
+    about += QStringLiteral("; событий %1").arg(st.delivered);
+    if (st.overflowed > 0) about += QStringLiteral(", потеряно %1").arg(st.overflowed);
+    for (const std::string& r : st.remarks) about += QStringLiteral("\n") + text(r);
+    EdgeStatusLabel->setText(about);
+    EdgeStatusLabel->setVisible(true);
 }
 
 }  // namespace kv

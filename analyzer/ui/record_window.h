@@ -9,8 +9,11 @@
 #include <memory>
 #include <optional>
 
+#include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record_view/record_samples.h"
+#include "core/clock.h"
+#include "core/uart_access.h"
 
 class QLabel;
 class QProgressBar;
@@ -62,6 +65,15 @@ class RecordWindow : public QWidget {
     bool showingFile() const { return opened_ != nullptr; }
     const CaptureRecord& shownRecord() const;
 
+    // Capture by edges ("По фронтам") on the port the instrument uses; without this call the
+    // button says it is not available.
+    void setEdgeCapture(UartAccess& uart, const Clock& clock);
+    // Starts a capture by edges into a record of its own, which the window then shows and
+    // follows; stops it (the record stays shown). Failures are raised.
+    void startEdgeCapture();
+    void stopEdgeCapture();
+    bool capturingEdges() const { return edges_ && edges_->running(); }
+
     // The sweep whose sampling figures are shown: the one in the middle of the view.
     std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
 
@@ -71,6 +83,7 @@ class RecordWindow : public QWidget {
     QPushButton* ZoomOutButton;
     QPushButton* FollowButton;
     QPushButton* LiveButton;
+    QPushButton* EdgeButton;
     QLabel* SourceLabel;
     QScrollBar* TimeScroll;
     QLabel* CursorT1;
@@ -84,6 +97,9 @@ class RecordWindow : public QWidget {
     QLabel* LateLabel;
     QLabel* PaceLabel;
     QLabel* DroppedLabel;
+    QLabel* ResolutionLabel;
+    QLabel* GlitchLabel;
+    QLabel* EdgeStatusLabel;
     QProgressBar* SaveProgress;
 
   protected:
@@ -101,6 +117,8 @@ class RecordWindow : public QWidget {
     void updateMeasurements();
     void updateSweepPanel(bool force);
     void updateDroppedNote();
+    void updateGlitchNote();
+    void updateEdgeStatus();
     void saveFinished();
 
     const CaptureRecord& live_;
@@ -117,6 +135,10 @@ class RecordWindow : public QWidget {
     QTimer* poll_;
     std::unique_ptr<SaveJob> save_;
     QTimer* saveWatch_;
+
+    UartAccess* uart_ = nullptr;
+    const Clock* clock_ = nullptr;
+    std::unique_ptr<EdgeCapture> edges_;  // writes into *opened_; declared after it, ends first
 };
 
 }  // namespace kv

@@ -20,6 +20,7 @@
 
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
+#include "core/failure.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
@@ -480,3 +481,91 @@ TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int64_t kUs = 1000;
+
+// Pixels of the glitch mark's colour in a lane, over the columns of a time span.
+int glitchInk(const QImage& image, const kv::RecordLanes& lanes, int input, std::int64_t fromNs,
+              std::int64_t toNs) {
+    const QRect lane = lanes.laneRect(input);
+    int ink = 0;
+    for (int x = lanes.xOf(static_cast<double>(fromNs)); x <= lanes.xOf(static_cast<double>(toNs));
+         ++x)
+        for (int y = lane.top(); y <= lane.bottom(); ++y) {
+            const QRgb p = image.pixel(std::clamp(x, 0, image.width() - 1), y);
+            if (qRed(p) > 150 && qBlue(p) > 100 && qGreen(p) < 60) ++ink;
+        }
+    return ink;
+}
+
+}  // namespace
+
+TEST_F(RecordWindowTest, GlitchesAreMarkedInTheirLanesAndCountedWithTheResolution) {
+    const std::int64_t start = w.clock.nowNs();
+    // Between samples: a 50 us DSR pulse inside the 11th clock, a 20 us RI pulse inside the 31st.
+    w.sim.setInputEdges(w.state.UartBase, 0,
+                        {{start + 10 * kMs + 300 * kUs, kv::uart::kMsrDsr},
+                         {start + 10 * kMs + 350 * kUs, 0},
+                         {start + 30 * kMs + 500 * kUs, kv::uart::kMsrRi},
+                         {start + 30 * kMs + 520 * kUs, 0}});
+    viewer.show();
+    recordSweep();
+    lanes->fit();
+    EXPECT_EQ(viewer.GlitchLabel->text().toStdString(),
+              "Сбои между отсчётами: 2 (Вх. 2 (DSR): 1, Вх. 4 (RI): 1)");
+    EXPECT_TRUE(viewer.ResolutionLabel->text().startsWith(QStringLiteral("Разрешение: такт 1 мс")));
+    EXPECT_TRUE(
+        viewer.ResolutionLabel->text().contains(QStringLiteral("только по заднему фронту")));
+
+    lanes->setView(static_cast<double>(start), 20'000);  // 20 us a pixel
+    const QImage image = picture();
+    const std::int64_t pulse = start + 10 * kMs + 300 * kUs;
+    EXPECT_GT(glitchInk(image, *lanes, 1, pulse - kMs, pulse + kMs), 0) << "DSR's mark";
+    EXPECT_EQ(glitchInk(image, *lanes, 0, start, start + 20 * kMs), 0) << "none on DCD";
+    EXPECT_EQ(glitchInk(image, *lanes, 1, start + 13 * kMs, start + 20 * kMs), 0)
+        << "only over its interval";
+}
+
+TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolution) {
+    viewer.setEdgeCapture(w.uart, w.clock);
+    viewer.show();
+    const std::int64_t start = w.clock.nowNs();
+    w.sim.setInputEdges(w.state.UartBase, 0,
+                        {{start + 2 * kMs, kv::uart::kMsrDsr},
+                         {start + 2 * kMs + 50 * kUs, 0},
+                         {start + 3 * kMs, kv::uart::kMsrCts}});
+    viewer.EdgeButton->click();
+    ASSERT_TRUE(viewer.capturingEdges());
+    EXPECT_TRUE(viewer.EdgeButton->isChecked());
+    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Запись по фронтам");
+    w.clock.advanceMs(5);
+    viewer.refresh();
+    viewer.EdgeButton->click();
+    EXPECT_FALSE(viewer.capturingEdges());
+    EXPECT_FALSE(viewer.EdgeButton->isChecked());
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+
+    const kv::CaptureRecord& r = viewer.shownRecord();
+    ASSERT_EQ(r.size(), 5u) << "start, three edges, end";
+    EXPECT_EQ(r.at(1).timeNs, start + 2 * kMs);
+    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "50 us as it was";
+    EXPECT_EQ(r.sweep(r.firstSweep()).settings.kind, kv::SweepKind::Edges);
+    EXPECT_TRUE(viewer.ResolutionLabel->text().startsWith(
+        QStringLiteral("Разрешение по фронтам: точно: фронты сценария симуляции")));
+    EXPECT_TRUE(viewer.EdgeStatusLabel->text().contains(QStringLiteral("событий 4")))
+        << viewer.EdgeStatusLabel->text().toStdString();
+    EXPECT_EQ(viewer.GlitchLabel->text().toStdString(), "Сбоев между отсчётами нет");
+
+    viewer.LiveButton->click();
+    EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
+}
+
+TEST_F(RecordWindowTest, EdgeCaptureWithoutASourceOfEdgesSaysSo) {
+    viewer.EdgeButton->click();  // this viewer was given no port to capture on
+    ASSERT_EQ(w.errorBoxes.size(), 1u);
+    EXPECT_EQ(w.errorBoxes[0], kv::withClosingPeriod(kv::kEdgeCaptureUnavailable));
+    EXPECT_FALSE(viewer.EdgeButton->isChecked());
+    EXPECT_FALSE(viewer.capturingEdges());
+}

@@ -13,7 +13,7 @@ class RecordSamples final : public TimedSamples {
     std::size_t size() const override { return record_.size(); }
     TimedSample at(std::size_t index) const override {
         const RecordSample& s = record_.at(record_.firstSample() + index);
-        return {s.timeNs, s.status, s.sweep};
+        return {s.timeNs, s.status, s.sweep, s.flags};
     }
     std::uint64_t firstNumber() const override { return record_.firstSample(); }
     std::int64_t sweepPeriodNs(std::uint32_t sweep) const override;

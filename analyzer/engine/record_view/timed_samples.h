@@ -12,6 +12,7 @@ struct TimedSample {
     std::int64_t timeNs = 0;
     std::uint8_t status = 0;
     std::uint32_t sweep = 0;
+    std::uint8_t flags = 0;  // glitch marks, bit 0 for input 1 .. bit 3 for input 4
 };
 
 // The kept samples in time order, oldest first, as the viewer's arithmetic reads them. Older
