@@ -41,30 +41,59 @@ class UartRegisters {
     virtual bool countsEveryRiChange(std::uint16_t /*base*/) const { return false; }
 };
 
-// UART register offsets from the base and the bits the instrument uses.
+// The 8250-family UART: register offsets from the base and the bits the instrument and its
+// backends use, each named once.
 namespace uart {
-constexpr std::uint16_t kDivisorLow = 0;
+constexpr std::uint16_t kData = 0;             // transmit holding register on write
+constexpr std::uint16_t kInterruptEnable = 1;  // IER
+constexpr std::uint16_t kDivisorLow = 0;       // the same two offsets while the latch is open
 constexpr std::uint16_t kDivisorHigh = 1;
+constexpr std::uint16_t kInterruptId = 2;  // IIR on read, FIFO control (FCR) on write
+constexpr std::uint16_t kFifoControl = 2;
 constexpr std::uint16_t kLineControl = 3;
 constexpr std::uint16_t kModemControl = 4;
 constexpr std::uint16_t kLineStatus = 5;
 constexpr std::uint16_t kModemStatus = 6;
+constexpr std::uint16_t kScratch = 7;
+constexpr std::uint16_t kRegisterCount = 8;
 
+// What a read of an I/O port with no device behind it gives.
+constexpr std::uint8_t kFloatingBus = 0xFF;
+
+constexpr std::uint8_t kLcrWordLength = 0x03;   // 5 + this many data bits
+constexpr std::uint8_t kLcrTwoStopBits = 0x04;  // 1.5 with five data bits
+constexpr std::uint8_t kLcrParityEnable = 0x08;
+constexpr std::uint8_t kLcrEvenParity = 0x10;
+constexpr std::uint8_t kLcrStickParity = 0x20;  // 1 (mark) with even clear, 0 (space) with it set
+constexpr std::uint8_t kLcrBreak = 0x40;
 constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+constexpr std::uint8_t kLcrFrame =
+    kLcrWordLength | kLcrTwoStopBits | kLcrParityEnable | kLcrEvenParity | kLcrStickParity;
+
+constexpr std::uint8_t kIerThrEmpty = 0x02;
+constexpr std::uint8_t kIerModemStatus = 0x08;
+constexpr std::uint8_t kIerWritable = 0x0F;  // the four interrupt sources of an 8250
+
+constexpr std::uint8_t kIirNone = 0x01;  // no interrupt pending
+constexpr std::uint8_t kIirThrEmpty = 0x02;
+constexpr std::uint8_t kIirModemStatus = 0x00;
 
 constexpr std::uint8_t kLsrThrEmpty = 0x20;  // the holding register (the FIFO) is empty
 constexpr std::uint8_t kLsrTxEmpty = 0x40;   // and so is the shift register: all sent
+constexpr std::uint8_t kLsrIdle = kLsrThrEmpty | kLsrTxEmpty;
 
 constexpr std::uint8_t kMcrDtr = 0x01;
 constexpr std::uint8_t kMcrRts = 0x02;
 constexpr std::uint8_t kMcrOut1 = 0x04;
 constexpr std::uint8_t kMcrOut2 = 0x08;
 constexpr std::uint8_t kMcrLoop = 0x10;
+constexpr std::uint8_t kMcrWritable = kMcrDtr | kMcrRts | kMcrOut1 | kMcrOut2 | kMcrLoop;
 
 constexpr std::uint8_t kMsrDcd = 0x80;  // input 1
 constexpr std::uint8_t kMsrRi = 0x40;   // input 4
 constexpr std::uint8_t kMsrDsr = 0x20;  // input 2
 constexpr std::uint8_t kMsrCts = 0x10;  // input 3
+constexpr std::uint8_t kMsrInputs = kMsrDcd | kMsrRi | kMsrDsr | kMsrCts;
 constexpr std::uint8_t kMsrDeltaDcd = 0x08;
 constexpr std::uint8_t kMsrTrailingRi = 0x04;
 constexpr std::uint8_t kMsrDeltaDsr = 0x02;

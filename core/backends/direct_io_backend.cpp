@@ -10,8 +10,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::uint16_t kRegisterCount = 8;
-constexpr std::uint8_t kFloatingBus = 0xFF;
 const std::string kFallback = "; используется драйвер последовательного порта.";
 
 std::string refusalNotice(int error) {
@@ -29,7 +27,7 @@ std::string refusalNotice(int error) {
 }
 
 void revokeAll(PortIo& io) {
-    for (std::uint16_t base : UartPortTable) io.permitPorts(base, kRegisterCount, false);
+    for (std::uint16_t base : UartPortTable) io.permitPorts(base, uart::kRegisterCount, false);
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ void revokeAll(PortIo& io) {
 DirectIoAccess acquireDirectIo(std::shared_ptr<PortIo> io, Capabilities& capabilities) {
     DirectIoAccess access;
     for (std::uint16_t base : UartPortTable) {
-        access.error = io->permitPorts(base, kRegisterCount, true);
+        access.error = io->permitPorts(base, uart::kRegisterCount, true);
         if (access.error != 0) break;
     }
     if (access.error != 0) revokeAll(*io);
@@ -70,7 +68,7 @@ DirectIoBackend::DirectIoBackend(std::shared_ptr<PortIo> io, ConsoleGuard guard)
 bool DirectIoBackend::permitted(std::uint16_t ioPort) {
     for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
         const std::uint16_t base = UartPortTable[i];
-        if (ioPort < base || ioPort >= base + kRegisterCount) continue;
+        if (ioPort < base || ioPort >= base + uart::kRegisterCount) continue;
         if (!console_[i]) console_[i] = guard_.isConsoleIoBase(base);
         if (*console_[i])
             throw Failure(consoleRefusalText(static_cast<int>(i) + 1, ioBaseText(base)));
@@ -80,7 +78,7 @@ bool DirectIoBackend::permitted(std::uint16_t ioPort) {
 }
 
 std::uint8_t DirectIoBackend::readRegister(std::uint16_t ioPort) {
-    return permitted(ioPort) ? io_->readPort(ioPort) : kFloatingBus;
+    return permitted(ioPort) ? io_->readPort(ioPort) : uart::kFloatingBus;
 }
 
 void DirectIoBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {

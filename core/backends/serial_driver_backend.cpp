@@ -9,16 +9,12 @@
 #include "core/backends/modem_status_changes.h"
 #include "core/failure.h"
 #include "core/uart_access.h"
+#include "core/uart_frame.h"
 
 namespace kv {
 
 namespace {
 
-constexpr std::uint16_t kRegisterCount = 8;
-constexpr std::uint8_t kFloatingBus = 0xFF;
-constexpr std::uint8_t kLsrIdle = uart::kLsrThrEmpty | uart::kLsrTxEmpty;
-constexpr std::uint8_t kIirNone = 0x01;
-constexpr std::uint8_t kFrameBits = 0x3F;  // bit 6 (break) and bit 7 (latch) are no frame
 constexpr int kHandshakeLines = TIOCM_DTR | TIOCM_RTS;
 // The lines TIOCMSET sets; it clears each of them that it is not given.
 constexpr int kSettableLines =
@@ -109,7 +105,7 @@ bool SerialDriverBackend::isOpen(std::uint16_t base) const {
 
 int SerialDriverBackend::portIndex(std::uint16_t ioPort, std::uint16_t& offset) const {
     for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
-        if (ioPort >= UartPortTable[i] && ioPort < UartPortTable[i] + kRegisterCount) {
+        if (ioPort >= UartPortTable[i] && ioPort < UartPortTable[i] + uart::kRegisterCount) {
             offset = static_cast<std::uint16_t>(ioPort - UartPortTable[i]);
             return static_cast<int>(i);
         }
@@ -151,7 +147,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     std::filesystem::path device = std::filesystem::canonical(path, ec);
     if (ec) device = path;
     p.everyRiChange = !device.filename().string().starts_with("ttyS");
-    p.appliedFrame = static_cast<std::uint8_t>(0x03);  // raw is 8N1
+    p.appliedFrame = uart::kLcrWordLength;  // raw is 8N1: eight data bits, no parity, one stop
     if (keepLinesOnClose_) clearHangUpOnClose(p);
 
     // The outputs start low; the first open of a tty raises DTR and RTS.
@@ -308,7 +304,7 @@ int SerialDriverBackend::setHandshakeLines(const Port& p, std::uint8_t modemCont
 void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
     Port& p = ensureOpen(index);
     const std::uint8_t before = p.mcr;
-    p.mcr = value & 0x1F;
+    p.mcr = value & uart::kMcrWritable;
     if (p.noModemLines) return;
 
     const bool loopChange = ((before ^ value) & uart::kMcrLoop) && !p.noLoopback;
@@ -343,7 +339,7 @@ bool SerialDriverBackend::applyCustomDivisor(Port& p, std::uint32_t divisor) {
 
 void SerialDriverBackend::applyLineFormat(int index) {
     Port& p = ensureOpen(index);
-    const std::uint8_t frame = p.lcr & kFrameBits;
+    const std::uint8_t frame = p.lcr & uart::kLcrFrame;
     if (!p.divisorLoaded && frame == p.appliedFrame) return;
 
     termios t{};
@@ -359,7 +355,7 @@ void SerialDriverBackend::applyLineFormat(int index) {
     }
     p.divisorLoaded = false;
     const std::uint32_t divisor =
-        tty::effectiveDivisor(static_cast<std::uint16_t>(p.dlm << 8 | p.dll));
+        uart::effectiveDivisor(static_cast<std::uint16_t>(p.dlm << 8 | p.dll));
     if (applyCustomDivisor(p, divisor)) {
         // The custom divisor takes the place of 38400 bit/s; the input rate follows the
         // output rate (no separate one left over from an earlier BOTHER rate).
@@ -382,7 +378,7 @@ void SerialDriverBackend::applyLineFormat(int index) {
 std::uint8_t SerialDriverBackend::readRegister(std::uint16_t ioPort) {
     std::uint16_t offset = 0;
     const int index = portIndex(ioPort, offset);
-    if (index < 0) return kFloatingBus;
+    if (index < 0) return uart::kFloatingBus;
     if (offset == uart::kModemStatus) return readModemStatus(index);
 
     const Port& p = ensureOpen(index);
@@ -393,13 +389,13 @@ std::uint8_t SerialDriverBackend::readRegister(std::uint16_t ioPort) {
         case 1:
             return latch ? p.dlm : p.ier;
         case 2:
-            return kIirNone;
+            return uart::kIirNone;
         case 3:
             return p.lcr;
         case 4:
             return p.mcr;
         case 5:
-            return kLsrIdle;
+            return uart::kLsrIdle;
         default:
             return p.scr;
     }
@@ -427,7 +423,7 @@ void SerialDriverBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value
                 p.dlm = value;
                 p.divisorLoaded = true;
             } else {
-                p.ier = value & 0x0F;
+                p.ier = value & uart::kIerWritable;
             }
             break;
         case 3:

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "core/uart_registers.h"
+#include "core/uart_frame.h"
 
 namespace kv {
 
@@ -29,15 +29,25 @@ int modemLinesFromControl(std::uint8_t modemControl) {
 
 tcflag_t controlFlagsFor(tcflag_t flags, std::uint8_t lineControl) {
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    const uart::LineFrame frame = uart::decodeLineControl(lineControl);
     flags &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-    flags |= kSizes[lineControl & 0x03];
-    if (lineControl & 0x04) flags |= CSTOPB;
-    if (lineControl & 0x08) {
-        const bool even = lineControl & 0x10;
-        const bool forced = lineControl & 0x20;
-        flags |= PARENB;
-        if (forced) flags |= CMSPAR;  // with PARODD the bit is always 1 (mark), else 0 (space)
-        if (!even) flags |= PARODD;
+    flags |= kSizes[frame.dataBits - 5];
+    if (frame.stopHalfBits > 2) flags |= CSTOPB;
+    switch (frame.parity) {
+        case uart::Parity::None:
+            break;
+        case uart::Parity::Even:
+            flags |= PARENB;
+            break;
+        case uart::Parity::Odd:
+            flags |= PARENB | PARODD;
+            break;
+        case uart::Parity::Mark:  // with CMSPAR, PARODD makes the bit always 1, else always 0
+            flags |= PARENB | CMSPAR | PARODD;
+            break;
+        case uart::Parity::Space:
+            flags |= PARENB | CMSPAR;
+            break;
     }
     return flags;
 }
@@ -45,8 +55,8 @@ tcflag_t controlFlagsFor(tcflag_t flags, std::uint8_t lineControl) {
 std::optional<int> exactCustomDivisor(std::uint32_t divisor, int baudBase) {
     if (baudBase <= 0 || divisor == 0) return std::nullopt;
     const std::uint64_t scaled = std::uint64_t{static_cast<std::uint32_t>(baudBase)} * divisor;
-    if (scaled % kBaseRate != 0) return std::nullopt;
-    const std::uint64_t custom = scaled / kBaseRate;
+    if (scaled % uart::kBaseBitRate != 0) return std::nullopt;
+    const std::uint64_t custom = scaled / uart::kBaseBitRate;
     if (custom > 0x7FFFFFFF) return std::nullopt;
     return static_cast<int>(custom);
 }
@@ -58,8 +68,8 @@ serial_struct withCustomDivisor(serial_struct info, int customDivisor) {
 }
 
 std::uint32_t nearestBitRate(std::uint32_t divisor) {
-    if (divisor == 0) return kBaseRate;
-    const std::uint32_t rate = (kBaseRate + divisor / 2) / divisor;
+    if (divisor == 0) return uart::kBaseBitRate;
+    const std::uint32_t rate = (uart::kBaseBitRate + divisor / 2) / divisor;
     return rate ? rate : 1;
 }
 
@@ -80,7 +90,7 @@ std::string rateNumber(double v) {
 }
 
 std::string ratio(std::uint32_t divisor) {
-    return std::to_string(tty::kBaseRate) + "/" + std::to_string(divisor);
+    return std::to_string(uart::kBaseBitRate) + "/" + std::to_string(divisor);
 }
 
 }  // namespace
@@ -88,14 +98,14 @@ std::string ratio(std::uint32_t divisor) {
 AchievedRate exactRate(std::uint32_t divisor) {
     AchievedRate r;
     r.divisor = divisor;
-    r.bitsPerSecond = static_cast<double>(tty::kBaseRate) / divisor;
+    r.bitsPerSecond = static_cast<double>(uart::kBaseBitRate) / divisor;
     r.exact = true;
     r.text = ratio(divisor) + " = " + rateNumber(r.bitsPerSecond) + " бит/с (точно)";
     return r;
 }
 
 AchievedRate approximateRate(std::uint32_t divisor, std::uint32_t bitsPerSecond) {
-    if (std::uint64_t{bitsPerSecond} * divisor == tty::kBaseRate) return exactRate(divisor);
+    if (std::uint64_t{bitsPerSecond} * divisor == uart::kBaseBitRate) return exactRate(divisor);
     AchievedRate r;
     r.divisor = divisor;
     r.bitsPerSecond = bitsPerSecond;

@@ -24,25 +24,16 @@ std::uint8_t modemStatusFromLines(int lines);
 // no driver line (the driver keeps OUT2 for its interrupt).
 int modemLinesFromControl(std::uint8_t modemControl);
 
-// The frame of a line control value in the control flags: data bits (bits 0-1), two stop bits
-// (bit 2), parity on (bit 3), even (bit 4) and forced parity (bit 5: mark with bit 4 clear,
-// space with bit 4 set). Everything else in the flags is kept.
+// The frame of a line control value in the control flags: data bits, stop bits and parity
+// (mark and space as CMSPAR). Everything else in the flags is kept.
 tcflag_t controlFlagsFor(tcflag_t flags, std::uint8_t lineControl);
 
-// The UART's base rate: 1.8432 MHz / 16.
-constexpr std::uint32_t kBaseRate = 115200;
-
-// A divisor latch of 0 divides by 65536, as on a 16550.
-constexpr std::uint32_t effectiveDivisor(std::uint16_t latch) {
-    return latch ? latch : 65536;
-}
-
-// The driver's custom divisor that gives exactly kBaseRate / divisor at the driver's baud_base,
-// if there is one.
+// The driver's custom divisor that gives exactly uart::kBaseBitRate / divisor at the driver's
+// baud_base, if there is one.
 std::optional<int> exactCustomDivisor(std::uint32_t divisor, int baudBase);
 // serial_struct asking for a custom divisor (ASYNC_SPD_CUST, taken when the speed is B38400).
 serial_struct withCustomDivisor(serial_struct info, int customDivisor);
-// The whole bit rate nearest to kBaseRate / divisor, at least 1.
+// The whole bit rate nearest to uart::kBaseBitRate / divisor, at least 1.
 std::uint32_t nearestBitRate(std::uint32_t divisor);
 
 }  // namespace tty

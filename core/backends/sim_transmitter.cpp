@@ -5,6 +5,8 @@
 #include <bit>
 #include <limits>
 
+#include "core/uart_frame.h"
+
 namespace kv {
 
 namespace {
@@ -24,30 +26,35 @@ struct FrameShape {
     int count = 0;
 };
 
+// The parity bit that makes the count of ones even (even parity) or odd, or the fixed one.
+bool parityBit(uart::Parity parity, unsigned data) {
+    const bool oddOnes = (std::popcount(data) & 1) != 0;
+    switch (parity) {
+        case uart::Parity::Even:
+            return oddOnes;
+        case uart::Parity::Odd:
+            return !oddOnes;
+        case uart::Parity::Mark:
+            return true;
+        default:
+            return false;
+    }
+}
+
 FrameShape frameShape(std::uint8_t byte, std::uint8_t lineControl) {
     FrameShape shape;
     auto add = [&shape](bool mark, int halves) { shape.bits[shape.count++] = {mark, halves}; };
-    const int dataBits = 5 + (lineControl & 0x03);
-    const unsigned data = byte & ((1u << dataBits) - 1);
+    const uart::LineFrame frame = uart::decodeLineControl(lineControl);
+    const unsigned data = byte & ((1u << frame.dataBits) - 1);
     add(false, 2);
-    for (int i = 0; i < dataBits; ++i) add(((data >> i) & 1u) != 0, 2);
-    if (lineControl & 0x08) {
-        bool parity;
-        if (lineControl & 0x20) {
-            parity = (lineControl & 0x10) == 0;  // forced: 1 with bit 4 clear, 0 with it set
-        } else {
-            const bool oddOnes = (std::popcount(data) & 1) != 0;
-            parity = (lineControl & 0x10) ? oddOnes : !oddOnes;  // even : odd
-        }
-        add(parity, 2);
-    }
-    const int stopHalves = (lineControl & 0x04) ? (dataBits == 5 ? 3 : 4) : 2;
-    add(true, stopHalves);
+    for (int i = 0; i < frame.dataBits; ++i) add(((data >> i) & 1u) != 0, 2);
+    if (frame.parity != uart::Parity::None) add(parityBit(frame.parity, data), 2);
+    add(true, frame.stopHalfBits);
     return shape;
 }
 
-std::uint64_t effectiveDivisor(std::uint32_t divisor) {
-    return divisor == 0 ? 65536u : divisor;
+int frameHalfBits(std::uint8_t lineControl) {
+    return uart::decodeLineControl(lineControl).halfBits();
 }
 
 }  // namespace
@@ -60,25 +67,12 @@ std::vector<std::int64_t> pulsePeriodsNs(const std::vector<SpacePulse>& pulses) 
     return periods;
 }
 
-int SimTransmitter::frameHalfBits(std::uint8_t lineControl) {
-    const FrameShape shape = frameShape(0, lineControl);
-    int halves = 0;
-    for (int i = 0; i < shape.count; ++i) halves += shape.bits[i].halves;
-    return halves;
-}
-
-// A bit lasts divisor / 115200 s = divisor * 78125 / 9 ns, so a half bit divisor * 78125 / 18.
-std::int64_t SimTransmitter::halfBitsNs(std::int64_t halfBits, std::uint32_t divisor) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(halfBits) *
-                                     effectiveDivisor(divisor) * 78125u / 18u);
-}
-
 std::int64_t SimTransmitter::Burst::endNs() const {
     return std::min(cutNs, halfStartNs(totalHalf));
 }
 
 std::int64_t SimTransmitter::Burst::halfStartNs(std::int64_t half) const {
-    return anchorNs + halfBitsNs(half, divisor);
+    return anchorNs + uart::halfBitsNs(half, divisor);
 }
 
 std::int64_t SimTransmitter::send(std::int64_t atNs, std::string_view bytes, std::uint32_t divisor,
@@ -262,7 +256,7 @@ std::string SimTransmitter::sampleBits(std::int64_t firstBitStartNs, std::uint32
                                        int count) const {
     std::string bits;
     for (int i = 0; i < count; ++i) {
-        const std::int64_t middle = firstBitStartNs + halfBitsNs(2 * i + 1, divisor);
+        const std::int64_t middle = firstBitStartNs + uart::halfBitsNs(2 * i + 1, divisor);
         bits += levelAt(middle) ? '1' : '0';
     }
     return bits;

@@ -37,18 +37,11 @@ std::vector<std::int64_t> pulsePeriodsNs(const std::vector<SpacePulse>& pulses);
 // The transmit line of one simulated UART as a bit-level timeline. Each byte goes out as a frame
 // of the UART's line control layout: a start bit (space), 5..8 data bits least significant
 // first, the parity bit if enabled, then 1, 1.5 or 2 stop bits (mark). A bit lasts
-// divisor / 115200 s; a divisor of 0 sends as 65536, as on a 16550. Times are on the monotonic
-// clock in nanoseconds and must not go backwards from one call that changes the line to the
-// next.
+// divisor / uart::kBaseBitRate s; a divisor of 0 sends as 65536, as on a 16550. Times are on the
+// monotonic clock in nanoseconds and must not go backwards from one call that changes the line to
+// the next.
 class SimTransmitter {
   public:
-    static constexpr std::uint32_t kBaseRate = 115200;
-
-    // Frame length in half bits (a 1.5 stop bit makes odd lengths).
-    static int frameHalfBits(std::uint8_t lineControl);
-    // Time that `halfBits` half bits take at a divisor, rounded down to the nanosecond.
-    static std::int64_t halfBitsNs(std::int64_t halfBits, std::uint32_t divisor);
-
     // Bytes handed over at atNs start at max(atNs, the end of what is queued) and follow each
     // other without a gap. The format given is the one in force from atNs on, so frames that
     // are still waiting at atNs are re-timed with it. Returns the time the last bit leaves.

@@ -5,20 +5,6 @@
 
 namespace kv {
 
-namespace {
-
-constexpr std::uint16_t kRegisterCount = 8;
-constexpr std::uint8_t kFloatingBus = 0xFF;
-constexpr std::uint8_t kInputMask = uart::kMsrDcd | uart::kMsrRi | uart::kMsrDsr | uart::kMsrCts;
-constexpr std::uint8_t kLsrIdle = uart::kLsrThrEmpty | uart::kLsrTxEmpty;
-constexpr std::uint8_t kIirNone = 0x01;
-constexpr std::uint8_t kIirThrEmpty = 0x02;
-constexpr std::uint8_t kIirModemStatus = 0x00;
-constexpr std::uint8_t kIerThrEmpty = 0x02;
-constexpr std::uint8_t kIerModemStatus = 0x08;
-
-}  // namespace
-
 SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {}
 
 std::string SimulatedUart::description() const {
@@ -30,7 +16,7 @@ std::string SimulatedUart::description() const {
 SimulatedUart::Uart* SimulatedUart::find(std::uint16_t ioPort, std::uint16_t& offset) {
     for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
         const std::uint16_t base = UartPortTable[i];
-        if (ioPort >= base && ioPort < base + kRegisterCount) {
+        if (ioPort >= base && ioPort < base + uart::kRegisterCount) {
             offset = static_cast<std::uint16_t>(ioPort - base);
             return &uarts_[i];
         }
@@ -59,7 +45,7 @@ std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
     } else if (!u.edges.empty()) {
         lines = u.edgeLines;
     } else if (u.script) {
-        lines = u.script(clock_.nowNs()) & kInputMask;
+        lines = u.script(clock_.nowNs()) & uart::kMsrInputs;
     } else if (plug_) {
         if (mcr & uart::kMcrDtr) lines |= uart::kMsrDsr | uart::kMsrDcd;
         if (mcr & uart::kMcrRts) lines |= uart::kMsrCts | uart::kMsrRi;
@@ -71,7 +57,7 @@ void SimulatedUart::observe(Uart& u) {
     const std::int64_t now = clock_.nowNs();
     while (u.nextEdge < u.edges.size() && u.edges[u.nextEdge].timeNs <= now) {
         const InputEdge& e = u.edges[u.nextEdge++];
-        u.edgeLines = e.lines & kInputMask;
+        u.edgeLines = e.lines & uart::kMsrInputs;
         if (!(u.mcr & uart::kMcrLoop)) seen(u, e.timeNs, u.edgeLines);
     }
     seen(u, now, inputLines(u));
@@ -100,15 +86,16 @@ std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
             return latch ? u.dlm : u.ier;
         case 2:
             observe(u);
-            if ((u.ier & kIerModemStatus) && u.deltas) return kIirModemStatus;
-            if (u.ier & kIerThrEmpty) return kIirThrEmpty;
-            return kIirNone;
+            if ((u.ier & uart::kIerModemStatus) && u.deltas) return uart::kIirModemStatus;
+            if (u.ier & uart::kIerThrEmpty) return uart::kIirThrEmpty;
+            return uart::kIirNone;
         case 3:
             return u.lcr;
         case 4:
             return u.mcr;
         case 5:
-            return transmitterStatus_ ? transmitterStatus_(baseOf(u)) & kLsrIdle : kLsrIdle;
+            return transmitterStatus_ ? transmitterStatus_(baseOf(u)) & uart::kLsrIdle
+                                      : uart::kLsrIdle;
         case 6: {
             observe(u);
             const std::uint8_t status = u.lastLines | u.deltas;
@@ -131,7 +118,7 @@ void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
             if (latch)
                 u.dlm = value;
             else
-                u.ier = value & 0x0F;
+                u.ier = value & uart::kIerWritable;
             break;
         case 3:
             u.lcr = value;
@@ -140,7 +127,7 @@ void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
             break;
         case 4:
             observe(u);  // a change of inputs still pending from before this write
-            u.mcr = value & 0x1F;
+            u.mcr = value & uart::kMcrWritable;
             observe(u);
             break;
         case 7:
@@ -154,7 +141,7 @@ void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
 std::uint8_t SimulatedUart::readRegister(std::uint16_t ioPort) {
     std::uint16_t offset = 0;
     Uart* u = find(ioPort, offset);
-    const std::uint8_t value = u ? read(*u, offset) : kFloatingBus;
+    const std::uint8_t value = u ? read(*u, offset) : uart::kFloatingBus;
     logAccess('r', ioPort, value);
     return value;
 }
@@ -186,7 +173,7 @@ void SimulatedUart::setInputEdges(std::uint16_t base, std::uint8_t initial,
         // An empty list still means "scripted": the initial lines for ever.
         if (u.edges.empty()) u.edges.push_back({clock_.nowNs(), initial});
         u.nextEdge = 0;
-        u.edgeLines = initial & kInputMask;
+        u.edgeLines = initial & uart::kMsrInputs;
         observe(u);
     }
 }

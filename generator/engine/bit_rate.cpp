@@ -22,14 +22,16 @@ PickedDivisor pickDivisor(const DivisorDigits& digits) {
 // 1000 × bits / 115200 ms.
 std::string frequencyText(std::uint16_t divisor, std::uint16_t periodBits, char decimalSeparator) {
     const std::int64_t bits = std::int64_t{divisor} * periodBits;
-    const double hz = kBaseBitRate / divisor / periodBits;
-    if (hz < 999.999) return fixed3(kBaseBitRateHz, bits, decimalSeparator) + " Гц";
-    return fixed3(kBaseBitRateHz, 1000 * bits, decimalSeparator) + " кГц";
+    const double hz = double{uart::kBaseBitRate} / divisor / periodBits;
+    if (hz < 999.999)
+        return fixed3(std::int64_t{uart::kBaseBitRate}, bits, decimalSeparator) + " Гц";
+    return fixed3(std::int64_t{uart::kBaseBitRate}, 1000 * bits, decimalSeparator) + " кГц";
 }
 
 std::string periodText(std::uint16_t divisor, std::uint16_t periodBits, char decimalSeparator) {
     const std::int32_t bits = mul32(divisor, periodBits);
-    return fixed3(std::int64_t{bits} * 1000, kBaseBitRateHz, decimalSeparator) + " мс";
+    return fixed3(std::int64_t{bits} * 1000, std::int64_t{uart::kBaseBitRate}, decimalSeparator) +
+           " мс";
 }
 
 double burstDurationMs(std::int32_t periods, std::uint16_t divisor, std::uint16_t periodBits) {

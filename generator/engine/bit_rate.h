@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/uart_frame.h"
+
 namespace kv {
 
-// The UART sends 115200 / divisor bits per second; one bit at divisor 1 lasts 1 / 115.2 ms.
-inline constexpr std::int64_t kBaseBitRateHz = 115200;
-inline constexpr double kBaseBitRate = kBaseBitRateHz;
-inline constexpr double kMsPerBitAtDivisor1 = 1.0 / 115.2;  // 0.0086805555...
+// The UART sends uart::kBaseBitRate / divisor bits per second; one bit at divisor 1 lasts
+// 1 / 115.2 ms.
+inline constexpr double kMsPerBitAtDivisor1 = 1000.0 / uart::kBaseBitRate;  // 0.0086805555...
 
 // The five divisor pickers, ten-thousands to units.
 using DivisorDigits = std::array<int, 5>;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/backends/sim_transmitter.h"
+#include "core/uart_frame.h"
 
 namespace kv {
 
@@ -46,8 +46,9 @@ void TransmitStallWatch::fire() {
 }
 
 std::int64_t frameTimeNs(std::size_t bytes, std::uint16_t divisor, std::uint8_t lineControl) {
-    return SimTransmitter::halfBitsNs(
-        static_cast<std::int64_t>(bytes) * SimTransmitter::frameHalfBits(lineControl), divisor);
+    return uart::halfBitsNs(
+        static_cast<std::int64_t>(bytes) * uart::decodeLineControl(lineControl).halfBits(),
+        divisor);
 }
 
 }  // namespace kv

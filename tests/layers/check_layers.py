@@ -42,6 +42,8 @@ def main():
         t["links"] = [clean_lib(l) for l in split_list(t["links"])]
         # A PRIVATE library of a static one is linked into its users, not used by them.
         t["passes"] = [l for l in split_list(t["passes"]) if not l.startswith("$<LINK_ONLY:")]
+        if t["kind"] == "INTERFACE_LIBRARY":  # what it passes on is all it uses
+            t["links"] = t["passes"]
 
     def rel(path):
         return os.path.relpath(path, root)

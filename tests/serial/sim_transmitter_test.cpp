@@ -1,5 +1,7 @@
 #include "core/backends/sim_transmitter.h"
 
+#include "core/uart_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,7 +63,7 @@ TEST(SimTransmitter, FrameLengthsFollowTheLineControl) {
     } cases[] = {{0x03, 20}, {0x1F, 24}, {0x2F, 24}, {0x01, 16},
                  {0x00, 14}, {0x04, 15}, {0x07, 22}, {0x0B, 22}};
     for (const auto& c : cases) {
-        EXPECT_EQ(SimTransmitter::frameHalfBits(c.lineControl), c.halfBits)
+        EXPECT_EQ(uart::decodeLineControl(c.lineControl).halfBits(), c.halfBits)
             << "line control " << int(c.lineControl);
     }
 }
@@ -110,16 +112,16 @@ TEST(SimTransmitter, FramesStillWaitingTakeTheFormatProgrammedLater) {
     // Reprogrammed during the first frame: that frame finishes as it began, the rest goes out
     // at divisor 500 in 6 data bits.
     const std::int64_t end = line.send(kMs, "\x04", 500, 0x01);
-    const std::int64_t firstEnd = SimTransmitter::halfBitsNs(20, 1000);
+    const std::int64_t firstEnd = uart::halfBitsNs(20, 1000);
     EXPECT_EQ(line.sampleBits(0, 1000, 10), "0101010101");
     EXPECT_EQ(line.sampleBits(firstEnd, 500, 24), "010101010101010100010001");
-    EXPECT_EQ(end, firstEnd + SimTransmitter::halfBitsNs(3 * 16, 500));
+    EXPECT_EQ(end, firstEnd + uart::halfBitsNs(3 * 16, 500));
 }
 
 TEST(SimTransmitter, FlushCutsTheLineToIdleAndDropsTheQueue) {
     SimTransmitter line;
     line.send(0, std::string(10, '\x00'), 1000, 0x03);
-    const std::int64_t cut = SimTransmitter::halfBitsNs(5, 1000);  // inside the 3rd bit
+    const std::int64_t cut = uart::halfBitsNs(5, 1000);  // inside the 3rd bit
     line.flush(cut);
 
     EXPECT_EQ(line.lastBitEndNs(), cut);
@@ -137,7 +139,7 @@ TEST(SimTransmitter, FlushCutsTheLineToIdleAndDropsTheQueue) {
 }
 
 TEST(SimTransmitter, DivisorZeroSendsAsTheLargestDivisor) {
-    EXPECT_EQ(SimTransmitter::halfBitsNs(2, 0), SimTransmitter::halfBitsNs(2 * 65536, 1));
+    EXPECT_EQ(uart::halfBitsNs(2, 0), uart::halfBitsNs(2 * 65536, 1));
 }
 
 }  // namespace
