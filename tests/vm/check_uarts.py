@@ -340,6 +340,36 @@ def check_bursts(c, backend):
     check_stop(c, backend, 4)
 
 
+def check_edges(c, port):
+    """DTR toggled in loopback at known times, the 1 ms sampler and the line event watcher of
+    the driver backend timing them. Prints the figures on one line. QEMU's 16550 computes the
+    status register from the modem control register in loopback and sets no change bits there,
+    so no modem status interrupt comes and TIOCMIWAIT does not wake: the watcher reports only
+    the levels at its start, and the edge error is "none"; the sampler's error is measured."""
+    name = f"edges_driver_com{port}"
+    f, _ = c.step(name)
+    if f is None:
+        return
+    c.expect("failure" not in f, f"{name}: no failure", f.get("failure", ""))
+    if "failure" in f:
+        return
+    print(f"edge_error p50_us={f['edge_p50_us']} p99_us={f['edge_p99_us']} "
+          f"sampler_p99_us={f['sampler_p99_us']} (sampler_p50_us={f['sampler_p50_us']}, "
+          f"toggles={f['toggles']}, events={f['events']}, watcher {f['mode']}, "
+          f"resolution_us={f['resolution_us']})")
+    c.expect(f["toggles"] == "40", f"{name}: toggles", f["toggles"])
+    c.expect(f["sampled"] == f["toggles"], f"{name}: the sampler saw every toggle",
+             f"{f['sampled']} of {f['toggles']}")
+    late = int(f["sampler_p50_us"])
+    c.expect(0 <= late <= 1500, f"{name}: the sampler sees a toggle within about a clock",
+             f"p50 {late} us")
+    c.expect(f["mode"] == "interrupts", f"{name}: the 8250 driver can wait for changes",
+             f["mode"])
+    events = int(f["events"])
+    # Either none at all (QEMU in loopback) or one per toggle; never a partial, silent loss.
+    c.expect(events in (0, int(f["toggles"])), f"{name}: events", f"{events}")
+
+
 def check_sockets(c, sockets, sent_on):
     """What the guest's UARTs sent is what reached this side's sockets, byte for byte."""
     for port in (2, 3, 4):
@@ -396,6 +426,7 @@ def main():
         check_driver_formats(c, port)
         check_loopback(c, "driver", port)
     check_one_change_per_operation(c, 2)
+    check_edges(c, 3)
     check_console_refused(c, "driver", "/dev/ttyS0")
     check_console_comm_refused(c)
     check_single_trains(c, "direct")

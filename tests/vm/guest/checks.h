@@ -24,6 +24,9 @@ void checkDriverFormats(UartRegisters& registers, int port);
 // Level writes and toggles through the serial driver, one step each: each changes the lines
 // with one write of the modem control register.
 void checkOneChangePerOperation(UartRegisters& registers, int port);
+// DTR toggled in loopback at known times: how late a 1 ms sampler and the line event watcher
+// of the driver backend see each change.
+void checkEdgeTiming(UartRegisters& registers, int port);
 // COM1 is the guest's console: every register operation on it is refused.
 void checkConsoleRefused(const char* backend, UartRegisters& registers);
 // The serial component refuses to open the console.

@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
             kv::vm::checkLoopbackInputs("driver", driverRegisters, port, setDriverOwnedLines);
         }
         kv::vm::checkOneChangePerOperation(driverRegisters, 2);
+        kv::vm::checkEdgeTiming(driverRegisters, 3);
         kv::vm::checkConsoleRefused("driver", driverRegisters);
         kv::vm::checkConsoleCommRefused(*driver->comm);
         kv::vm::checkSingleTrains("driver", driverRegisters, *driver->comm, driver->devices);
