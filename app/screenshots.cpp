@@ -30,6 +30,7 @@
 #include "core/qt/failure_boundary.h"
 #include "core/qt/portcheck/ports_window.h"
 #include "generator/ui/output_lines_window.h"
+#include "generator/ui/pattern_window.h"
 
 namespace kv {
 
@@ -148,6 +149,20 @@ void recordForViewer(const Windows& w, FakeClock& clock) {
     }
 }
 
+// The boot loader preset played once on the simulation, its ticks a few tens of microseconds
+// late as on a real machine, so that the table shows planned and actual moments.
+void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& clock) {
+    w.patterns->loadPreset("esp32-boot");
+    w.patterns->StartButtonClick();
+    const struct { std::int64_t afterMs, lateUs; } ticks[] = {{100, 38}, {150, 61}, {250, 45}};
+    const std::int64_t start = clock.nowNs();
+    for (const auto& t : ticks) {
+        clock.advanceNs(start + t.afterMs * 1'000'000 + t.lateUs * 1000 - clock.nowNs());
+        w.patterns->PatternTimer->runTickNow();
+    }
+    save(w.patterns, dir, "pattern-window.png");
+}
+
 }  // namespace
 
 void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock) {
@@ -180,6 +195,7 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
         recordForViewer(w, clock);
         save(w.record, dir, "record-window.png");
     }
+    if (w.patterns != nullptr) savePatternWindow(w, dir, clock);
 }
 
 }  // namespace kv

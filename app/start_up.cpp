@@ -10,6 +10,7 @@
 #include "analyzer/ui/trigger_window.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/ui/output_lines_window.h"
+#include "generator/ui/pattern_window.h"
 
 namespace kv {
 
@@ -45,10 +46,13 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     windows.record = construct<RecordWindow>(windows.form1->engine().record());
     windows.form1->setRecordWindow(windows.record);
     windows.record->setEdgeCapture(uart, clock);
+    // So does the pattern editor that "Произв." opens.
+    windows.patterns = construct<PatternWindow>(*windows.form3, uart, clock);
     return windows;
 }
 
 void destroyWindows(Windows& windows) {
+    delete windows.patterns;
     delete windows.record;  // before the record it shows
     delete windows.form4;
     delete windows.about;

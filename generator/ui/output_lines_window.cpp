@@ -283,22 +283,31 @@ void TForm3::buildOutputs23() {
         *c.members[2] = wave;
         *c.members[3] = free;
     }
-    connectGuarded(SpeedButton13, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton13Click(); });
-    connectGuarded(SpeedButton11, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton13Click(); });
-    connectGuarded(SpeedButton14, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton14Click(); });
-    connectGuarded(SpeedButton12, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton14Click(); });
-    connectGuarded(SpeedButton15, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton15Click(); });
-    connectGuarded(SpeedButton16, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton16Click(); });
-    connectGuarded(SpeedButton17, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton17Click(); });
-    connectGuarded(SpeedButton18, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton18Click(); });
+    const struct {
+        SpeedButton* button;
+        void (GeneratorEngine::*click)();
+    } takers[] = {
+        {SpeedButton13, &GeneratorEngine::SpeedButton13Click},
+        {SpeedButton11, &GeneratorEngine::SpeedButton13Click},
+        {SpeedButton14, &GeneratorEngine::SpeedButton14Click},
+        {SpeedButton12, &GeneratorEngine::SpeedButton14Click},
+        {SpeedButton15, &GeneratorEngine::SpeedButton15Click},
+        {SpeedButton16, &GeneratorEngine::SpeedButton16Click},
+    };
+    for (const auto& t : takers)
+        connectGuarded(t.button, &SpeedButton::clicked, this, [this, click = t.click] {
+            releasePatternLines();
+            (engine_.*click)();
+        });
+    // "Произв." does what it always did, then opens the pattern editor.
+    connectGuarded(SpeedButton17, &SpeedButton::clicked, this, [this] {
+        engine_.SpeedButton17Click();
+        if (patterns_) patterns_->openEditor();
+    });
+    connectGuarded(SpeedButton18, &SpeedButton::clicked, this, [this] {
+        engine_.SpeedButton18Click();
+        if (patterns_) patterns_->openEditor();
+    });
 
     Label17 = designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
     Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
@@ -404,7 +413,20 @@ char TForm3::decimalSeparator() const {
 }
 
 bool TForm3::levelHighDown(HandshakeOutput output) const {
+    // While a pattern holds the lines no "1" button is down ("Произв." is): output 1's start
+    // re-asserts the lines as the pattern set them.
+    if (const std::optional<PatternStep> held = patterns_ ? patterns_->heldStep() : std::nullopt)
+        return output == HandshakeOutput::Output2 ? held->dtr : held->rts;
     return (output == HandshakeOutput::Output2 ? SpeedButton11 : SpeedButton12)->isChecked();
+}
+
+void TForm3::showPatternDown() {
+    Output2Group->setDownButton(SpeedButton17);
+    Output3Group->setDownButton(SpeedButton18);
+}
+
+void TForm3::releasePatternLines() {
+    if (patterns_) patterns_->releaseLines();
 }
 
 std::string TForm3::toggleIntervalText(HandshakeOutput output) const {

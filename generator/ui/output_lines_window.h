@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 #include "core/instrument_state.h"
 #include "core/qt/controls/speed_button.h"
@@ -10,6 +11,7 @@
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
 #include "generator/engine/generator_view.h"
+#include "generator/engine/pattern/pattern.h"
 #include "generator/engine/serial_port.h"
 #include "generator/ui/up_down.h"
 
@@ -18,6 +20,18 @@ class QLabel;
 class QLineEdit;
 
 namespace kv {
+
+// What the output lines window asks of the pattern editor.
+class PatternLines {
+  public:
+    virtual ~PatternLines() = default;
+    // "Произв." shows the editor.
+    virtual void openEditor() = 0;
+    // A level or square-wave button takes the lines back: a playing pattern stops.
+    virtual void releaseLines() = 0;
+    // The step that set the lines last, while a pattern holds them.
+    virtual std::optional<PatternStep> heldStep() const = 0;
+};
 
 // A TcsHiResTimer as the generator sees it.
 struct HiResTimerControl final : GeneratorTimer {
@@ -44,6 +58,11 @@ class TForm3 : public QDialog, public GeneratorView {
     void FormActivate();
 
     GeneratorEngine& engine() { return engine_; }
+
+    // The pattern editor that "Произв." opens (set by the editor).
+    void setPatternLines(PatternLines* patterns) { patterns_ = patterns; }
+    // "Произв." down in both groups, no click action: a pattern drives both lines.
+    void showPatternDown();
 
     // GeneratorView
     ModeButton modeButtonDown() const override;
@@ -139,7 +158,11 @@ class TForm3 : public QDialog, public GeneratorView {
     std::array<UpDown*, 5> pickers() const { return {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5}; }
     std::array<QLabel*, 5> digitLabels() const { return {Label2, Label3, Label4, Label6, Label7}; }
 
+    // A level or square-wave button takes the lines back from a pattern before it acts.
+    void releasePatternLines();
+
     GeneratorEngine engine_;
+    PatternLines* patterns_ = nullptr;
     HiResTimerControl burstTimer_;
     HiResTimerControl toggleTimer2_;
     HiResTimerControl toggleTimer3_;

@@ -59,6 +59,7 @@ TEST_F(PatternPlayback, EachStepIsOneModemControlWriteInOrder) {
     EXPECT_TRUE(player.playing());
     ticksUntil(180);
     EXPECT_FALSE(player.playing());
+    EXPECT_TRUE(player.ended());
     EXPECT_FALSE(pacing.enabled);
     // DTR and RTS change together at each step, OUT2 kept; nothing else is touched.
     EXPECT_EQ(writes(), (std::vector<std::uint8_t>{0x09, 0x0A, 0x0B}));
@@ -77,6 +78,7 @@ TEST_F(PatternPlayback, ARepeatedPatternRunsPassAfterPassUntilStopped) {
     EXPECT_EQ(player.currentStep(), 1u);
     player.stop();
     EXPECT_FALSE(pacing.enabled);
+    EXPECT_FALSE(player.ended());
     ticksUntil(30);
     EXPECT_EQ(writes().size(), 6u);
     EXPECT_EQ(state.ModemControl, 0x08);
@@ -169,4 +171,19 @@ TEST_F(PatternPlayback, TheTickIsTheCommonDivisorOfTheDurations) {
                  {"DTR=1 RTS=0 1000000; DTR=1 RTS=1 500000", 500000}};
     for (const auto& c : cases)
         EXPECT_EQ(PatternPlayer::tickIntervalMs(parsePattern(c.text)), c.interval) << c.text;
+}
+
+TEST_F(PatternPlayback, TheLinesStayThePatternsUntilReleased) {
+    EXPECT_FALSE(player.heldStep().has_value());
+    player.start(parsePattern("DTR=1 RTS=0 5; DTR=0 RTS=1 5"), Playback::Repeat);
+    EXPECT_EQ(player.heldStep(), (PatternStep{true, false, 5}));
+    tickAt(5);
+    player.stop();
+    EXPECT_EQ(player.heldStep(), (PatternStep{false, true, 5}));  // stopped, still holding
+    player.start(parsePattern("DTR=1 RTS=1 5"), Playback::Repeat);
+    player.release();
+    EXPECT_FALSE(player.playing());
+    EXPECT_FALSE(pacing.enabled);
+    EXPECT_FALSE(player.heldStep().has_value());
+    EXPECT_EQ(state.ModemControl, 0x0B);  // releasing writes nothing
 }

@@ -40,6 +40,7 @@ void PatternPlayer::start(const Pattern& pattern, Playback playback) {
     pass_ = 0;
     next_ = 0;
     current_.reset();
+    ended_ = false;
     stepsPlayed_ = 0;
     latestNs_ = 0;
 
@@ -56,6 +57,11 @@ void PatternPlayer::stop() {
     stopTimer(pacing_);
 }
 
+void PatternPlayer::release() {
+    stop();
+    held_.reset();
+}
+
 std::int64_t PatternPlayer::plannedNs() const {
     return originNs_ + static_cast<std::int64_t>(pass_) * offsetsNs_.back() + offsetsNs_[next_];
 }
@@ -67,6 +73,7 @@ void PatternPlayer::onTick() {
         if (next_ == pattern_.size()) {
             if (playback_ == Playback::Once) {
                 stop();
+                ended_ = true;
                 return;
             }
             ++pass_;
@@ -86,6 +93,7 @@ void PatternPlayer::playStep() {
         stop();
         throw;
     }
+    held_ = step;
     const std::int64_t actual = clock_.nowNs();
     const std::int64_t passStart = planned - offsetsNs_[next_];
     timings_[next_].actualNs = actual - passStart;

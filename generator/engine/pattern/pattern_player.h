@@ -40,9 +40,9 @@ struct PlayedStep {
 // the tick of its own moment, never early, and late only by as much as that tick is late.
 //
 // Starting a pattern stops the toggle timers of outputs 2 and 3: the lines are the pattern's
-// until a level or square-wave button takes them back. A pattern played once ends after its
-// last step's duration and leaves the lines as the last step set them; stopping one leaves
-// them as they are.
+// until a level or square-wave button takes them back (release). A pattern played once ends after
+// its last step's duration and leaves the lines as the last step set them; stopping one leaves them
+// as they are.
 class PatternPlayer {
   public:
     PatternPlayer(UartAccess& uart, GeneratorTimer& pacing, HandshakeToggleTimers toggles,
@@ -54,10 +54,17 @@ class PatternPlayer {
     void start(const Pattern& pattern, Playback playback);
     // Stops the pacing timer; the lines keep their levels.
     void stop();
+    // Stops and gives the lines back: a level or square-wave button has taken them.
+    void release();
     // The pacing timer's tick.
     void onTick();
 
     bool playing() const { return playing_; }
+    // A pattern played once has played to its end (not stopped before it).
+    bool ended() const { return ended_; }
+    // The step that set the lines last, while the pattern holds them: from its first write,
+    // also after it has ended or been stopped, until release().
+    const std::optional<PatternStep>& heldStep() const { return held_; }
     // The pattern playing, or the one played last.
     const Pattern& pattern() const { return pattern_; }
     Playback playback() const { return playback_; }
@@ -101,10 +108,12 @@ class PatternPlayer {
     std::vector<std::int64_t> offsetsNs_;
     std::vector<StepTiming> timings_;
     bool playing_ = false;
+    bool ended_ = false;
     std::int64_t originNs_ = 0;
     std::uint64_t pass_ = 0;
     std::size_t next_ = 0;  // the step to play next; the pattern's size at the pass's end
     std::optional<std::size_t> current_;
+    std::optional<PatternStep> held_;
     std::uint64_t stepsPlayed_ = 0;
     std::int64_t latestNs_ = 0;
     std::function<void(const PlayedStep&)> listener_;

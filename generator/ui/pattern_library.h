@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+#include "generator/engine/pattern/pattern.h"
+
+class QSettings;
+
+namespace kv {
+
+// A pattern the user saved: its name and text as the editor shows them.
+struct SavedPattern {
+    QString name;
+    QString text;
+    Playback playback = Playback::Once;
+    bool operator==(const SavedPattern&) const = default;
+};
+
+// Where the user's own patterns are kept between runs: the program's settings file
+// (~/.config/kvillar/kvillar.conf on Linux), group "patterns".
+inline constexpr const char* kSettingsOrganisation = "kvillar";
+inline constexpr const char* kSettingsApplication = "kvillar";
+
+// The saved patterns in the order they were saved; entries without a name are skipped. The
+// texts are kept as typed: one that no longer parses says why when it is loaded.
+std::vector<SavedPattern> loadSavedPatterns(QSettings& settings);
+// Replaces the saved patterns and writes them out; fails with a message when the settings file
+// cannot be written.
+void storeSavedPatterns(QSettings& settings, const std::vector<SavedPattern>& patterns);
+
+}  // namespace kv

@@ -1,0 +1,490 @@
+#include "generator/ui/pattern_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/qt/connect_guarded.h"
+#include "core/text_convert.h"
+#include "generator/engine/pattern/pattern_presets.h"
+#include "generator/engine/pattern/pattern_text.h"
+
+namespace kv {
+
+namespace {
+
+enum Column { kDtr, kRts, kDuration, kPlanned, kActual, kLate, kColumns };
+
+constexpr std::int64_t kNsPerMs = 1'000'000;
+// While a pattern plays, its table and status are shown anew at most this often: a tick is
+// cheap, a repaint is not.
+constexpr std::int64_t kShowEveryNs = 100'000'000;
+
+const QString kPresetKey = QStringLiteral("preset:");
+const QString kSavedKey = QStringLiteral("saved:");
+
+// "1 шаг", "2 шага", "5 шагов".
+QString stepsText(std::size_t n) {
+    const std::size_t tens = n % 100, units = n % 10;
+    const char* word = "шагов";
+    if (tens < 11 || tens > 14) {
+        if (units == 1) word = "шаг";
+        if (units >= 2 && units <= 4) word = "шага";
+    }
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+// Durations are edited in a spin box bounded by the limits of a step.
+class DurationDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* box = new QSpinBox(parent);
+        box->setRange(kShortestStepMs, kLongestStepMs);
+        box->setAccessibleName(QStringLiteral("Длительность шага, мс"));
+        return box;
+    }
+};
+
+QPushButton* pushButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& accessibleName) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(accessibleName);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QTableWidgetItem* levelItem(bool high) {
+    auto* item = new QTableWidgetItem(high ? QStringLiteral("1") : QStringLiteral("0"));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(high ? Qt::Checked : Qt::Unchecked);
+    item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+QTableWidgetItem* shownItem() {
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+}  // namespace
+
+PatternWindow::PatternWindow(TForm3& outputs, UartAccess& uart, const Clock& clock, QWidget* parent)
+    : QDialog(parent),
+      outputs_(outputs),
+      clock_(clock),
+      player_(uart, pacing_,
+              {outputs.toggleTimer(HandshakeOutput::Output2),
+               outputs.toggleTimer(HandshakeOutput::Output3)},
+              clock) {
+    setObjectName(QStringLiteral("PatternWindow"));
+    setWindowTitle(QStringLiteral("Произвольный сигнал на DTR и RTS"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setAccessibleName(windowTitle());
+
+    PatternTimer = new TcsHiResTimer(this);
+    PatternTimer->setObjectName(QStringLiteral("PatternTimer"));
+    PatternTimer->setEnabled(false);
+    PatternTimer->setOnTimer([this] { PatternTimerTimer(); });
+    pacing_.timer = PatternTimer;
+
+    buildControls();
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    saved_ = loadSavedPatterns(settings);
+    fillPresetBox();
+    chooseEntry(0);
+    showPlayback();
+    outputs_.setPatternLines(this);
+}
+
+PatternWindow::~PatternWindow() {
+    outputs_.setPatternLines(nullptr);
+    // The ticks reach into the player: stop the timer first.
+    delete PatternTimer;
+    PatternTimer = nullptr;
+}
+
+void PatternWindow::buildControls() {
+    PresetBox = new QComboBox(this);
+    PresetBox->setObjectName(QStringLiteral("PresetBox"));
+    PresetBox->setAccessibleName(QStringLiteral("Шаблон"));
+    PresetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    DeleteButton = pushButton(this, "DeleteButton", QStringLiteral("&Удалить"),
+                              QStringLiteral("Удалить сохранённый шаблон"));
+
+    StepTable = new QTableWidget(0, kColumns, this);
+    StepTable->setObjectName(QStringLiteral("StepTable"));
+    StepTable->setAccessibleName(QStringLiteral("Шаги шаблона"));
+    StepTable->setHorizontalHeaderLabels(
+        {QStringLiteral("DTR"), QStringLiteral("RTS"), QStringLiteral("Длительность, мс"),
+         QStringLiteral("План, мс"), QStringLiteral("Факт, мс"), QStringLiteral("Опоздание, мкс")});
+    StepTable->setItemDelegateForColumn(kDuration, new DurationDelegate(StepTable));
+    StepTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    StepTable->setEditTriggers(QAbstractItemView::DoubleClicked |
+                               QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the table: the arrows move inside it.
+    StepTable->setTabKeyNavigation(false);
+    StepTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StepTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    AddStepButton = pushButton(this, "AddStepButton", QStringLiteral("&Добавить шаг"),
+                               QStringLiteral("Добавить шаг после выбранного"));
+    RemoveStepButton = pushButton(this, "RemoveStepButton", QStringLiteral("У&брать шаг"),
+                                  QStringLiteral("Убрать выбранный шаг"));
+
+    PatternText = new QPlainTextEdit(this);
+    PatternText->setObjectName(QStringLiteral("PatternText"));
+    PatternText->setAccessibleName(QStringLiteral("Шаблон текстом"));
+    PatternText->setAccessibleDescription(
+        QStringLiteral("Шаги через точку с запятой: DTR=1 RTS=0 100; DTR=0 RTS=1 50"));
+    PatternText->setTabChangesFocus(true);
+    PatternText->setFixedHeight(PatternText->fontMetrics().lineSpacing() * 3 + 12);
+    TextStatus = new QLabel(this);
+    TextStatus->setObjectName(QStringLiteral("TextStatus"));
+    TextStatus->setTextFormat(Qt::PlainText);
+    TextStatus->setWordWrap(true);
+
+    NameEdit = new QLineEdit(this);
+    NameEdit->setObjectName(QStringLiteral("NameEdit"));
+    NameEdit->setAccessibleName(QStringLiteral("Имя шаблона"));
+    SaveButton = pushButton(this, "SaveButton", QStringLiteral("Со&хранить"),
+                            QStringLiteral("Сохранить шаблон под этим именем"));
+
+    RepeatCheck = new QCheckBox(QStringLiteral("П&овторять"), this);
+    RepeatCheck->setObjectName(QStringLiteral("RepeatCheck"));
+    RepeatCheck->setAccessibleName(QStringLiteral("Повторять"));
+    StartButton = pushButton(this, "StartButton", QStringLiteral("&Пуск"), QStringLiteral("Пуск"));
+    StopButton = pushButton(this, "StopButton", QStringLiteral("&Стоп"), QStringLiteral("Стоп"));
+    PlayStatus = new QLabel(this);
+    PlayStatus->setObjectName(QStringLiteral("PlayStatus"));
+    PlayStatus->setTextFormat(Qt::PlainText);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(buddyLabel(this, QStringLiteral("&Шаблон:"), PresetBox));
+    top->addWidget(PresetBox, 1);
+    top->addWidget(DeleteButton);
+    auto* steps = new QHBoxLayout;
+    steps->addWidget(AddStepButton);
+    steps->addWidget(RemoveStepButton);
+    steps->addStretch(1);
+    auto* save = new QHBoxLayout;
+    save->addWidget(buddyLabel(this, QStringLiteral("&Имя:"), NameEdit));
+    save->addWidget(NameEdit, 1);
+    save->addWidget(SaveButton);
+    auto* play = new QHBoxLayout;
+    play->addWidget(RepeatCheck);
+    play->addStretch(1);
+    play->addWidget(StartButton);
+    play->addWidget(StopButton);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(StepTable, 1);
+    all->addLayout(steps);
+    all->addWidget(buddyLabel(this, QStringLiteral("&Текст:"), PatternText));
+    all->addWidget(PatternText);
+    all->addWidget(TextStatus);
+    all->addLayout(save);
+    all->addLayout(play);
+    all->addWidget(PlayStatus);
+
+    QWidget* order[] = {PresetBox,        DeleteButton, StepTable, AddStepButton,
+                        RemoveStepButton, PatternText,  NameEdit,  SaveButton,
+                        RepeatCheck,      StartButton,  StopButton};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+    connectGuarded(PresetBox, &QComboBox::activated, this, [this](int i) { chooseEntry(i); });
+    connectGuarded(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
+    connectGuarded(AddStepButton, &QPushButton::clicked, this, [this] { AddStepButtonClick(); });
+    connectGuarded(RemoveStepButton, &QPushButton::clicked, this,
+                   [this] { RemoveStepButtonClick(); });
+    connectGuarded(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
+    connectGuarded(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(); });
+    connectGuarded(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
+    connectGuarded(PatternText, &QPlainTextEdit::textChanged, this, [this] { textEdited(); });
+    connectGuarded(StepTable, &QTableWidget::cellChanged, this,
+                   [this](int row, int column) { tableEdited(row, column); });
+    resize(sizeHint().expandedTo(QSize(560, 460)));
+}
+
+void PatternWindow::fillPresetBox(const QString& select) {
+    PresetBox->clear();
+    for (const PatternPreset& preset : patternPresets())
+        PresetBox->addItem(QString::fromStdString(preset.title),
+                           kPresetKey + QString::fromStdString(preset.name));
+    if (!saved_.empty()) PresetBox->insertSeparator(PresetBox->count());
+    for (const SavedPattern& p : saved_) PresetBox->addItem(p.name, kSavedKey + p.name);
+    const int index = select.isEmpty() ? 0 : PresetBox->findData(select);
+    PresetBox->setCurrentIndex(index < 0 ? 0 : index);
+    updateButtons();
+}
+
+std::optional<std::size_t> PatternWindow::savedIndex(const QString& name) const {
+    for (std::size_t i = 0; i < saved_.size(); ++i)
+        if (saved_[i].name == name) return i;
+    return std::nullopt;
+}
+
+void PatternWindow::chooseEntry(int index) {
+    const QString key = PresetBox->itemData(index).toString();
+    if (key.startsWith(kPresetKey)) {
+        const PatternPreset* preset = findPatternPreset(key.mid(kPresetKey.size()).toStdString());
+        if (preset) loadText(QString::fromStdString(preset->text), preset->playback, {});
+    } else if (key.startsWith(kSavedKey)) {
+        if (const auto i = savedIndex(key.mid(kSavedKey.size())))
+            loadText(saved_[*i].text, saved_[*i].playback, saved_[*i].name);
+    }
+    updateButtons();
+}
+
+void PatternWindow::loadPreset(const std::string& name) {
+    const int index = PresetBox->findData(kPresetKey + QString::fromStdString(name));
+    if (index < 0) throw Failure("Нет готового шаблона «" + name + "»");
+    PresetBox->setCurrentIndex(index);
+    chooseEntry(index);
+}
+
+void PatternWindow::loadText(const QString& text, Playback playback, const QString& name) {
+    RepeatCheck->setChecked(playback == Playback::Repeat);
+    NameEdit->setText(name);
+    {
+        const QSignalBlocker quiet(PatternText);
+        PatternText->setPlainText(text);
+    }
+    if (checkText()) fillTable();
+}
+
+// The text is checked as it is typed: when it parses it becomes the table; when it does not,
+// the table keeps the last steps that did and the status says what is wrong where.
+bool PatternWindow::checkText() {
+    try {
+        edited_ = parsePattern(PatternText->toPlainText().toStdString());
+        TextStatus->setStyleSheet({});
+        TextStatus->setText(stepsText(edited_.size()) + QStringLiteral(", ") +
+                            QString::number(patternLengthMs(edited_)) + QStringLiteral(" мс"));
+    } catch (const PatternError& e) {
+        TextStatus->setStyleSheet(QStringLiteral("color: #b00000"));
+        TextStatus->setText(QString::fromStdString(e.what()));
+        return false;
+    }
+    return true;
+}
+
+void PatternWindow::textEdited() {
+    if (checkText()) fillTable();
+}
+
+// The table changed the steps: the text is written anew from them.
+void PatternWindow::rewriteText() {
+    {
+        const QSignalBlocker quiet(PatternText);
+        PatternText->setPlainText(QString::fromStdString(patternText(edited_)));
+    }
+    checkText();
+}
+
+void PatternWindow::setEdited(const Pattern& pattern) {
+    edited_ = pattern;
+    rewriteText();
+    fillTable();
+}
+
+void PatternWindow::tableEdited(int row, int column) {
+    if (row < 0 || static_cast<std::size_t>(row) >= edited_.size()) return;
+    PatternStep& step = edited_[static_cast<std::size_t>(row)];
+    QTableWidgetItem* item = StepTable->item(row, column);
+    if (!item) return;
+    {
+        const QSignalBlocker quiet(StepTable);
+        if (column == kDtr || column == kRts) {
+            const bool high = item->checkState() == Qt::Checked;
+            (column == kDtr ? step.dtr : step.rts) = high;
+            item->setText(high ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (column == kDuration) {
+            step.durationMs =
+                std::clamp(item->data(Qt::EditRole).toInt(), kShortestStepMs, kLongestStepMs);
+            item->setData(Qt::EditRole, step.durationMs);
+        }
+    }
+    rewriteText();
+    showTimings();
+}
+
+void PatternWindow::fillTable() {
+    const QSignalBlocker quiet(StepTable);
+    StepTable->setRowCount(static_cast<int>(edited_.size()));
+    for (std::size_t i = 0; i < edited_.size(); ++i) {
+        const int row = static_cast<int>(i);
+        StepTable->setItem(row, kDtr, levelItem(edited_[i].dtr));
+        StepTable->setItem(row, kRts, levelItem(edited_[i].rts));
+        auto* duration = new QTableWidgetItem;
+        duration->setData(Qt::EditRole, edited_[i].durationMs);
+        duration->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        StepTable->setItem(row, kDuration, duration);
+        for (int c : {kPlanned, kActual, kLate}) StepTable->setItem(row, c, shownItem());
+    }
+    showTimings();
+}
+
+// Planned moments of the edited steps; the actual ones while the table shows the pattern that
+// plays or played last. Signals of the window's own changes are held back: only the user's
+// edits are user actions.
+void PatternWindow::showTimings() {
+    const QSignalBlocker quiet(StepTable);
+    const bool played = player_.stepsPlayed() > 0 && player_.pattern() == edited_;
+    const char separator = outputs_.decimalSeparator();
+    std::int64_t plannedMs = 0;
+    for (std::size_t i = 0; i < edited_.size(); ++i) {
+        const int row = static_cast<int>(i);
+        QString actual, late;
+        if (played && player_.timings()[i].actualNs) {
+            const PatternPlayer::StepTiming& t = player_.timings()[i];
+            actual = QString::fromStdString(fixed3(*t.actualNs, kNsPerMs, separator));
+            late = QString::number((*t.actualNs - t.plannedNs) / 1000);
+        }
+        const QString planned = QString::number(plannedMs);
+        const QString shown[] = {planned, actual, late};
+        for (int c = kPlanned; c <= kLate; ++c) {
+            QTableWidgetItem* item = StepTable->item(row, c);
+            if (item && item->text() != shown[c - kPlanned]) item->setText(shown[c - kPlanned]);
+        }
+        plannedMs += edited_[i].durationMs;
+    }
+}
+
+void PatternWindow::showPlayback() {
+    QString text;
+    const std::size_t n = player_.pattern().size();
+    if (player_.playing()) {
+        text = QStringLiteral("Идёт: проход %1, шаг %2 из %3")
+                   .arg(player_.pass() + 1)
+                   .arg(player_.currentStep().value_or(0) + 1)
+                   .arg(n);
+    } else if (player_.stepsPlayed() == 0) {
+        text = QStringLiteral("Не запущен");
+    } else if (player_.ended()) {
+        text = QStringLiteral("Выполнен");
+    } else {
+        text = QStringLiteral("Остановлен на шаге %1 из %2")
+                   .arg(player_.currentStep().value_or(0) + 1)
+                   .arg(n);
+    }
+    if (player_.stepsPlayed() > 0)
+        text += QStringLiteral("; наибольшее опоздание шага %1 мкс").arg(player_.latestNs() / 1000);
+    if (PlayStatus->text() != text) PlayStatus->setText(text);
+}
+
+void PatternWindow::showPlay() {
+    showPlayback();
+    showTimings();
+    shownNs_ = clock_.nowNs();
+}
+
+void PatternWindow::openEditor() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void PatternWindow::releaseLines() {
+    const bool wasPlaying = player_.playing();
+    player_.release();
+    if (wasPlaying) showPlay();
+}
+
+void PatternWindow::updateButtons() {
+    DeleteButton->setEnabled(PresetBox->currentData().toString().startsWith(kSavedKey));
+}
+
+void PatternWindow::StartButtonClick() {
+    const Pattern pattern = parsePattern(PatternText->toPlainText().toStdString());
+    player_.start(pattern, RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once);
+    outputs_.showPatternDown();
+    showPlay();
+}
+
+void PatternWindow::StopButtonClick() {
+    player_.stop();
+    showPlay();
+}
+
+void PatternWindow::PatternTimerTimer() {
+    player_.onTick();
+    if (!player_.playing() || clock_.nowNs() - shownNs_ >= kShowEveryNs) showPlay();
+}
+
+void PatternWindow::SaveButtonClick() {
+    const QString name = NameEdit->text().trimmed();
+    if (name.isEmpty()) throw Failure("Введите имя, под которым сохранить шаблон");
+    const Pattern pattern = parsePattern(PatternText->toPlainText().toStdString());
+    const SavedPattern entry{name, QString::fromStdString(patternText(pattern)),
+                             RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once};
+    std::vector<SavedPattern> next = saved_;
+    if (const auto i = savedIndex(name))
+        next[*i] = entry;
+    else
+        next.push_back(entry);
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    storeSavedPatterns(settings, next);
+    saved_ = std::move(next);
+    fillPresetBox(kSavedKey + name);
+}
+
+void PatternWindow::DeleteButtonClick() {
+    const QString key = PresetBox->currentData().toString();
+    if (!key.startsWith(kSavedKey)) return;
+    const auto i = savedIndex(key.mid(kSavedKey.size()));
+    if (!i) return;
+    std::vector<SavedPattern> next = saved_;
+    next.erase(next.begin() + static_cast<std::ptrdiff_t>(*i));
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    storeSavedPatterns(settings, next);
+    saved_ = std::move(next);
+    fillPresetBox();
+}
+
+void PatternWindow::AddStepButtonClick() {
+    Pattern next = edited_;
+    const int current = StepTable->currentRow();
+    const std::size_t at = current < 0 ? next.size() : static_cast<std::size_t>(current) + 1;
+    const PatternStep copy = next.empty() ? PatternStep{false, false, 100} : next[at - 1];
+    next.insert(next.begin() + static_cast<std::ptrdiff_t>(at), copy);
+    setEdited(next);
+    StepTable->setCurrentCell(static_cast<int>(at), kDuration);
+}
+
+void PatternWindow::RemoveStepButtonClick() {
+    if (edited_.empty()) return;
+    Pattern next = edited_;
+    const int current = StepTable->currentRow();
+    const std::size_t at = current < 0 ? next.size() - 1 : static_cast<std::size_t>(current);
+    next.erase(next.begin() + static_cast<std::ptrdiff_t>(at));
+    setEdited(next);
+    if (!next.empty())
+        StepTable->setCurrentCell(static_cast<int>(std::min(at, next.size() - 1)), kDuration);
+}
+
+}  // namespace kv
