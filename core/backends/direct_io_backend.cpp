@@ -5,6 +5,7 @@
 
 #include "core/failure.h"
 #include "core/uart_access.h"
+#include "core/uart_shadow.h"
 
 namespace kv {
 
@@ -66,15 +67,13 @@ DirectIoBackend::DirectIoBackend(std::shared_ptr<PortIo> io, ConsoleGuard guard)
     : io_(std::move(io)), guard_(std::move(guard)) {}
 
 bool DirectIoBackend::permitted(std::uint16_t ioPort) {
-    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
-        const std::uint16_t base = UartPortTable[i];
-        if (ioPort < base || ioPort >= base + uart::kRegisterCount) continue;
-        if (!console_[i]) console_[i] = guard_.isConsoleIoBase(base);
-        if (*console_[i])
-            throw Failure(consoleRefusalText(static_cast<int>(i) + 1, ioBaseText(base)));
-        return true;
-    }
-    return false;
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(ioPort);
+    if (!at) return false;
+    const std::uint16_t base = UartPortTable[at->uart];
+    if (!console_[at->uart]) console_[at->uart] = guard_.isConsoleIoBase(base);
+    if (*console_[at->uart])
+        throw Failure(consoleRefusalText(static_cast<int>(at->uart) + 1, ioBaseText(base)));
+    return true;
 }
 
 std::uint8_t DirectIoBackend::readRegister(std::uint16_t ioPort) {

@@ -103,16 +103,6 @@ bool SerialDriverBackend::isOpen(std::uint16_t base) const {
     return port != 0 && ports_[port - 1].fd >= 0;
 }
 
-int SerialDriverBackend::portIndex(std::uint16_t ioPort, std::uint16_t& offset) const {
-    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
-        if (ioPort >= UartPortTable[i] && ioPort < UartPortTable[i] + uart::kRegisterCount) {
-            offset = static_cast<std::uint16_t>(ioPort - UartPortTable[i]);
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     Port& p = ports_[index];
     lastUsed_ = index;
@@ -168,7 +158,7 @@ void SerialDriverBackend::closePort(Port& p) {
     if (p.originalSerial) io_->setSerialInfo(p.fd, *p.originalSerial);
     io_->close(p.fd);
     p.fd = -1;
-    p.mcr = 0;
+    p.regs.write(uart::kModemControl, 0);
     p.divisorLoaded = false;
     p.lastLines.reset();
     p.counts.reset();
@@ -303,8 +293,8 @@ int SerialDriverBackend::setHandshakeLines(const Port& p, std::uint8_t modemCont
 
 void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
     Port& p = ensureOpen(index);
-    const std::uint8_t before = p.mcr;
-    p.mcr = value & uart::kMcrWritable;
+    const std::uint8_t before = p.regs.modemControl();
+    p.regs.write(uart::kModemControl, value);
     if (p.noModemLines) return;
 
     const bool loopChange = ((before ^ value) & uart::kMcrLoop) && !p.noLoopback;
@@ -339,7 +329,7 @@ bool SerialDriverBackend::applyCustomDivisor(Port& p, std::uint32_t divisor) {
 
 void SerialDriverBackend::applyLineFormat(int index) {
     Port& p = ensureOpen(index);
-    const std::uint8_t frame = p.lcr & uart::kLcrFrame;
+    const std::uint8_t frame = p.regs.lineControl() & uart::kLcrFrame;
     if (!p.divisorLoaded && frame == p.appliedFrame) return;
 
     termios t{};
@@ -354,8 +344,7 @@ void SerialDriverBackend::applyLineFormat(int index) {
         return;
     }
     p.divisorLoaded = false;
-    const std::uint32_t divisor =
-        uart::effectiveDivisor(static_cast<std::uint16_t>(p.dlm << 8 | p.dll));
+    const std::uint32_t divisor = uart::effectiveDivisor(p.regs.divisorLatch());
     if (applyCustomDivisor(p, divisor)) {
         // The custom divisor takes the place of 38400 bit/s; the input rate follows the
         // output rate (no separate one left over from an earlier BOTHER rate).
@@ -376,64 +365,41 @@ void SerialDriverBackend::applyLineFormat(int index) {
 }
 
 std::uint8_t SerialDriverBackend::readRegister(std::uint16_t ioPort) {
-    std::uint16_t offset = 0;
-    const int index = portIndex(ioPort, offset);
-    if (index < 0) return uart::kFloatingBus;
-    if (offset == uart::kModemStatus) return readModemStatus(index);
-
-    const Port& p = ensureOpen(index);
-    const bool latch = p.lcr & uart::kLcrDivisorLatch;
-    switch (offset) {
-        case 0:
-            return latch ? p.dll : 0;
-        case 1:
-            return latch ? p.dlm : p.ier;
-        case 2:
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(ioPort);
+    if (!at) return uart::kFloatingBus;
+    const int index = static_cast<int>(at->uart);
+    switch (at->offset) {
+        case uart::kModemStatus:
+            return readModemStatus(index);
+        case uart::kInterruptId:
+            ensureOpen(index);
             return uart::kIirNone;
-        case 3:
-            return p.lcr;
-        case 4:
-            return p.mcr;
-        case 5:
+        case uart::kLineStatus:
+            ensureOpen(index);
             return uart::kLsrIdle;
         default:
-            return p.scr;
+            return ensureOpen(index).regs.read(at->offset);
     }
 }
 
 void SerialDriverBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {
-    std::uint16_t offset = 0;
-    const int index = portIndex(ioPort, offset);
-    if (index < 0) return;
-    if (offset == uart::kModemControl) return writeModemControl(index, value);
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(ioPort);
+    if (!at) return;
+    const int index = static_cast<int>(at->uart);
+    if (at->offset == uart::kModemControl) return writeModemControl(index, value);
 
     Port& p = ensureOpen(index);
-    const bool latch = p.lcr & uart::kLcrDivisorLatch;
-    switch (offset) {
-        case 0:
-            if (latch) {
-                p.dll = value;
-                p.divisorLoaded = true;
-            } else {
-                io_->writeByte(p.fd, value);  // like the register, a lost byte reports nothing
-            }
+    switch (p.regs.write(at->offset, value)) {
+        case UartShadow::WriteEffect::DataByte:
+            io_->writeByte(p.fd, value);  // like the register, a lost byte reports nothing
             break;
-        case 1:
-            if (latch) {
-                p.dlm = value;
-                p.divisorLoaded = true;
-            } else {
-                p.ier = value & uart::kIerWritable;
-            }
+        case UartShadow::WriteEffect::DivisorByte:
+            p.divisorLoaded = true;
             break;
-        case 3:
-            p.lcr = value;
-            if (!(value & uart::kLcrDivisorLatch)) applyLineFormat(index);
+        case UartShadow::WriteEffect::LatchClosed:
+            applyLineFormat(index);
             break;
-        case 7:
-            p.scr = value;
-            break;
-        default:
+        case UartShadow::WriteEffect::None:
             break;
     }
 }

@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/line_events.h"
 #include "core/uart_registers.h"
+#include "core/uart_shadow.h"
 
 namespace kv {
 
@@ -76,7 +77,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
         std::optional<std::string> lost;     // the device vanished: refused until chosen again
         bool noModemLines = false;
         bool noLoopback = false;
-        std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
+        UartShadow regs;
         std::uint8_t appliedFrame = 0;
         bool divisorLoaded = false;
         std::optional<std::uint8_t> lastLines;
@@ -87,7 +88,6 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
         std::optional<serial_struct> originalSerial;  // restored on close
     };
 
-    int portIndex(std::uint16_t ioPort, std::uint16_t& offset) const;
     Port& ensureOpen(int index);
     void closePort(Port& p);
     [[noreturn]] void deviceFailed(int index, const std::string& what, int error);

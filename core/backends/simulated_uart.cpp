@@ -14,14 +14,10 @@ std::string SimulatedUart::description() const {
 }
 
 SimulatedUart::Uart* SimulatedUart::find(std::uint16_t ioPort, std::uint16_t& offset) {
-    for (std::size_t i = 0; i < UartPortTable.size(); ++i) {
-        const std::uint16_t base = UartPortTable[i];
-        if (ioPort >= base && ioPort < base + uart::kRegisterCount) {
-            offset = static_cast<std::uint16_t>(ioPort - base);
-            return &uarts_[i];
-        }
-    }
-    return nullptr;
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(ioPort);
+    if (!at) return nullptr;
+    offset = at->offset;
+    return &uarts_[at->uart];
 }
 
 const SimulatedUart::Uart* SimulatedUart::findBase(std::uint16_t base) const {
@@ -35,7 +31,7 @@ std::uint16_t SimulatedUart::baseOf(const Uart& u) const {
 }
 
 std::uint8_t SimulatedUart::inputLines(const Uart& u) const {
-    const std::uint8_t mcr = u.mcr;
+    const std::uint8_t mcr = u.regs.modemControl();
     std::uint8_t lines = 0;
     if (mcr & uart::kMcrLoop) {
         if (mcr & uart::kMcrDtr) lines |= uart::kMsrDsr;
@@ -58,7 +54,7 @@ void SimulatedUart::observe(Uart& u) {
     while (u.nextEdge < u.edges.size() && u.edges[u.nextEdge].timeNs <= now) {
         const InputEdge& e = u.edges[u.nextEdge++];
         u.edgeLines = e.lines & uart::kMsrInputs;
-        if (!(u.mcr & uart::kMcrLoop)) seen(u, e.timeNs, u.edgeLines);
+        if (!(u.regs.modemControl() & uart::kMcrLoop)) seen(u, e.timeNs, u.edgeLines);
     }
     seen(u, now, inputLines(u));
 }
@@ -78,25 +74,18 @@ void SimulatedUart::observeAll() {
 }
 
 std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
-    const bool latch = u.lcr & uart::kLcrDivisorLatch;
     switch (offset) {
-        case 0:
-            return latch ? u.dll : 0;  // nothing is ever received
-        case 1:
-            return latch ? u.dlm : u.ier;
-        case 2:
+        case uart::kInterruptId: {
             observe(u);
-            if ((u.ier & uart::kIerModemStatus) && u.deltas) return uart::kIirModemStatus;
-            if (u.ier & uart::kIerThrEmpty) return uart::kIirThrEmpty;
+            const std::uint8_t enabled = u.regs.interruptEnable();
+            if ((enabled & uart::kIerModemStatus) && u.deltas) return uart::kIirModemStatus;
+            if (enabled & uart::kIerThrEmpty) return uart::kIirThrEmpty;
             return uart::kIirNone;
-        case 3:
-            return u.lcr;
-        case 4:
-            return u.mcr;
-        case 5:
+        }
+        case uart::kLineStatus:
             return transmitterStatus_ ? transmitterStatus_(baseOf(u)) & uart::kLsrIdle
                                       : uart::kLsrIdle;
-        case 6: {
+        case uart::kModemStatus: {
             observe(u);
             const std::uint8_t status = u.lastLines | u.deltas;
             u.deltas = 0;
@@ -104,38 +93,19 @@ std::uint8_t SimulatedUart::read(Uart& u, std::uint16_t offset) {
             return status;
         }
         default:
-            return u.scr;
+            return u.regs.read(offset);
     }
 }
 
 void SimulatedUart::write(Uart& u, std::uint16_t offset, std::uint8_t value) {
-    const bool latch = u.lcr & uart::kLcrDivisorLatch;
-    switch (offset) {
-        case 0:
-            if (latch) u.dll = value;  // otherwise a byte to send: the transmit model's business
-            break;
-        case 1:
-            if (latch)
-                u.dlm = value;
-            else
-                u.ier = value & uart::kIerWritable;
-            break;
-        case 3:
-            u.lcr = value;
-            if (!(value & uart::kLcrDivisorLatch) && formatListener_)
-                formatListener_(baseOf(u), static_cast<std::uint16_t>(u.dlm << 8 | u.dll), value);
-            break;
-        case 4:
-            observe(u);  // a change of inputs still pending from before this write
-            u.mcr = value & uart::kMcrWritable;
-            observe(u);
-            break;
-        case 7:
-            u.scr = value;
-            break;
-        default:  // the FIFO control, line status and modem status take no writes here
-            break;
-    }
+    // A change of inputs still pending from before a modem control write is seen first.
+    const bool modemControl = offset == uart::kModemControl;
+    if (modemControl) observe(u);
+    // A data byte is the transmit model's business.
+    const UartShadow::WriteEffect effect = u.regs.write(offset, value);
+    if (modemControl) observe(u);
+    if (effect == UartShadow::WriteEffect::LatchClosed && formatListener_)
+        formatListener_(baseOf(u), u.regs.divisorLatch(), value);
 }
 
 std::uint8_t SimulatedUart::readRegister(std::uint16_t ioPort) {
@@ -231,17 +201,17 @@ void SimulatedUart::setLoopbackPlug(bool fitted) {
 
 std::uint16_t SimulatedUart::divisor(std::uint16_t base) const {
     const Uart* u = findBase(base);
-    return u ? static_cast<std::uint16_t>(u->dlm << 8 | u->dll) : 0;
+    return u ? u->regs.divisorLatch() : 0;
 }
 
 std::uint8_t SimulatedUart::lineControl(std::uint16_t base) const {
     const Uart* u = findBase(base);
-    return u ? u->lcr : 0;
+    return u ? u->regs.lineControl() : 0;
 }
 
 std::uint8_t SimulatedUart::modemControl(std::uint16_t base) const {
     const Uart* u = findBase(base);
-    return u ? u->mcr : 0;
+    return u ? u->regs.modemControl() : 0;
 }
 
 void SimulatedUart::logAccess(char op, std::uint16_t port, std::uint8_t value) {

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/line_events.h"
 #include "core/uart_registers.h"
+#include "core/uart_shadow.h"
 
 namespace kv {
 
@@ -91,7 +92,7 @@ class SimulatedUart final : public UartRegisters, public LineEventSource {
 
   private:
     struct Uart {
-        std::uint8_t dll = 0, dlm = 0, ier = 0, lcr = 0, mcr = 0, scr = 0;
+        UartShadow regs;
         InputScript script;
         std::vector<InputEdge> edges;  // an edge script, when not empty
         std::size_t nextEdge = 0;
