@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,16 @@ namespace {
 
 int result(int rc) {
     return rc == 0 ? 0 : errno;
+}
+
+// Errors that say "this driver has no such request", as opposed to a device that failed.
+bool unsupportedRequest(int error) {
+    return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP;
+}
+
+TtyAnswer answer(int rc, bool yes) {
+    if (rc != 0) return unsupportedRequest(errno) ? TtyAnswer::unsupported : TtyAnswer::failed;
+    return yes ? TtyAnswer::yes : TtyAnswer::no;
 }
 
 // The signal that wakes a watcher thread out of TIOCMIWAIT: a handler that does nothing,
@@ -75,6 +86,22 @@ class LinuxTtyIo final : public TtyIo {
     }
     void interruptWait(std::thread::native_handle_type thread) override {
         ::pthread_kill(thread, wakeSignal());
+    }
+    TtyAnswer transmitterEmpty(int fd) override {
+        unsigned int lsr = 0;
+        const int rc = ::ioctl(fd, TIOCSERGETLSR, &lsr);
+        return answer(rc, (lsr & TIOCSER_TEMT) != 0);
+    }
+    TtyAnswer outputQueueEmpty(int fd) override {
+        int queued = 0;
+        const int rc = ::ioctl(fd, TIOCOUTQ, &queued);
+        return answer(rc, queued == 0);
+    }
+    bool drain(int fd) override {
+        while (::tcdrain(fd) != 0) {
+            if (errno != EINTR) return false;
+        }
+        return true;
     }
     bool hungUp(int fd) override {
         pollfd p{fd, POLLIN, 0};

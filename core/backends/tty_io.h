@@ -13,8 +13,11 @@
 
 namespace kv {
 
-// The system calls the serial-driver backend makes, one method each, so that its logic runs in
-// tests without a device. Each returns 0 or the errno of the failure.
+enum class TtyAnswer { yes, no, unsupported, failed };
+
+// The system calls the serial-driver backend and the serial component's driver channel make,
+// one method each, so that their logic runs in tests without a device. Each returns 0 or the
+// errno of the failure unless it says otherwise.
 class TtyIo {
   public:
     virtual ~TtyIo() = default;
@@ -41,6 +44,13 @@ class TtyIo {
     // Ends a waitModemChange that `thread` is blocked in, or is about to enter (the caller
     // repeats it until the thread has left).
     virtual void interruptWait(std::thread::native_handle_type /*thread*/) {}
+    // For the transmit-empty event. TIOCSERGETLSR: has the UART's transmitter (shift register
+    // included) run empty?
+    virtual TtyAnswer transmitterEmpty(int /*fd*/) { return TtyAnswer::unsupported; }
+    // TIOCOUTQ: has the driver handed every queued byte to the UART?
+    virtual TtyAnswer outputQueueEmpty(int /*fd*/) { return TtyAnswer::unsupported; }
+    // tcdrain: blocks until the output has been transmitted; false when the device failed.
+    virtual bool drain(int /*fd*/) { return false; }
     // poll without waiting: the device hung up (the other end of a pseudo-terminal closed, a USB
     // adapter unplugged).
     virtual bool hungUp(int fd) = 0;

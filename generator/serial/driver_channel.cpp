@@ -13,8 +13,8 @@ namespace kv {
 // not yet started. The result goes to `done` on the worker thread.
 class DriverChannel::DrainWorker {
   public:
-    DrainWorker(TtyNative& native, int fd, std::function<void(std::uint64_t, bool)> done)
-        : native_(native), fd_(fd), done_(std::move(done)), thread_([this] { run(); }) {}
+    DrainWorker(TtyIo& tty, int fd, std::function<void(std::uint64_t, bool)> done)
+        : tty_(tty), fd_(fd), done_(std::move(done)), thread_([this] { run(); }) {}
 
     ~DrainWorker() {
         {
@@ -46,14 +46,14 @@ class DriverChannel::DrainWorker {
             }
             bool ok = false;
             try {
-                ok = native_.drain(fd_);
+                ok = tty_.drain(fd_);
             } catch (...) {
             }
             done_(sequence, ok);
         }
     }
 
-    TtyNative& native_;
+    TtyIo& tty_;
     const int fd_;
     std::function<void(std::uint64_t, bool)> done_;
     std::mutex mutex_;
@@ -68,9 +68,8 @@ namespace {
 constexpr int kLineStatusPollMs = 1;
 }  // namespace
 
-DriverChannel::DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyNative> native,
-                             QObject* parent)
-    : QObject(parent), resolve_(std::move(resolve)), native_(std::move(native)) {
+DriverChannel::DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyIo> tty, QObject* parent)
+    : QObject(parent), resolve_(std::move(resolve)), tty_(std::move(tty)) {
     lineStatusPoll_.setTimerType(Qt::PreciseTimer);
     lineStatusPoll_.setInterval(kLineStatusPollMs);
     connect(&lineStatusPoll_, &QTimer::timeout, this, &DriverChannel::pollLineStatus);
@@ -109,10 +108,10 @@ void DriverChannel::open(int port, const CommOpenSettings& settings) {
     // Nothing is received; reading keeps the input moving and a vanished device noticed.
     connect(port_.get(), &QSerialPort::readyRead, this, [this] { port_->readAll(); });
 
-    if (native_->transmitterEmpty(fd_) == TtyAnswer::unsupported) {
+    if (tty_->transmitterEmpty(fd_) == TtyAnswer::unsupported) {
         detection_ = EmptyDetection::drain;
         worker_ =
-            std::make_unique<DrainWorker>(*native_, fd_, [this](std::uint64_t sequence, bool ok) {
+            std::make_unique<DrainWorker>(*tty_, fd_, [this](std::uint64_t sequence, bool ok) {
                 QMetaObject::invokeMethod(
                     this, [this, sequence, ok] { onDrained(sequence, ok); }, Qt::QueuedConnection);
             });
@@ -204,10 +203,10 @@ void DriverChannel::pollLineStatus() {
         return;
     }
     if (port_->bytesToWrite() > 0) return;
-    const TtyAnswer queue = native_->outputQueueEmpty(fd_);
+    const TtyAnswer queue = tty_->outputQueueEmpty(fd_);
     if (queue == TtyAnswer::failed) return deviceLost();
     if (queue == TtyAnswer::no) return;
-    const TtyAnswer empty = native_->transmitterEmpty(fd_);
+    const TtyAnswer empty = tty_->transmitterEmpty(fd_);
     if (empty == TtyAnswer::failed) return deviceLost();
     if (empty == TtyAnswer::yes) deliverTxEmpty();
 }

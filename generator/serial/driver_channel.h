@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "core/backends/tty_io.h"
 #include "generator/serial/comm_channel.h"
-#include "generator/serial/tty_native.h"
 
 namespace kv {
 
@@ -26,8 +26,7 @@ class DriverChannel final : public QObject, public CommChannel {
   public:
     enum class EmptyDetection { none, lineStatus, drain };
 
-    explicit DriverChannel(DeviceResolver resolve,
-                           std::shared_ptr<TtyNative> native = std::make_shared<LinuxTtyNative>(),
+    explicit DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyIo> tty = makeLinuxTtyIo(),
                            QObject* parent = nullptr);
     ~DriverChannel() override;
 
@@ -53,7 +52,7 @@ class DriverChannel final : public QObject, public CommChannel {
     void deliverTxEmpty();
 
     DeviceResolver resolve_;
-    std::shared_ptr<TtyNative> native_;
+    std::shared_ptr<TtyIo> tty_;
     std::unique_ptr<QSerialPort> port_;
     std::unique_ptr<DrainWorker> worker_;
     QTimer lineStatusPoll_;

@@ -38,6 +38,7 @@
 #include "generator/serial/comm_factory.h"
 #include "generator/ui/output_lines_window.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/forwarding_tty_io.h"
 #include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
@@ -46,31 +47,13 @@ namespace {
 
 // The system's serial driver calls, with the open of one path refused for want of permission
 // (the tests may run as root, who is refused nothing).
-class DenyingTtyIo final : public TtyIo {
+class DenyingTtyIo final : public test::ForwardingTtyIo {
   public:
     std::string denied;
 
     int open(const std::string& path) override {
-        return path == denied ? -EACCES : real_->open(path);
+        return path == denied ? -EACCES : ForwardingTtyIo::open(path);
     }
-    void close(int fd) override { real_->close(fd); }
-    int getAttributes(int fd, termios& t) override { return real_->getAttributes(fd, t); }
-    int setAttributes(int fd, const termios& t) override { return real_->setAttributes(fd, t); }
-    int getModemLines(int fd, int& lines) override { return real_->getModemLines(fd, lines); }
-    int setModemLines(int fd, int lines) override { return real_->setModemLines(fd, lines); }
-    int dropModemLines(int fd, int lines) override { return real_->dropModemLines(fd, lines); }
-    int getSerialInfo(int fd, serial_struct& i) override { return real_->getSerialInfo(fd, i); }
-    int setSerialInfo(int fd, const serial_struct& i) override {
-        return real_->setSerialInfo(fd, i);
-    }
-    int setBitRate(int fd, std::uint32_t rate, std::uint32_t& achieved) override {
-        return real_->setBitRate(fd, rate, achieved);
-    }
-    int writeByte(int fd, std::uint8_t byte) override { return real_->writeByte(fd, byte); }
-    bool hungUp(int fd) override { return real_->hungUp(fd); }
-
-  private:
-    std::shared_ptr<TtyIo> real_ = makeLinuxTtyIo();
 };
 
 struct Pty {

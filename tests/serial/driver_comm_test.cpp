@@ -19,6 +19,7 @@
 #include "generator/serial/comm_failures.h"
 #include "generator/serial/driver_channel.h"
 #include "generator/serial/hg_comm.h"
+#include "tests/support/forwarding_tty_io.h"
 #include "tests/support/pump.h"
 
 namespace kv {
@@ -81,7 +82,7 @@ class Pty {
 
 // The real tty calls, except that the line status can be scripted and tcdrain can be held at
 // a gate, so the two ways of finding transmit-empty can both be driven on a pseudo-terminal.
-class ScriptedTty final : public TtyNative {
+class ScriptedTty final : public test::ForwardingTtyIo {
   public:
     explicit ScriptedTty(bool lineStatus) : lineStatus_(lineStatus) {}
 
@@ -89,7 +90,6 @@ class ScriptedTty final : public TtyNative {
         if (!lineStatus_) return TtyAnswer::unsupported;
         return temt_.load();
     }
-    TtyAnswer outputQueueEmpty(int fd) override { return real_.outputQueueEmpty(fd); }
     bool drain(int fd) override {
         std::unique_lock lock(mutex_);
         ++drainsStarted_;
@@ -97,7 +97,7 @@ class ScriptedTty final : public TtyNative {
         changed_.wait(lock, [this] { return gateOpen_ || permits_ > 0; });
         if (!gateOpen_) --permits_;
         lock.unlock();
-        return real_.drain(fd);
+        return ForwardingTtyIo::drain(fd);
     }
 
     void setTemt(TtyAnswer answer) { temt_ = answer; }
@@ -118,7 +118,6 @@ class ScriptedTty final : public TtyNative {
     }
 
   private:
-    LinuxTtyNative real_;
     const bool lineStatus_;
     std::atomic<TtyAnswer> temt_{TtyAnswer::no};
     std::mutex mutex_;
@@ -136,14 +135,14 @@ class DriverComm : public ::testing::Test {
     }
 
     // COM2 is the pseudo-terminal; every other port is refused as the resolver would.
-    void make(std::shared_ptr<TtyNative> native = std::make_shared<LinuxTtyNative>()) {
+    void make(std::shared_ptr<TtyIo> io = makeLinuxTtyIo()) {
         ASSERT_TRUE(pty.ok());
         auto channel = std::make_unique<DriverChannel>(
             [this](int port) {
                 if (port != 2) throw Failure("Порт не назначен");
                 return pty.path();
             },
-            std::move(native));
+            std::move(io));
         driver = channel.get();
         comm = std::make_unique<ThgComm>(std::move(channel));
         comm->setCommPort(2);
