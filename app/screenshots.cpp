@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/main_window.h"
@@ -25,6 +27,7 @@
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/backends/simulated_uart.h"
 #include "core/failure.h"
 #include "core/portcheck/system_tree.h"
 #include "core/qt/failure_boundary.h"
@@ -163,6 +166,73 @@ void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& cloc
     save(w.patterns, dir, "pattern-window.png");
 }
 
+// A sampled sweep at 1 ms on scripted edges: DSR a 10 ms square wave, DCD a 60 us pulse and
+// CTS a 200 us dip between two samples, RI a 150 us pulse: each marked as a glitch. The view
+// shows the sweep.
+void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
+    constexpr std::int64_t kUs = 1'000, kMs = 1'000'000;
+    constexpr std::uint8_t kDcd = kInputMasks[0], kDsr = kInputMasks[1], kCts = kInputMasks[2],
+                           kRi = kInputMasks[3];
+    w.form1->CheckBox2->setChecked(false);
+    w.form2->Edit1->setText(QStringLiteral("1"));
+    w.form2->Edit2->setText(QStringLiteral("40"));
+    w.form2->BitBtn1->click();
+    runTicks(w, clock, 1, 10);  // applies the new timebase
+    const std::int64_t t0 = clock.nowNs() + kMs / 2;
+    std::vector<SimulatedUart::InputEdge> edges;
+    auto at = [&](std::int64_t ns, std::uint8_t lines) { edges.push_back({t0 + ns, lines}); };
+    at(0, kCts);
+    at(5 * kMs, kCts | kDsr);
+    at(8 * kMs + 300 * kUs, kCts | kDsr | kDcd);
+    at(8 * kMs + 360 * kUs, kCts | kDsr);
+    at(15 * kMs, kCts);
+    at(21 * kMs + 100 * kUs, 0);
+    at(21 * kMs + 300 * kUs, kCts);
+    at(25 * kMs, kCts | kDsr);
+    at(29 * kMs + 200 * kUs, kCts | kDsr | kRi);
+    at(29 * kMs + 350 * kUs, kCts | kDsr);
+    at(35 * kMs, kCts);
+    sim.setInputEdges(w.uart->state().UartBase, kCts, edges);
+    w.form1->SpeedButton1->click();
+    for (int i = 0; i < 100 && !w.form1->SpeedButton4->isChecked(); ++i) runTicks(w, clock, 1, 1);
+    w.record->refresh();
+    RecordLanes* lanes = w.record->Lanes;
+    lanes->setCursor(0, std::nullopt);
+    lanes->setCursor(1, std::nullopt);
+    lanes->setFollowing(false);
+    lanes->setView(static_cast<double>(t0 - kMs), 45.0 * kMs / lanes->traceWidth());
+}
+
+// A capture by edges of a train with pulses far shorter than any clock: 50 us on DSR, 20, 100
+// and 300 us on CTS, 150 us on RI; DCD rises for good.
+void edgesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
+    constexpr std::int64_t kUs = 1'000;
+    constexpr std::uint8_t kDcd = kInputMasks[0], kDsr = kInputMasks[1], kCts = kInputMasks[2],
+                           kRi = kInputMasks[3];
+    const std::int64_t t0 = clock.nowNs();
+    std::vector<SimulatedUart::InputEdge> edges;
+    auto at = [&](std::int64_t us, std::uint8_t lines) { edges.push_back({t0 + us * kUs, lines}); };
+    at(200, kDsr);
+    at(250, 0);
+    at(400, kCts);
+    at(420, 0);
+    at(600, kCts);
+    at(700, 0);
+    at(900, kCts);
+    at(1200, 0);
+    at(1400, kRi);
+    at(1550, 0);
+    at(1700, kDcd);
+    sim.setInputEdges(w.uart->state().UartBase, 0, edges);
+    guarded([&] { w.record->startEdgeCapture(); });
+    for (int i = 0; i < 20; ++i) {
+        clock.advanceNs(100 * kUs);
+        w.record->refresh();
+    }
+    guarded([&] { w.record->stopEdgeCapture(); });
+    w.record->Lanes->fit();
+}
+
 }  // namespace
 
 void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock) {
@@ -194,6 +264,15 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
         QApplication::processEvents();
         recordForViewer(w, clock);
         save(w.record, dir, "record-window.png");
+        if (auto* sim = w.uart ? dynamic_cast<SimulatedUart*>(&w.uart->registers()) : nullptr) {
+            glitchesForViewer(w, clock, *sim);
+            save(w.record, dir, "record-glitches.png");
+            edgesForViewer(w, clock, *sim);
+            w.record->resize(960, 680);  // room for the capture's own account
+            QApplication::processEvents();
+            w.record->Lanes->fit();
+            save(w.record, dir, "record-edges.png");
+        }
     }
     if (w.patterns != nullptr) savePatternWindow(w, dir, clock);
 }

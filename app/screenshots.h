@@ -13,6 +13,7 @@ class TForm4;
 class TAbout;
 class RecordWindow;
 class PatternWindow;
+class UartAccess;
 
 struct Windows {
     TForm1* form1 = nullptr;
@@ -22,13 +23,15 @@ struct Windows {
     RecordWindow* record = nullptr;
     TForm4* form4 = nullptr;
     PatternWindow* patterns = nullptr;  // the pattern editor that "Произв." opens
+    UartAccess* uart = nullptr;         // the registers the windows use
 };
 
 // Renders every window into dir (made if it does not exist) as PNG files: the main window in
 // the middle of a single sweep on the simulation, whose time `clock` is advanced one sampling
-// period per tick, the record's viewer over that sweep and a triggered capture after it, and
-// the pattern editor with a preset played on it. A folder or file that cannot be written fails
-// with a message naming the folder and the reason.
+// period per tick, the record's viewer over that sweep and a triggered capture after it, then
+// over a sweep with glitches between its samples and over a capture by edges, and the pattern
+// editor with a preset played on it. A folder or file that cannot be written fails with a
+// message naming the folder and the reason.
 void writeScreenshots(const std::string& dir, const Windows& windows, FakeClock& clock);
 
 }  // namespace kv

@@ -48,6 +48,7 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     windows.record->setEdgeCapture(uart, clock);
     // So does the pattern editor that "Произв." opens.
     windows.patterns = construct<PatternWindow>(*windows.form3, uart, clock);
+    windows.uart = &uart;
     return windows;
 }
 

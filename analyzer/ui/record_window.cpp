@@ -499,7 +499,10 @@ void RecordWindow::updateSweepPanel(bool force) {
         QStringLiteral("Заданный такт: ") +
         (t.requestedNs > 0 ? text(durationText(static_cast<double>(t.requestedNs))) : dash()));
     if (!t.measured) {
-        IntervalLabel->setText(QStringLiteral("Интервалы не измерялись: отсчёты взяты из файла"));
+        IntervalLabel->setText(
+            st.kind == SweepKind::Edges
+                ? QStringLiteral("Такта нет: каждый отсчёт — изменение входов в свой момент")
+                : QStringLiteral("Интервалы не измерялись: отсчёты взяты из файла"));
         LateLabel->setText(QStringLiteral("Опоздавшие такты: ") + dash());
         PaceLabel->clear();
         return;
