@@ -19,7 +19,7 @@ inline constexpr std::array<std::uint8_t, 4> kLineInputBits{uart::kMsrDcd, uart:
 // RI as such: it latches only RI's trailing edge (high to low).
 inline constexpr std::array<std::uint8_t, 4> kLineDeltaBits{
     uart::kMsrDeltaDcd, uart::kMsrDeltaDsr, uart::kMsrDeltaCts, uart::kMsrTrailingRi};
-inline constexpr std::uint8_t kLineLevelMask = 0xF0;
+inline constexpr std::uint8_t kLineLevelMask = uart::kMsrInputs;
 
 // One change of the inputs, as the backend learnt of it.
 struct LineEvent {
