@@ -40,7 +40,13 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
                 holds.hold(devices.devicePath(port));
             };
         }
-        hw->comm = makeDriverComm(hw->devices, hw->guard, std::move(beforeOpen));
+        // The transmit-empty event waits for the line as the instrument programmed it.
+        const UartRegisters& registers = *hw->backend.registers;
+        LineFormatSource formatOf = [&registers](int port) {
+            return registers.programmedFormat(UartPortTable[port - 1]);
+        };
+        hw->comm =
+            makeDriverComm(hw->devices, hw->guard, std::move(beforeOpen), std::move(formatOf));
     }
     return hw;
 }

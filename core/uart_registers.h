@@ -14,6 +14,13 @@ class LineEventSource;
 // counts only trailing edges). They wrap; differences are taken modulo 2^32.
 using LineCounts = std::array<std::uint32_t, 4>;
 
+// A divisor latch and line control value as loaded into a UART (a latch of 0 divides by 65536).
+struct LineFormat {
+    std::uint32_t divisor = 12;
+    std::uint8_t lineControl = 0x03;
+    bool operator==(const LineFormat&) const = default;
+};
+
 // The narrow interface every hardware backend implements: one read or one write of a UART
 // register, addressed by its absolute I/O port (base + offset), as on a PC's I/O bus.
 class UartRegisters {
@@ -39,6 +46,11 @@ class UartRegisters {
     // True where the RI change bit and counter see every change of RI (USB adapters), not only
     // its trailing edge as on an 8250.
     virtual bool countsEveryRiChange(std::uint16_t /*base*/) const { return false; }
+    // The divisor and frame the UART at this base was last programmed with (a divisor load
+    // closed by a line control write), when the backend knows them.
+    virtual std::optional<LineFormat> programmedFormat(std::uint16_t /*base*/) const {
+        return std::nullopt;
+    }
 };
 
 // The 8250-family UART: register offsets from the base and the bits the instrument and its

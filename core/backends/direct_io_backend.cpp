@@ -76,12 +76,33 @@ bool DirectIoBackend::permitted(std::uint16_t ioPort) {
     return true;
 }
 
+std::optional<LineFormat> DirectIoBackend::programmedFormat(std::uint16_t base) const {
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(base);
+    if (!at || at->offset != 0) return std::nullopt;
+    return formats_[at->uart].programmed;
+}
+
 std::uint8_t DirectIoBackend::readRegister(std::uint16_t ioPort) {
     return permitted(ioPort) ? io_->readPort(ioPort) : uart::kFloatingBus;
 }
 
 void DirectIoBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {
-    if (permitted(ioPort)) io_->writePort(ioPort, value);
+    if (!permitted(ioPort)) return;
+    io_->writePort(ioPort, value);
+    // The divisor and frame as written, for whoever needs to know how the line runs.
+    const UartRegisterAddress at = *uartRegisterAt(ioPort);
+    Format& f = formats_[at.uart];
+    switch (f.regs.write(at.offset, value)) {
+        case UartShadow::WriteEffect::DivisorByte:
+            f.divisorLoaded = true;
+            break;
+        case UartShadow::WriteEffect::LatchClosed:
+            if (f.divisorLoaded || f.programmed)
+                f.programmed = LineFormat{f.regs.divisorLatch(), f.regs.lineControl()};
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace kv

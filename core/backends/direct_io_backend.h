@@ -10,6 +10,7 @@
 #include "core/backends/console_guard.h"
 #include "core/backends/port_io.h"
 #include "core/uart_registers.h"
+#include "core/uart_shadow.h"
 
 namespace kv {
 
@@ -39,14 +40,23 @@ class DirectIoBackend final : public UartRegisters {
     std::uint8_t readRegister(std::uint16_t ioPort) override;
     void writeRegister(std::uint16_t ioPort, std::uint8_t value) override;
     std::string description() const override { return "Прямой доступ к портам ввода-вывода"; }
+    std::optional<LineFormat> programmedFormat(std::uint16_t base) const override;
 
   private:
+    // What was written to a UART, and the divisor and frame once a divisor was loaded.
+    struct Format {
+        UartShadow regs;
+        bool divisorLoaded = false;
+        std::optional<LineFormat> programmed;
+    };
+
     // Throws the refusal when the port belongs to the console's UART; false outside the UARTs.
     bool permitted(std::uint16_t ioPort);
 
     std::shared_ptr<PortIo> io_;
     ConsoleGuard guard_;
     std::array<std::optional<bool>, 4> console_{};  // the guard's verdict, asked once per UART
+    std::array<Format, 4> formats_{};
 };
 
 }  // namespace kv

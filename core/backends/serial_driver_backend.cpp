@@ -98,6 +98,12 @@ void SerialDriverBackend::clearHangUpOnClose(Port& p) {
     io_->setAttributes(p.fd, t);
 }
 
+std::optional<LineFormat> SerialDriverBackend::programmedFormat(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    if (port == 0) return std::nullopt;
+    return ports_[port - 1].programmed;
+}
+
 bool SerialDriverBackend::isOpen(std::uint16_t base) const {
     const int port = PortDevices::portForBase(base);
     return port != 0 && ports_[port - 1].fd >= 0;
@@ -163,6 +169,7 @@ void SerialDriverBackend::closePort(Port& p) {
     p.lastLines.reset();
     p.counts.reset();
     p.rate.reset();
+    p.programmed.reset();
     p.originalSerial.reset();
 }
 
@@ -396,9 +403,13 @@ void SerialDriverBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value
         case UartShadow::WriteEffect::DivisorByte:
             p.divisorLoaded = true;
             break;
-        case UartShadow::WriteEffect::LatchClosed:
+        case UartShadow::WriteEffect::LatchClosed: {
+            const bool divisorLoaded = p.divisorLoaded;
             applyLineFormat(index);
+            if (divisorLoaded || p.programmed)
+                p.programmed = LineFormat{p.regs.divisorLatch(), p.regs.lineControl()};
             break;
+        }
         case UartShadow::WriteEffect::None:
             break;
     }

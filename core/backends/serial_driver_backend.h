@@ -49,6 +49,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
 
     // The rate the driver runs at since the last divisor load on that UART.
     std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
+    std::optional<LineFormat> programmedFormat(std::uint16_t base) const override;
     // One-time remarks, such as a device without modem lines.
     std::vector<std::string> notes() const override { return notes_; }
     bool isOpen(std::uint16_t base) const;
@@ -85,6 +86,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
         bool everyRiChange = false;  // counts RI's rises too (see countsEveryRiChange)
         std::optional<LineCounts> counts;
         std::optional<AchievedRate> rate;
+        std::optional<LineFormat> programmed;
         std::optional<serial_struct> originalSerial;  // restored on close
     };
 

@@ -9,14 +9,15 @@ namespace kv {
 std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines& lines,
                                            const Clock& clock, Scheduler& scheduler) {
     SimFormatSource formatOf = [&uart](std::uint16_t base) {
-        return SimLineFormat{uart.divisor(base), uart.lineControl(base)};
+        return LineFormat{uart.divisor(base), uart.lineControl(base)};
     };
     return std::make_unique<ThgComm>(
         std::make_unique<SimulatedChannel>(std::move(formatOf), lines, clock, scheduler));
 }
 
 std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
-                                        std::function<void(int port)> beforeOpen) {
+                                        std::function<void(int port)> beforeOpen,
+                                        LineFormatSource formatOf) {
     DeviceResolver resolve = [&devices, &guard, beforeOpen = std::move(beforeOpen)](int port) {
         // A port the table does not have cannot be opened, like any other missing device.
         if (port < 1 || port > PortDevices::kPortCount) {
@@ -26,7 +27,9 @@ std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const Consol
         if (beforeOpen) beforeOpen(port);
         return path;
     };
-    return std::make_unique<ThgComm>(std::make_unique<DriverChannel>(std::move(resolve)));
+    auto channel = std::make_unique<DriverChannel>(std::move(resolve));
+    channel->setLineFormatSource(std::move(formatOf));
+    return std::make_unique<ThgComm>(std::move(channel));
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "core/backends/sim_transmitter.h"
 #include "core/backends/simulated_uart.h"
 #include "core/clock.h"
+#include "generator/serial/driver_channel.h"
 #include "generator/serial/hg_comm.h"
 #include "generator/serial/scheduler.h"
 
@@ -24,7 +25,10 @@ std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines
 // the component; a remapping made later applies from the next open.
 // `beforeOpen(n)`, when given, runs before COM<n> is opened: the register backend uses it to
 // take its own handle on the device first, since the component's open is exclusive.
+// `formatOf(n)`, when given, tells how COM<n>'s UART is programmed, so that the transmit-empty
+// event never comes before the line could have sent the bytes.
 std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
-                                        std::function<void(int port)> beforeOpen = {});
+                                        std::function<void(int port)> beforeOpen = {},
+                                        LineFormatSource formatOf = {});
 
 }  // namespace kv

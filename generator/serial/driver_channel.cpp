@@ -1,10 +1,12 @@
 #include "generator/serial/driver_channel.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/uart_frame.h"
 #include "generator/serial/comm_failures.h"
 
 namespace kv {
@@ -73,6 +75,11 @@ DriverChannel::DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyIo> tty,
     lineStatusPoll_.setTimerType(Qt::PreciseTimer);
     lineStatusPoll_.setInterval(kLineStatusPollMs);
     connect(&lineStatusPoll_, &QTimer::timeout, this, &DriverChannel::pollLineStatus);
+    wireWait_.setSingleShot(true);
+    wireWait_.setTimerType(Qt::PreciseTimer);
+    connect(&wireWait_, &QTimer::timeout, this, [this] {
+        if (port_ && eventDue_) deliverTxEmpty();
+    });
 }
 
 DriverChannel::~DriverChannel() {
@@ -100,6 +107,8 @@ void DriverChannel::open(int port, const CommOpenSettings& settings) {
 
     port_ = std::move(serial);
     path_ = path;
+    openPort_ = port;
+    wireEndNs_ = 0;
     fd_ = static_cast<int>(port_->handle());
     lost_ = false;
     eventDue_ = false;
@@ -123,6 +132,7 @@ void DriverChannel::open(int port, const CommOpenSettings& settings) {
 void DriverChannel::close() {
     if (!port_) return;
     lineStatusPoll_.stop();
+    wireWait_.stop();
     ++sequence_;
     eventDue_ = false;
     // Discard the rest first: closing a tty with output queued waits for it to drain, and a
@@ -140,11 +150,15 @@ void DriverChannel::write(const std::string& bytes) {
     if (!port_ || (bytes.empty() && eventDue_)) return;
     ++sequence_;
     eventDue_ = true;
+    wireWait_.stop();  // the event now waits for these bytes too
     if (lost_ ||
         (!bytes.empty() && port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)) {
         deviceLost();
         return;
     }
+    // They follow what is still on its way, at the earliest now.
+    if (!bytes.empty())
+        wireEndNs_ = std::max(wireEndNs_, clock_.nowNs()) + wireTimeNs(bytes.size());
     if (bytes.empty()) {
         // Nothing was in flight and nothing is added: the output is empty now. A flush, a close
         // or a send before the call arrives makes it stale.
@@ -166,6 +180,8 @@ void DriverChannel::write(const std::string& bytes) {
 void DriverChannel::flush() {
     if (!port_) return;
     lineStatusPoll_.stop();
+    wireWait_.stop();
+    wireEndNs_ = 0;  // the line stops with what it had
     ++sequence_;
     eventDue_ = false;
     if (!port_->clear(QSerialPort::Output)) throw hgcomm::failure(hgcomm::kFlushFailed);
@@ -226,6 +242,7 @@ void DriverChannel::deviceLost() {
     eventDue_ = false;
     ++sequence_;
     lineStatusPoll_.stop();
+    wireWait_.stop();
     // Delivered as an event of its own: the handler may close the port, which must not happen
     // inside a QSerialPort signal.
     // A close or a new send before it arrives makes it stale.
@@ -239,9 +256,24 @@ void DriverChannel::deviceLost() {
         Qt::QueuedConnection);
 }
 
+std::int64_t DriverChannel::wireTimeNs(std::size_t bytes) const {
+    const std::optional<LineFormat> format = formatOf_ ? formatOf_(openPort_) : std::nullopt;
+    if (!format) return 0;
+    const int frame = uart::decodeLineControl(format->lineControl).halfBits();
+    return uart::halfBitsNs(std::int64_t{frame} * static_cast<std::int64_t>(bytes),
+                            format->divisor);
+}
+
 void DriverChannel::deliverTxEmpty() {
-    eventDue_ = false;
     lineStatusPoll_.stop();
+    const std::int64_t earlyNs = wireEndNs_ - clock_.nowNs();
+    if (earlyNs > 0) {
+        // The device says its output is gone before the line could have sent it: wait for the
+        // line (whole milliseconds, rounded up; a timer that fires early waits again).
+        wireWait_.start(static_cast<int>((earlyNs + 999'999) / 1'000'000));
+        return;
+    }
+    eventDue_ = false;
     if (txEmpty_) txEmpty_();
 }
 

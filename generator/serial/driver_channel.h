@@ -7,15 +7,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/backends/tty_io.h"
+#include "core/clock.h"
+#include "core/uart_registers.h"
 #include "generator/serial/comm_channel.h"
 
 namespace kv {
 
 // The device path for COM<n>; throws when the port must not be opened.
 using DeviceResolver = std::function<std::string(int port)>;
+// The divisor and frame the UART of COM<n> is programmed with, when known.
+using LineFormatSource = std::function<std::optional<LineFormat>(int port)>;
 
 // COM<n> through the system's serial driver (QSerialPort), opened at 9600 8N1 with no flow
 // control and DTR/RTS held low. Transmit-empty means the last bit has left the UART: where the
@@ -37,6 +42,12 @@ class DriverChannel final : public QObject, public CommChannel {
     void setListener(std::function<void()> txEmpty,
                      std::function<void(const Failure&)> failure) override;
 
+    // With it the transmit-empty event never comes before the programmed line could have sent
+    // what was handed over (its frames at the programmed rate, from the send on): a
+    // pseudo-terminal reports its output gone at once, some USB adapters early, and continuous
+    // output would refill without pause.
+    void setLineFormatSource(LineFormatSource formatOf) { formatOf_ = std::move(formatOf); }
+
     EmptyDetection emptyDetection() const { return detection_; }
     const std::string& devicePath() const { return path_; }
 
@@ -51,8 +62,16 @@ class DriverChannel final : public QObject, public CommChannel {
     void deviceLost();
     void deliverTxEmpty();
 
+    std::int64_t wireTimeNs(std::size_t bytes) const;
+
     DeviceResolver resolve_;
     std::shared_ptr<TtyIo> tty_;
+    LineFormatSource formatOf_;
+    SteadyClock clock_;
+    int openPort_ = 0;
+    // When the line can have sent the last byte handed over; the event waits for it.
+    std::int64_t wireEndNs_ = 0;
+    QTimer wireWait_;
     std::unique_ptr<QSerialPort> port_;
     std::unique_ptr<DrainWorker> worker_;
     QTimer lineStatusPoll_;

@@ -37,7 +37,7 @@ void SimulatedChannel::write(const std::string& bytes) {
     if (bytes.empty()) {
         if (eventDue_) return;  // the event of what is in flight stands for it
     } else {
-        const SimLineFormat format = formatOf_(base_);
+        const LineFormat format = formatOf_(base_);
         endNs = line_->send(endNs, bytes, format.divisor, format.lineControl);
     }
     cancelEvent();

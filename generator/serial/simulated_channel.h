@@ -5,17 +5,14 @@
 
 #include "core/backends/sim_transmitter.h"
 #include "core/clock.h"
+#include "core/uart_registers.h"
 #include "generator/serial/comm_channel.h"
 #include "generator/serial/scheduler.h"
 
 namespace kv {
 
 // The format a simulated UART is programmed with at the moment of asking.
-struct SimLineFormat {
-    std::uint32_t divisor = 12;
-    std::uint8_t lineControl = 0x03;
-};
-using SimFormatSource = std::function<SimLineFormat(std::uint16_t base)>;
+using SimFormatSource = std::function<LineFormat(std::uint16_t base)>;
 
 // COM<n> as the transmit line of the simulated UART at UartPortTable[n - 1]. Bytes go onto the
 // line's timeline in the format the UART holds when they are handed over; the transmit-empty

@@ -1,6 +1,7 @@
 // The hardware as the program assembles it: the chosen backend's registers and the serial
 // component that goes with them.
 
+#include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "core/instrument_state.h"
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
+#include "generator/ui/output_lines_window.h"
+#include "tests/support/pump.h"
 
 using namespace kv;
 
@@ -105,20 +109,37 @@ struct PtyAsCom2 {
     }
 };
 
-TEST(DriverHardware, TheBackendsRemarksReachTheBackendPanel) {
+// The program on the serial driver backend with COM2 on a pseudo-terminal, as it starts: the
+// output lines window opens COM2 once.
+struct DriverHardware : ::testing::Test {
     PtyAsCom2 pty;
-    ASSERT_FALSE(pty.path.empty());
     std::vector<std::string> boxes;
-    setFailurePresenter([&](const std::string& text) { boxes.push_back(text); });
     SteadyClock clock;
-    const std::unique_ptr<Hardware> hw = makeHardware(pty.driverOptions(), clock, nullptr);
+    std::unique_ptr<Hardware> hw;
     InstrumentState state;
-    UartAccess uart(state, *hw->backend.registers, {});
-    // As the program starts: the output lines window opens COM2 once.
-    Windows windows = createWindows(state, uart, clock, *hw->comm);
-    showBackendPanel(*windows.form1, *hw->backend.registers);
+    std::unique_ptr<UartAccess> uart;
+    Windows windows;
 
-    const auto* panel = windows.form1->findChild<QLabel*>(QStringLiteral("BackendLabel"));
+    void SetUp() override {
+        ASSERT_FALSE(pty.path.empty());
+        ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
+        setFailurePresenter([this](const std::string& text) { boxes.push_back(text); });
+        hw = makeHardware(pty.driverOptions(), clock, nullptr);
+        uart = std::make_unique<UartAccess>(state, *hw->backend.registers, MessageBoxFn{});
+        windows = createWindows(state, *uart, clock, *hw->comm);
+    }
+    void TearDown() override {
+        destroyWindows(windows);
+        setFailurePresenter({});
+    }
+    const QLabel* backendPanel() const {
+        return windows.form1->findChild<QLabel*>(QStringLiteral("BackendLabel"));
+    }
+};
+
+TEST_F(DriverHardware, TheBackendsRemarksReachTheBackendPanel) {
+    showBackendPanel(*windows.form1, *hw->backend.registers);
+    const QLabel* panel = backendPanel();
     ASSERT_NE(panel, nullptr);
     const QString remark = QStringLiteral(
                                "Устройство COM2 (%1) не поддерживает линии модема: "
@@ -133,8 +154,28 @@ TEST(DriverHardware, TheBackendsRemarksReachTheBackendPanel) {
 
     showBackendPanel(*windows.form1, *hw->backend.registers);
     EXPECT_EQ(panel->toolTip().count(remark), 1) << "each remark once";
-    destroyWindows(windows);
-    setFailurePresenter({});
+}
+
+// A pseudo-terminal drains at once; the line as programmed (divisor 1000: 115.2 bit/s, 220
+// square-wave bytes in 19.1 s) still sets the pace of "Непрерывно".
+TEST_F(DriverHardware, ContinuousOutputWaitsForTheProgrammedLine) {
+    std::size_t received = 0;
+    auto readAll = [&] {
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = ::read(pty.master, chunk, sizeof chunk)) > 0)
+            received += static_cast<std::size_t>(got);
+    };
+    windows.form3->SpeedButton8->click();
+    test::pumpUntil(
+        [&] {
+            readAll();
+            return false;
+        },
+        std::chrono::seconds(1));
+    EXPECT_EQ(received, 220u) << "one string, and no refill before the line has sent it";
+    windows.form3->SpeedButton2->click();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace

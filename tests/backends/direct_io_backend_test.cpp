@@ -98,6 +98,22 @@ TEST_F(DirectIoTest, RegisterOperationsReachTheExactPortsOfEachUart) {
     EXPECT_EQ(backend.description(), "Прямой доступ к портам ввода-вывода");
 }
 
+TEST_F(DirectIoTest, KnowsTheFormatEachUartWasProgrammedWith) {
+    DirectIoBackend backend(io, ConsoleGuard(sys.sysfs()));
+    InstrumentState state;
+    UartAccess uart(state, backend, nullptr);
+    state.PortNumber = 3;
+    uart.DeriveUartBase();
+    backend.writeRegister(0x3EB, 0x1F);
+    EXPECT_EQ(backend.programmedFormat(0x3E8), std::nullopt) << "a frame, but no divisor yet";
+    uart.ProgramLineFormat(60000, 0x03);
+    EXPECT_EQ(backend.programmedFormat(0x3E8), (LineFormat{60000, 0x03}));
+    backend.writeRegister(0x3EB, 0x2F);  // a new frame at the same divisor
+    EXPECT_EQ(backend.programmedFormat(0x3E8), (LineFormat{60000, 0x2F}));
+    EXPECT_EQ(backend.programmedFormat(0x2F8), std::nullopt) << "another UART";
+    EXPECT_EQ(backend.programmedFormat(0x3E9), std::nullopt) << "not a base";
+}
+
 TEST_F(DirectIoTest, ConsoleUartAndForeignPortsAreNeverTouched) {
     DirectIoBackend backend(io, ConsoleGuard(sys.sysfs()));
     for (std::uint16_t port = 0x3F8; port < 0x400; ++port) {

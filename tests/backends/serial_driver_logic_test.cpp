@@ -215,6 +215,19 @@ TEST_F(SerialDriverTest, FrameAloneIsReprogrammedWithoutTouchingTheRate) {
     EXPECT_EQ(backend->achievedRate(kCom2)->text, "115200/1000 ≈ 115 бит/с");
 }
 
+TEST_F(SerialDriverTest, KnowsTheFormatTheUartWasProgrammedWithUntilTheDeviceCloses) {
+    backend->writeRegister(kCom2 + 3, 0x1F);
+    EXPECT_EQ(backend->programmedFormat(kCom2), std::nullopt) << "a frame, but no divisor yet";
+    uart->ProgramLineFormat(60000, 0x03);
+    EXPECT_EQ(backend->programmedFormat(kCom2), (LineFormat{60000, 0x03}));
+    backend->writeRegister(kCom2 + 3, 0x2F);  // a new frame at the same divisor
+    EXPECT_EQ(backend->programmedFormat(kCom2), (LineFormat{60000, 0x2F}));
+    EXPECT_EQ(backend->programmedFormat(0x3E8), std::nullopt) << "another UART";
+    dev.modemError = EIO;  // the device fails and is closed
+    EXPECT_ANY_THROW(uart->ReadModemStatus());
+    EXPECT_EQ(backend->programmedFormat(kCom2), std::nullopt);
+}
+
 TEST_F(SerialDriverTest, DeviceWithoutModemLinesReadsLowAndSaysSoOnce) {
     for (int error : {EINVAL, ENOTTY}) {
         SetUp();

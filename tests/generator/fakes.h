@@ -128,7 +128,7 @@ inline std::vector<std::uint8_t> writesTo(const SimulatedUart& uart, std::uint16
 // The format the simulated serial line takes from a simulated UART.
 inline SimFormatSource formatsOf(const SimulatedUart& uart) {
     return [&uart](std::uint16_t base) {
-        return SimLineFormat{uart.divisor(base), uart.lineControl(base)};
+        return LineFormat{uart.divisor(base), uart.lineControl(base)};
     };
 }
 

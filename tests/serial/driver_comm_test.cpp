@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <condition_variable>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,16 @@ class Pty {
     }
     bool ok() const { return master_ >= 0; }
     const std::string& path() const { return path_; }
+    int master() const { return master_; }
+    // Reads and drops what has arrived on the master side; how many bytes that was.
+    std::size_t discardAvailable() {
+        std::size_t count = 0;
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = ::read(master_, chunk, sizeof chunk)) > 0)
+            count += static_cast<std::size_t>(got);
+        return count;
+    }
     termios attributes() const {
         termios t{};
         ::tcgetattr(slave_, &t);
@@ -219,6 +232,53 @@ TEST_F(DriverComm, AHeldDeviceKeepsItsSettingsThroughTheComponentsOpenAndClose) 
     EXPECT_EQ(pty.read(1), "\x55");
     comm->close();
     expectSameLineSettings(pty.attributes(), held, "at the close");
+}
+
+std::int64_t processCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// A pseudo-terminal whose far end reads at once drains at once; the line as programmed (9600
+// bit/s, 8N1: 960 bytes a second) still sets the pace of a continuous refill of 220 bytes.
+TEST_F(DriverComm, ADeviceThatDrainsAtOnceEndsEachSendNoSoonerThanTheLineCould) {
+    make();
+    driver->setLineFormatSource([](int port) -> std::optional<LineFormat> {
+        if (port != 2) return std::nullopt;
+        return LineFormat{12, 0x03};
+    });
+    const std::string refill(220, '\x55');
+    comm->setOnCommEvent([&] {
+        ++events;
+        comm->sendString(refill);
+    });
+    comm->open();
+    std::size_t received = 0;
+    QSocketNotifier readable(pty.master(), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated,
+                     [&] { received += pty.discardAvailable(); });
+    comm->sendString(refill);
+    ASSERT_TRUE(pumpUntil([&] { return events >= 1; }, 5s)) << "refills go on";
+
+    // A second of the event loop, as the program runs it.
+    const std::size_t bytesBefore = received;
+    const int eventsBefore = events;
+    const std::int64_t cpuBefore = processCpuNs();
+    QElapsedTimer wall;
+    wall.start();
+    pumpFor(1s);
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    const double cpuSeconds = static_cast<double>(processCpuNs() - cpuBefore) / 1e9;
+
+    const double refillSeconds = 220 * 10 * 12 / 115200.0;  // 229 ms
+    const double refillsAtMost = seconds / refillSeconds + 2;
+    EXPECT_LE(events - eventsBefore, refillsAtMost) << "in " << seconds << " s";
+    EXPECT_LE(static_cast<double>(received - bytesBefore), 220 * refillsAtMost)
+        << "in " << seconds << " s";
+    EXPECT_LE(cpuSeconds, 0.25 * seconds) << "the refills must not spin";
+    comm->close();
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(DriverComm, FlushDiscardsWhatTheDriverHasNotSent) {

@@ -42,7 +42,7 @@ class SimulatedComm : public ::testing::Test {
     FakeClock clock;
     FakeScheduler scheduler{clock};
     SimTransmitLines lines;
-    std::map<std::uint16_t, SimLineFormat> formats{{kCom2, {1000, 0x03}}};
+    std::map<std::uint16_t, LineFormat> formats{{kCom2, {1000, 0x03}}};
     std::unique_ptr<ThgComm> comm;
     std::vector<std::int64_t> events;
     std::vector<std::string> failures;

@@ -201,7 +201,7 @@ TRAINS = [
     ("q3", bytes([0xDB, 0xDB, 0xFB]), 0x1F, 1000),
     ("q4", bytes([0x77, 0xF7]), 0x2F, 500),
     ("q3of4", bytes([0x04, 0x3C]), 0x01, 1),
-    ("q6", bytes([0xDF, 0xFF]), 0x2F, 60000),
+    ("q6", bytes([0xDF, 0xFF]), 0x2F, 6000),
 ]
 
 
@@ -319,7 +319,7 @@ def check_continuous(c, backend):
     sent = sent_bytes(seen, BASES[3])
     c.expect(set(sent) == {0x55} and 220 * (sends - 1) <= len(sent) <= 220 * sends,
              f"{name} bytes", f"{len(sent)} bytes {set(sent)} for {sends} refills")
-    check_frames(c, name, seen, BASES[3], 0x03, 1000)
+    check_frames(c, name, seen, BASES[3], 0x03, 12)
     check_stop(c, backend, 3)
 
 

@@ -191,7 +191,7 @@ const Train kTrains[] = {
     {"q3", Shape::Q3, {0, 1, 0, 0, 0}, "10"},
     {"q4", Shape::Q4, {0, 0, 5, 0, 0}, "5"},
     {"q3of4", Shape::Q3of4, {0, 0, 0, 0, 1}, "3"},
-    {"q6", Shape::Q6, {6, 0, 0, 0, 0}, "3"},
+    {"q6", Shape::Q6, {0, 6, 0, 0, 0}, "3"},
 };
 
 void singleTrain(Generator& g, const Train& t, const std::string& stepName) {
@@ -249,6 +249,8 @@ void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& com
     Generator g(3, registers, comm, devices);
     {
         Step step(std::string("continuous_") + backend);
+        // 9600 bit/s: a refill of 220 bytes lasts 229 ms on the line.
+        g.view.digits = {0, 0, 0, 1, 2};
         g.view.mode = ModeButton::Continuous;
         try {
             g.engine.SpeedButton8Click();
@@ -276,7 +278,12 @@ void checkBursts(const char* backend, UartRegisters& registers, ThgComm& comm,
         }
         step.put("period", g.view.burstPeriod);
         step.put("sends_at_click", g.counting.sends);
-        g.runUntil([&] { return g.counting.events >= 2; }, 15000);
+        // The bursts follow each other with no idle line between them (a burst of ten frames
+        // lasts longer than its 852 ms period), so no transmit-empty event need come: wait for
+        // the second burst, then a little for the driver to hand its bytes to the UART, well
+        // before the third.
+        g.runUntil([&] { return g.counting.sends >= 2; }, 15000);
+        g.runUntil([] { return false; }, 200);
         step.put("sends", g.counting.sends);
         step.put("events", g.counting.events);
         step.put("tx", hex(g.state.TxString));
