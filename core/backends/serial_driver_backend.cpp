@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -270,7 +271,12 @@ void SerialDriverBackend::stopLineEvents() {
 }
 
 std::size_t SerialDriverBackend::takeLineEvents(std::vector<LineEvent>& out) {
-    return watcher_ ? watcher_->take(out) : 0;
+    if (!watcher_) return 0;
+    // What the watcher found out about the device joins the backend's remarks, once each.
+    for (const std::string& remark : watcher_->status().remarks)
+        if (std::find(notes_.begin(), notes_.end(), remark) == notes_.end())
+            notes_.push_back(remark);
+    return watcher_->take(out);
 }
 
 LineEventStatus SerialDriverBackend::lineEventStatus() const {

@@ -107,8 +107,10 @@ bool SerialLineWatcher::look(LineEvent& event) {
         const int error = io_->getModemLines(fd_, bits);
         if (unsupported(error)) {
             linesKnown_ = false;
+            // Said as the backend says it, so that the two remarks are one.
             remark("Устройство " + options_.portText +
-                   " не поддерживает линии модема: входы читаются как низкий уровень");
+                   " не поддерживает линии модема: входы читаются как низкий уровень, выходы 2 "
+                   "и 3 не действуют");
         } else if (error != 0) {
             ended(error);
             return false;

@@ -195,6 +195,12 @@ TEST_F(SerialDriverPtyTest, LineEventsFallBackToPollingWhereThePtyCannotWaitForC
     backend.takeLineEvents(events);
     ASSERT_EQ(events.size(), 1u) << "the levels at the start, then nothing changes";
     EXPECT_EQ(events[0].lines, 0);
+    // The backend's remarks: no modem lines (said once), no counters, no wait for changes.
+    const std::vector<std::string> notes = backend.notes();
+    ASSERT_EQ(notes.size(), 3u) << notes[0] << "\n" << notes[1];
+    EXPECT_NE(notes[0].find("не поддерживает линии модема"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[1].find("TIOCGICOUNT"), std::string::npos) << notes[1];
+    EXPECT_NE(notes[2].find("TIOCMIWAIT"), std::string::npos) << notes[2];
     backend.stopLineEvents();
     EXPECT_EQ(backend.lineEventStatus().mode, LineEventMode::Off);
 }
