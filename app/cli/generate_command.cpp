@@ -210,20 +210,20 @@ class GenerateRun {
                    view_.toggleTimer(HandshakeOutput::Output3)},
                   session.clock()) {
         view_.timer(0).setOnTimer([this] { burstTick(); });
-        view_.timer(1).setOnTimer([this] { engine_.csHiResTimer2Timer(); });
-        view_.timer(2).setOnTimer([this] { engine_.csHiResTimer3Timer(); });
+        view_.timer(1).setOnTimer([this] { engine_.onSquareWaveTick(HandshakeOutput::Output2); });
+        view_.timer(2).setOnTimer([this] { engine_.onSquareWaveTick(HandshakeOutput::Output3); });
         view_.timer(3).setOnTimer([this] { patternTick(); });
     }
 
     void start() {
-        engine_.FormCreate();
-        if (r_.shape) engine_.ShapeClick(kAllShapes[static_cast<std::size_t>(*r_.shape - 1)]);
+        engine_.onWindowCreated();
+        if (r_.shape) engine_.selectShape(kAllShapes[static_cast<std::size_t>(*r_.shape - 1)]);
         const long divisor = r_.divisor.value_or(1000);
         for (int i = 4; i >= 0; --i) view_.digits[static_cast<std::size_t>(i)] = 0;
         long rest = divisor;
         for (int i = 4; i >= 0; --i, rest /= 10)
             view_.digits[static_cast<std::size_t>(i)] = static_cast<int>(rest % 10);
-        engine_.UpDown1Click();
+        engine_.onDivisorPicked();
         std::printf("Частота: %s\nПериод: %s\n", view_.frequency.c_str(),
                     view_.periodShown.c_str());
 
@@ -255,7 +255,7 @@ class GenerateRun {
         // that ended has been sent whole, whatever the device reports for its queue.
         const bool running = view_.mode != ModeButton::Stop || view_.burstTimer().Enabled();
         view_.mode = ModeButton::Stop;
-        if (running) engine_.SpeedButton2Click();
+        if (running) engine_.stopOutput1();
         if (r_.pattern) {
             // The lines stay as the pattern left them.
             player_.stop();
@@ -263,8 +263,8 @@ class GenerateRun {
             view_.high[1] = (s_.state().ModemControl & uart::kMcrRts) != 0;
         } else {
             for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
-            engine_.SpeedButton13Click();
-            engine_.SpeedButton14Click();
+            engine_.setLevel(HandshakeOutput::Output2);
+            engine_.setLevel(HandshakeOutput::Output3);
         }
         s_.keepModemLinesAtExit();
         if (r_.mode == "single") std::printf("Передано цепочек: %ld\n", trains_);
@@ -282,9 +282,11 @@ class GenerateRun {
             if (r_.toggleMs[i]) view_.interval[i] = intToText(*r_.toggleMs[i]);
             view_.high[i] = *r_.levels[i] == Level::high;
             if (*r_.levels[i] == Level::square)
-                i == 0 ? engine_.SpeedButton15Click() : engine_.SpeedButton16Click();
+                i == 0 ? engine_.startSquareWave(HandshakeOutput::Output2)
+                       : engine_.startSquareWave(HandshakeOutput::Output3);
             else
-                i == 0 ? engine_.SpeedButton13Click() : engine_.SpeedButton14Click();
+                i == 0 ? engine_.setLevel(HandshakeOutput::Output2)
+                       : engine_.setLevel(HandshakeOutput::Output3);
         }
     }
 
@@ -296,7 +298,7 @@ class GenerateRun {
             startTrain();
         } else if (*r_.mode == "bursts") {
             view_.mode = ModeButton::Bursts;
-            engine_.SpeedButton10Click();
+            engine_.startBursts();
             // The burst's bits at 115.2 bits per ms, as the lengthening reckons it.
             const std::int64_t bits =
                 std::int64_t{textToInt(view_.size)} * s_.state().Divisor * s_.state().PeriodBits;
@@ -312,14 +314,14 @@ class GenerateRun {
             };
         } else {
             view_.mode = ModeButton::Continuous;
-            engine_.SpeedButton8Click();
+            engine_.startContinuous();
         }
         std::printf("Скорость: %s\n", bitRateText().c_str());
     }
 
     void startTrain() {
         view_.mode = ModeButton::Single;
-        engine_.SpeedButton9Click();
+        engine_.startSingleTrain();
     }
 
     void trainEnded() {
@@ -352,7 +354,7 @@ class GenerateRun {
 
     void burstTick() {
         if (r_.count && bursts_ >= *r_.count) return;  // the last one is on its way
-        engine_.csHiResTimer1Timer();
+        engine_.onBurstTick();
         ++bursts_;
     }
 

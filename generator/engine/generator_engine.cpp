@@ -23,7 +23,7 @@ GeneratorEngine::~GeneratorEngine() {
     port_.setOnCommFailure({});
 }
 
-void GeneratorEngine::FormCreate() {
+void GeneratorEngine::onWindowCreated() {
     applyShape(state_, Shape::Meander);
     state_.Divisor = 1000;
     uart_.DeriveUartBase();
@@ -32,13 +32,13 @@ void GeneratorEngine::FormCreate() {
     port_.close();
 }
 
-void GeneratorEngine::FormActivate() {
+void GeneratorEngine::onWindowActivated() {
     uart_.DeriveUartBase();
 }
 
-void GeneratorEngine::ShapeClick(Shape shape) {
+void GeneratorEngine::selectShape(Shape shape) {
     applyShape(state_, shape);
-    ShowFrequency();
+    showFrequency();
 }
 
 DivisorDigits GeneratorEngine::pickerDigits() const {
@@ -47,23 +47,23 @@ DivisorDigits GeneratorEngine::pickerDigits() const {
     return digits;
 }
 
-void GeneratorEngine::UpDown1Click() {
+void GeneratorEngine::onDivisorPicked() {
     const DivisorDigits before = pickerDigits();
     const PickedDivisor picked = pickDivisor(before);
     state_.Divisor = picked.divisor;
     for (int i = 0; i < 5; ++i)
         if (picked.digits[i] != before[i]) view_.setDigitPosition(i + 1, picked.digits[i]);
     for (int i = 0; i < 5; ++i) view_.setDigitLabel(i + 1, intToText(view_.digitPosition(i + 1)));
-    ShowFrequency();
+    showFrequency();
 }
 
-void GeneratorEngine::ShowFrequency() {
+void GeneratorEngine::showFrequency() {
     const char separator = view_.decimalSeparator();
     view_.setFrequencyText(frequencyText(state_.Divisor, state_.PeriodBits, separator));
     view_.setPeriodText(periodText(state_.Divisor, state_.PeriodBits, separator));
 }
 
-void GeneratorEngine::ConfigureTransmitter() {
+void GeneratorEngine::configureTransmitter() {
     uart_.DeriveUartBase();
     port_.setCommPort(state_.PortNumber);
     port_.open();
@@ -72,21 +72,21 @@ void GeneratorEngine::ConfigureTransmitter() {
     writeLevels();
 }
 
-void GeneratorEngine::SpeedButton8Click() {
-    ConfigureTransmitter();
+void GeneratorEngine::startContinuous() {
+    configureTransmitter();
     BuildContinuousTxString(state_);
     port_.sendString(state_.TxString);
 }
 
-void GeneratorEngine::SpeedButton9Click() {
-    ConfigureTransmitter();
+void GeneratorEngine::startSingleTrain() {
+    configureTransmitter();
     const std::int32_t n = textToInt(view_.sizeText());
     BuildTxString(state_, n, TrainKind::Single);
     port_.sendString(state_.TxString);
 }
 
-void GeneratorEngine::SpeedButton10Click() {
-    ConfigureTransmitter();
+void GeneratorEngine::startBursts() {
+    configureTransmitter();
     const std::int32_t n = textToInt(view_.sizeText());
     BuildTxString(state_, n, TrainKind::Burst);
     const double period = textToFloat(view_.burstPeriodText(), view_.decimalSeparator());
@@ -96,7 +96,7 @@ void GeneratorEngine::SpeedButton10Click() {
     startTimer(view_.burstTimer(), textToInt(view_.burstPeriodText()));
 }
 
-void GeneratorEngine::SpeedButton2Click() {
+void GeneratorEngine::stopOutput1() {
     stopTimer(view_.burstTimer());
     if (port_.isOpen()) {
         port_.flushOutBuffer();
@@ -104,11 +104,11 @@ void GeneratorEngine::SpeedButton2Click() {
     }
 }
 
-void GeneratorEngine::csHiResTimer1Timer() {
+void GeneratorEngine::onBurstTick() {
     port_.sendString(state_.TxString);
 }
 
-void GeneratorEngine::hgComm1CommEvent() {
+void GeneratorEngine::onTransmitEmpty() {
     switch (view_.modeButtonDown()) {
         case ModeButton::Single:
             view_.pressStop();
@@ -124,7 +124,7 @@ void GeneratorEngine::hgComm1CommEvent() {
 
 void GeneratorEngine::deliverCommEvent() {
     try {
-        hgComm1CommEvent();
+        onTransmitEmpty();
     } catch (const std::exception& failure) {
         stopAfterEventFailure(failure);
     }
@@ -152,21 +152,17 @@ void GeneratorEngine::writeLevels() {
                             view_.levelHighDown(HandshakeOutput::Output3));
 }
 
-void GeneratorEngine::levelClick(HandshakeOutput output) {
+void GeneratorEngine::setLevel(HandshakeOutput output) {
     stopTimer(view_.toggleTimer(output));
     writeLevels();
 }
 
-void GeneratorEngine::squareWaveClick(HandshakeOutput output) {
+void GeneratorEngine::startSquareWave(HandshakeOutput output) {
     startTimer(view_.toggleTimer(output), textToInt(view_.toggleIntervalText(output)));
 }
 
-void GeneratorEngine::csHiResTimer2Timer() {
-    uart_.ToggleModemControl(uart::kMcrDtr);
-}
-
-void GeneratorEngine::csHiResTimer3Timer() {
-    uart_.ToggleModemControl(uart::kMcrRts);
+void GeneratorEngine::onSquareWaveTick(HandshakeOutput output) {
+    uart_.ToggleModemControl(output == HandshakeOutput::Output2 ? uart::kMcrDtr : uart::kMcrRts);
 }
 
 }  // namespace kv

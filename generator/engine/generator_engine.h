@@ -28,49 +28,37 @@ class GeneratorEngine {
     GeneratorEngine(const GeneratorEngine&) = delete;
     GeneratorEngine& operator=(const GeneratorEngine&) = delete;
 
-    // Creation: the square-wave row, Divisor 1000, UartBase, and the port opened and closed once.
-    void FormCreate();
-    // Each activation of the window.
-    void FormActivate();
+    // The window was created: the square-wave row, Divisor 1000, UartBase, and the port opened
+    // and closed once.
+    void onWindowCreated();
+    // The window was activated: UartBase follows the selected port.
+    void onWindowActivated();
 
-    // Shape buttons: store the row, then ShowFrequency.
-    void ShapeClick(Shape shape);
-    void SpeedButton1Click() { ShapeClick(Shape::Meander); }
-    void SpeedButton3Click() { ShapeClick(Shape::Q3); }
-    void SpeedButton4Click() { ShapeClick(Shape::Q4); }
-    void SpeedButton5Click() { ShapeClick(Shape::Q5); }
-    void SpeedButton7Click() { ShapeClick(Shape::Q6); }
-    void SpeedButton19Click() { ShapeClick(Shape::Q3of4); }
-    void SpeedButton6Click() { ShapeClick(Shape::Q4of5); }
-    // Any of the five pickers, after it has moved.
-    void UpDown1Click();
-    void ShowFrequency();
+    // A shape button: the shape's row is stored, then the frequency shown.
+    void selectShape(Shape shape);
+    // One of the five pickers moved: the divisor and the pickers as pickDivisor leaves them.
+    void onDivisorPicked();
+    void showFrequency();
 
-    // Output 1.
-    void ConfigureTransmitter();
-    void SpeedButton8Click();   // "Непрерывно"
-    void SpeedButton9Click();   // "Однократно"
-    void SpeedButton10Click();  // "Пачками"
-    void SpeedButton2Click();   // "Стоп"
-    void csHiResTimer1Timer();  // the burst
-    void hgComm1CommEvent();    // transmit-empty
+    // Output 1. Each start first opens the port and programs the UART (configureTransmitter).
+    void configureTransmitter();
+    void startContinuous();   // "Непрерывно"
+    void startSingleTrain();  // "Однократно"
+    void startBursts();       // "Пачками"
+    void stopOutput1();       // "Стоп"
+    void onBurstTick();
+    void onTransmitEmpty();
 
-    // Outputs 2 and 3.
-    void SpeedButton13Click() { levelClick(HandshakeOutput::Output2); }  // "0"/"1" of output 2
-    void SpeedButton14Click() { levelClick(HandshakeOutput::Output3); }  // "0"/"1" of output 3
-    void SpeedButton15Click() { squareWaveClick(HandshakeOutput::Output2); }
-    void SpeedButton16Click() { squareWaveClick(HandshakeOutput::Output3); }
-    void SpeedButton17Click() {}  // "Произв.": no behaviour
-    void SpeedButton18Click() {}
-    void csHiResTimer2Timer();
-    void csHiResTimer3Timer();
+    // Outputs 2 and 3. A level button stops the output's square wave and writes both levels.
+    void setLevel(HandshakeOutput output);
+    void startSquareWave(HandshakeOutput output);
+    // The output's toggle timer ticked: its modem control bit flips.
+    void onSquareWaveTick(HandshakeOutput output);
 
   private:
     DivisorDigits pickerDigits() const;
     // Both outputs' levels from their "1" buttons, as one modem control write.
     void writeLevels();
-    void levelClick(HandshakeOutput output);
-    void squareWaveClick(HandshakeOutput output);
     void deliverCommEvent();
     void stopAfterEventFailure(const std::exception& failure);
 

@@ -127,15 +127,15 @@ void TForm3::buildOutput1() {
         const char* name;
         Shape shape;
         int left;
-        void (GeneratorEngine::*click)();
+        void (TForm3::*click)();
     } shapes[] = {
-        {&SpeedButton1, "SpeedButton1", Shape::Meander, 4, &GeneratorEngine::SpeedButton1Click},
-        {&SpeedButton3, "SpeedButton3", Shape::Q3, 42, &GeneratorEngine::SpeedButton3Click},
-        {&SpeedButton4, "SpeedButton4", Shape::Q4, 80, &GeneratorEngine::SpeedButton4Click},
-        {&SpeedButton5, "SpeedButton5", Shape::Q5, 118, &GeneratorEngine::SpeedButton5Click},
-        {&SpeedButton7, "SpeedButton7", Shape::Q6, 156, &GeneratorEngine::SpeedButton7Click},
-        {&SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &GeneratorEngine::SpeedButton19Click},
-        {&SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &GeneratorEngine::SpeedButton6Click},
+        {&SpeedButton1, "SpeedButton1", Shape::Meander, 4, &TForm3::SpeedButton1Click},
+        {&SpeedButton3, "SpeedButton3", Shape::Q3, 42, &TForm3::SpeedButton3Click},
+        {&SpeedButton4, "SpeedButton4", Shape::Q4, 80, &TForm3::SpeedButton4Click},
+        {&SpeedButton5, "SpeedButton5", Shape::Q5, 118, &TForm3::SpeedButton5Click},
+        {&SpeedButton7, "SpeedButton7", Shape::Q6, 156, &TForm3::SpeedButton7Click},
+        {&SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &TForm3::SpeedButton19Click},
+        {&SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &TForm3::SpeedButton6Click},
     };
     for (const auto& s : shapes) {
         SpeedButton* b = button(this, s.name, QString(), s.left, 28, 37, 25, 13);
@@ -144,7 +144,7 @@ void TForm3::buildOutput1() {
         setHint(b, hint, hint);
         ShapeGroup->add(b, s.shape == Shape::Meander);
         connectGuarded(b, &SpeedButton::clicked, this,
-                       [this, click = s.click] { (engine_.*click)(); });
+                       [this, click = s.click] { (this->*click)(); });
         *s.member = b;
     }
 
@@ -172,7 +172,7 @@ void TForm3::buildOutput1() {
         ups[i]->setPosition(kStartDigits[i]);
         placeAt(ups[i], 44 + 48 * i, 84, 22, 33);
         ups[i]->setAccessibleName(place);
-        connectGuarded(ups[i], &UpDown::Click, this, [this] { engine_.UpDown1Click(); });
+        connectGuarded(ups[i], &UpDown::Click, this, [this] { UpDown1Click(); });
     }
     Label2 = digits[0];
     Label3 = digits[1];
@@ -206,14 +206,10 @@ void TForm3::buildOutput1() {
     ModeGroup->add(SpeedButton10);
     ModeGroup->add(SpeedButton9);
     ModeGroup->add(SpeedButton2, true);
-    connectGuarded(SpeedButton8, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton8Click(); });
-    connectGuarded(SpeedButton10, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton10Click(); });
-    connectGuarded(SpeedButton9, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton9Click(); });
-    connectGuarded(SpeedButton2, &SpeedButton::clicked, this,
-                   [this] { engine_.SpeedButton2Click(); });
+    connectGuarded(SpeedButton8, &SpeedButton::clicked, this, [this] { SpeedButton8Click(); });
+    connectGuarded(SpeedButton10, &SpeedButton::clicked, this, [this] { SpeedButton10Click(); });
+    connectGuarded(SpeedButton9, &SpeedButton::clicked, this, [this] { SpeedButton9Click(); });
+    connectGuarded(SpeedButton2, &SpeedButton::clicked, this, [this] { SpeedButton2Click(); });
 
     Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
     Label13 = designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
@@ -285,29 +281,16 @@ void TForm3::buildOutputs23() {
     }
     const struct {
         SpeedButton* button;
-        void (GeneratorEngine::*click)();
-    } takers[] = {
-        {SpeedButton13, &GeneratorEngine::SpeedButton13Click},
-        {SpeedButton11, &GeneratorEngine::SpeedButton13Click},
-        {SpeedButton14, &GeneratorEngine::SpeedButton14Click},
-        {SpeedButton12, &GeneratorEngine::SpeedButton14Click},
-        {SpeedButton15, &GeneratorEngine::SpeedButton15Click},
-        {SpeedButton16, &GeneratorEngine::SpeedButton16Click},
+        void (TForm3::*click)();
+    } clicks[] = {
+        {SpeedButton13, &TForm3::SpeedButton13Click}, {SpeedButton11, &TForm3::SpeedButton13Click},
+        {SpeedButton14, &TForm3::SpeedButton14Click}, {SpeedButton12, &TForm3::SpeedButton14Click},
+        {SpeedButton15, &TForm3::SpeedButton15Click}, {SpeedButton16, &TForm3::SpeedButton16Click},
+        {SpeedButton17, &TForm3::SpeedButton17Click}, {SpeedButton18, &TForm3::SpeedButton17Click},
     };
-    for (const auto& t : takers)
-        connectGuarded(t.button, &SpeedButton::clicked, this, [this, click = t.click] {
-            releasePatternLines();
-            (engine_.*click)();
-        });
-    // "Произв." does what it always did, then opens the pattern editor.
-    connectGuarded(SpeedButton17, &SpeedButton::clicked, this, [this] {
-        engine_.SpeedButton17Click();
-        if (patterns_) patterns_->openEditor();
-    });
-    connectGuarded(SpeedButton18, &SpeedButton::clicked, this, [this] {
-        engine_.SpeedButton18Click();
-        if (patterns_) patterns_->openEditor();
-    });
+    for (const auto& c : clicks)
+        connectGuarded(c.button, &SpeedButton::clicked, this,
+                       [this, click = c.click] { (this->*click)(); });
 
     Label17 = designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
     Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
@@ -326,13 +309,11 @@ void TForm3::buildTimers() {
         HiResTimerControl* control;
         const char* name;
         int interval;
-        void (GeneratorEngine::*tick)();
+        void (TForm3::*tick)();
     } timers[] = {
-        {&csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &GeneratorEngine::csHiResTimer1Timer},
-        {&csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000,
-         &GeneratorEngine::csHiResTimer2Timer},
-        {&csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500,
-         &GeneratorEngine::csHiResTimer3Timer},
+        {&csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &TForm3::csHiResTimer1Timer},
+        {&csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000, &TForm3::csHiResTimer2Timer},
+        {&csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500, &TForm3::csHiResTimer3Timer},
     };
     for (const auto& t : timers) {
         auto* timer = new TcsHiResTimer(this);
@@ -341,18 +322,87 @@ void TForm3::buildTimers() {
         timer->setInterval(t.interval);
         timer->setResolution(t.interval);
         // The timer runs its tick handler inside the failure boundary.
-        timer->setOnTimer([this, tick = t.tick] { (engine_.*tick)(); });
+        timer->setOnTimer([this, tick = t.tick] { (this->*tick)(); });
         *t.member = timer;
         t.control->timer = timer;
     }
 }
 
 void TForm3::FormCreate() {
-    engine_.FormCreate();
+    engine_.onWindowCreated();
 }
 
 void TForm3::FormActivate() {
-    engine_.FormActivate();
+    engine_.onWindowActivated();
+}
+
+void TForm3::SpeedButton1Click() {
+    engine_.selectShape(Shape::Meander);
+}
+void TForm3::SpeedButton3Click() {
+    engine_.selectShape(Shape::Q3);
+}
+void TForm3::SpeedButton4Click() {
+    engine_.selectShape(Shape::Q4);
+}
+void TForm3::SpeedButton5Click() {
+    engine_.selectShape(Shape::Q5);
+}
+void TForm3::SpeedButton7Click() {
+    engine_.selectShape(Shape::Q6);
+}
+void TForm3::SpeedButton19Click() {
+    engine_.selectShape(Shape::Q3of4);
+}
+void TForm3::SpeedButton6Click() {
+    engine_.selectShape(Shape::Q4of5);
+}
+void TForm3::UpDown1Click() {
+    engine_.onDivisorPicked();
+}
+
+void TForm3::SpeedButton8Click() {
+    engine_.startContinuous();
+}
+void TForm3::SpeedButton9Click() {
+    engine_.startSingleTrain();
+}
+void TForm3::SpeedButton10Click() {
+    engine_.startBursts();
+}
+void TForm3::SpeedButton2Click() {
+    engine_.stopOutput1();
+}
+void TForm3::csHiResTimer1Timer() {
+    engine_.onBurstTick();
+}
+
+// A level or square-wave button takes the lines back from a playing pattern first.
+void TForm3::SpeedButton13Click() {
+    releasePatternLines();
+    engine_.setLevel(HandshakeOutput::Output2);
+}
+void TForm3::SpeedButton14Click() {
+    releasePatternLines();
+    engine_.setLevel(HandshakeOutput::Output3);
+}
+void TForm3::SpeedButton15Click() {
+    releasePatternLines();
+    engine_.startSquareWave(HandshakeOutput::Output2);
+}
+void TForm3::SpeedButton16Click() {
+    releasePatternLines();
+    engine_.startSquareWave(HandshakeOutput::Output3);
+}
+// "Произв." of either output opens the pattern editor.
+void TForm3::SpeedButton17Click() {
+    if (patterns_) patterns_->openEditor();
+}
+void TForm3::csHiResTimer2Timer() {
+    engine_.onSquareWaveTick(HandshakeOutput::Output2);
+}
+void TForm3::csHiResTimer3Timer() {
+    engine_.onSquareWaveTick(HandshakeOutput::Output3);
 }
 
 bool TForm3::event(QEvent* e) {

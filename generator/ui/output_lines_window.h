@@ -57,6 +57,30 @@ class TForm3 : public QDialog, public GeneratorView {
     void FormCreate();
     void FormActivate();
 
+    // The controls' handlers, each forwarding to the engine. SpeedButton13Click serves
+    // SpeedButton11 and SpeedButton13, SpeedButton14Click SpeedButton12 and SpeedButton14,
+    // SpeedButton17Click both "Произв." buttons; UpDown1Click all five pickers.
+    void SpeedButton1Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton7Click();
+    void SpeedButton19Click();
+    void SpeedButton6Click();
+    void UpDown1Click();
+    void SpeedButton8Click();   // "Непрерывно"
+    void SpeedButton9Click();   // "Однократно"
+    void SpeedButton10Click();  // "Пачками"
+    void SpeedButton2Click();   // "Стоп"
+    void csHiResTimer1Timer();  // the burst
+    void SpeedButton13Click();
+    void SpeedButton14Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+    void SpeedButton17Click();
+    void csHiResTimer2Timer();  // output 2's square wave
+    void csHiResTimer3Timer();  // output 3's square wave
+
     GeneratorEngine& engine() { return engine_; }
 
     // The pattern editor that "Произв." opens (set by the editor).

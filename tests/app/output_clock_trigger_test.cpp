@@ -50,7 +50,8 @@ struct Instrument : ::testing::Test {
     void run(int clocks, int toggleEvery) {
         for (int i = 1; i <= clocks; ++i) {
             clock.advanceMs(50);
-            if (i % toggleEvery == 0) guarded([this] { form3.engine().csHiResTimer3Timer(); });
+            if (i % toggleEvery == 0)
+                guarded([this] { form3.engine().onSquareWaveTick(HandshakeOutput::Output3); });
             guarded([this] { form1.csHiResTimer1Timer(); });
         }
     }

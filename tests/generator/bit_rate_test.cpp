@@ -48,7 +48,7 @@ TEST_F(BitRate, FrequencyAndPeriodTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frequency);
-        engine.ShapeClick(c.shape);
+        engine.selectShape(c.shape);
         pickDigits(c.digits);
         EXPECT_EQ(view.frequency, c.frequency);
         EXPECT_EQ(view.period, c.period);
@@ -94,7 +94,7 @@ TEST_F(BitRate, EveryDivisorAndShapeShowsItsExactlyRoundedTexts) {
                   {Shape::Q6, 6},      {Shape::Q3of4, 4}, {Shape::Q4of5, 5}};
     int wrong = 0;
     for (const auto& s : shapes) {
-        engine.ShapeClick(s.shape);
+        engine.selectShape(s.shape);
         for (int divisor = 1; divisor <= 65535; ++divisor) {
             pickDigits({divisor / 10000, divisor / 1000 % 10, divisor / 100 % 10, divisor / 10 % 10,
                         divisor % 10});
@@ -117,18 +117,18 @@ TEST_F(BitRate, EveryDivisorAndShapeShowsItsExactlyRoundedTexts) {
 
 TEST_F(BitRate, ShapeClickRecomputesWithTheUsersSeparator) {
     view.separator = '.';
-    engine.SpeedButton5Click();
+    engine.selectShape(Shape::Q5);
     EXPECT_EQ(view.frequency, "23.040 Гц");
     EXPECT_EQ(view.period, "43.403 мс");
     EXPECT_EQ(state.PeriodBits, 5);
 }
 
 TEST_F(BitRate, PickersChangeNoOutput) {
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     port.calls.clear();
     regs.clearAccessLog();
     pickDigits({0, 0, 5, 0, 0});
-    engine.SpeedButton3Click();
+    engine.selectShape(Shape::Q3);
     EXPECT_TRUE(port.calls.empty());
     EXPECT_TRUE(regs.accessLog().empty());
 }

@@ -31,7 +31,7 @@ struct GeneratorFixture : ::testing::Test {
 
     GeneratorFixture() {
         state.PortNumber = 2;
-        engine.FormCreate();
+        engine.onWindowCreated();
         port.calls.clear();
         regs.clearAccessLog();
     }
@@ -39,7 +39,7 @@ struct GeneratorFixture : ::testing::Test {
     // Sets the pickers and runs their click handler, as a picker move does.
     void pickDigits(std::array<int, 5> digits) {
         view.digits = digits;
-        engine.UpDown1Click();
+        engine.onDivisorPicked();
     }
 };
 

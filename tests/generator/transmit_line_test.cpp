@@ -23,7 +23,7 @@ TEST_F(TransmitLine, CreationStoresTheSquareWaveAndOpensAndClosesThePortOnce) {
     FakeSerialPort freshPort;
     UartAccess freshUart(fresh, regs, {});
     GeneratorEngine created(fresh, freshUart, freshPort, view, {});
-    created.FormCreate();
+    created.onWindowCreated();
     EXPECT_EQ(fresh.Pattern, (std::array<std::uint8_t, 5>{0x55, 0xFF, 0xFD, 0xF5, 0xD5}));
     EXPECT_EQ(fresh.PeriodBits, 2);
     EXPECT_EQ(fresh.PeriodsPerChar, 5);
@@ -40,14 +40,14 @@ TEST_F(TransmitLine, CreationWithAnUnusablePortFailsBeforeClosing) {
     freshPort.openFailure = Failure("EHgCommException", "Error opening comm port");
     UartAccess freshUart(fresh, regs, {});
     GeneratorEngine created(fresh, freshUart, freshPort, view, {});
-    EXPECT_EQ(failureOf([&] { created.FormCreate(); }), "Error opening comm port");
+    EXPECT_EQ(failureOf([&] { created.onWindowCreated(); }), "Error opening comm port");
     EXPECT_EQ(fresh.Divisor, 1000);
     EXPECT_EQ(freshPort.calls, (std::vector<std::string>{"port 2"}));
 }
 
 TEST_F(TransmitLine, SingleTrainProgramsTheUartAndSendsExactlyThePeriods) {
     view.mode = ModeButton::Single;
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     EXPECT_EQ(port.calls, (std::vector<std::string>{"port 2", "open", "send 10"}));
     EXPECT_EQ(state.TxString, std::string(9, '\x55') + '\xD5');
     EXPECT_EQ(regs.accessLog(), (std::vector<Access>{{'w', 0x2FB, 0x80},
@@ -64,12 +64,12 @@ TEST_F(TransmitLine, SingleTrainProgramsTheUartAndSendsExactlyThePeriods) {
 }
 
 TEST_F(TransmitLine, StartTakesShapeDivisorPortAndLevelsOfThatMoment) {
-    engine.SpeedButton3Click();     // "Q = 3"
+    engine.selectShape(Shape::Q3);  // "Q = 3"
     view.digits = {0, 0, 4, 3, 2};  // pickers moved without their click: the start still reads them
     view.high = {true, false};
     view.size = "10";
     state.PortNumber = 4;
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     EXPECT_EQ(state.TxString, bytes({0xDB, 0xDB, 0xFB}));
     EXPECT_EQ(state.Divisor, 432);
     EXPECT_EQ(port.port, 4);
@@ -82,13 +82,13 @@ TEST_F(TransmitLine, StartTakesShapeDivisorPortAndLevelsOfThatMoment) {
 
 TEST_F(TransmitLine, SingleTrainOfZeroHandsOverAnEmptyString) {
     view.size = "0";
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     EXPECT_EQ(port.sent, std::vector<std::string>{""});
 }
 
 TEST_F(TransmitLine, ContinuousRefillsOnEveryTransmitEmpty) {
     view.mode = ModeButton::Continuous;
-    engine.SpeedButton8Click();
+    engine.startContinuous();
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_EQ(port.sent[0], std::string(220, '\x55'));
     port.transmitEmpty();
@@ -115,7 +115,7 @@ TEST_F(TransmitLine, BurstsStretchThePeriodAndSendOnlyOnTicks) {
         view.burst = FakeTimer{};
         port.sent.clear();
         view.mode = ModeButton::Bursts;
-        engine.SpeedButton10Click();
+        engine.startBursts();
         EXPECT_EQ(view.burstPeriod, c.written);
         const std::string interval = c.written;
         EXPECT_EQ(view.burst.log, (std::vector<std::string>{"interval " + interval,
@@ -123,22 +123,22 @@ TEST_F(TransmitLine, BurstsStretchThePeriodAndSendOnlyOnTicks) {
         EXPECT_TRUE(port.sent.empty());
         port.transmitEmpty();  // does nothing in burst mode
         EXPECT_TRUE(port.sent.empty());
-        engine.csHiResTimer1Timer();
+        engine.onBurstTick();
         EXPECT_EQ(port.sent, std::vector<std::string>{state.TxString});
     }
 }
 
 TEST_F(TransmitLine, StopDiscardsTheQueueClosesThePortAndEndsTheBursts) {
-    engine.SpeedButton2Click();  // idle: nothing to do
+    engine.stopOutput1();  // idle: nothing to do
     EXPECT_TRUE(port.calls.empty());
     EXPECT_TRUE(view.burst.log.empty());
 
-    engine.SpeedButton10Click();
-    engine.SpeedButton8Click();  // a start button adds its output to the running bursts
+    engine.startBursts();
+    engine.startContinuous();  // a start button adds its output to the running bursts
     EXPECT_TRUE(view.burst.enabled);
     port.calls.clear();
     view.burst.log.clear();
-    engine.SpeedButton2Click();
+    engine.stopOutput1();
     EXPECT_EQ(port.calls, (std::vector<std::string>{"flush", "close"}));
     EXPECT_EQ(view.burst.log, std::vector<std::string>{"disable"});
 }
@@ -172,9 +172,9 @@ TEST_F(TransmitLine, FailuresAndTheirTexts) {
         port.sent.clear();
         const std::string failure = failureOf([&] {
             if (c.mode == ModeButton::Single)
-                engine.SpeedButton9Click();
+                engine.startSingleTrain();
             else
-                engine.SpeedButton10Click();
+                engine.startBursts();
         });
         EXPECT_EQ(failure, c.failure);
         EXPECT_TRUE(port.sent.empty());
@@ -186,7 +186,7 @@ TEST_F(TransmitLine, AFailedSendLeavesTheModeButtons) {
     port.sendFailure = Failure("EHgCommException", "Output Size larger than OutBufferSize");
     view.mode = ModeButton::Single;
     view.size = "10241";  // 2049 characters
-    EXPECT_EQ(failureOf([&] { engine.SpeedButton9Click(); }),
+    EXPECT_EQ(failureOf([&] { engine.startSingleTrain(); }),
               "Output Size larger than OutBufferSize");
     EXPECT_EQ(state.TxString.size(), 2049u);
     EXPECT_EQ(view.mode, ModeButton::Single);
@@ -196,8 +196,8 @@ TEST_F(TransmitLine, AFailedSendLeavesTheModeButtons) {
 // goes on.
 TEST_F(TransmitLine, FailureDuringTransmitEmptyStopsOutputAndIsReported) {
     view.mode = ModeButton::Continuous;
-    engine.SpeedButton8Click();
-    engine.SpeedButton10Click();  // bursts running alongside
+    engine.startContinuous();
+    engine.startBursts();  // bursts running alongside
     view.mode = ModeButton::Continuous;
     port.sendFailure = Failure("EHgCommException", "write failed");
     port.transmitEmpty();
@@ -209,7 +209,7 @@ TEST_F(TransmitLine, FailureDuringTransmitEmptyStopsOutputAndIsReported) {
     reported.clear();
     port.sendFailure.reset();
     view.mode = ModeButton::Single;
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     port.onFailure(Failure("EHgCommException", "FireOnCommEvent failed on GetCommModemStatus."));
     EXPECT_EQ(reported, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
     EXPECT_FALSE(port.isOpen());

@@ -35,7 +35,7 @@ struct TransmitTimeline : ::testing::Test {
     TransmitTimeline() {
         clock.advanceMs(1000);
         state.PortNumber = 2;
-        engine.FormCreate();
+        engine.onWindowCreated();
     }
     const SimTransmitter& line() { return lines.line(kCom2); }
     // Runs the event loop's share of time until nothing more is due.
@@ -54,7 +54,7 @@ std::int64_t bitsNs(std::int64_t bits, std::int64_t divisor) {
 TEST_F(TransmitTimeline, SingleSquareWaveTrainIs49PeriodsOf17361Microseconds) {
     view.mode = ModeButton::Single;
     const std::int64_t start = clock.nowNs();
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     const std::int64_t end = line().lastBitEndNs();
     EXPECT_NEAR(end - start, bitsNs(10 * 10, 1000), 1);  // ten 10-bit frames
 
@@ -75,7 +75,7 @@ TEST_F(TransmitTimeline, ASingleTrainOfZeroPeriodsIsOverAtOnce) {
     view.mode = ModeButton::Single;
     view.size = "0";
     const std::int64_t start = clock.nowNs();
-    engine.SpeedButton9Click();
+    engine.startSingleTrain();
     EXPECT_EQ(view.mode, ModeButton::Single);
     runUntilIdle();
     EXPECT_EQ(clock.nowNs(), start);
@@ -85,25 +85,17 @@ TEST_F(TransmitTimeline, ASingleTrainOfZeroPeriodsIsOverAtOnce) {
 }
 
 TEST_F(TransmitTimeline, EveryShapesSingleTrainsCarryTheirPeriods) {
-    const struct {
-        Shape shape;
-        void (GeneratorEngine::*click)();
-    } shapes[] = {{Shape::Meander, &GeneratorEngine::SpeedButton1Click},
-                  {Shape::Q3, &GeneratorEngine::SpeedButton3Click},
-                  {Shape::Q4, &GeneratorEngine::SpeedButton4Click},
-                  {Shape::Q5, &GeneratorEngine::SpeedButton5Click},
-                  {Shape::Q6, &GeneratorEngine::SpeedButton7Click},
-                  {Shape::Q3of4, &GeneratorEngine::SpeedButton19Click},
-                  {Shape::Q4of5, &GeneratorEngine::SpeedButton6Click}};
+    const Shape shapes[] = {Shape::Meander, Shape::Q3,    Shape::Q4,   Shape::Q5,
+                            Shape::Q6,      Shape::Q3of4, Shape::Q4of5};
     view.digits = {0, 0, 0, 1, 2};
-    for (const auto& s : shapes) {
-        (engine.*s.click)();
+    for (const Shape shape : shapes) {
+        engine.selectShape(shape);
         for (int n = 1; n <= 12; ++n) {
-            SCOPED_TRACE(std::string(shapeHint(s.shape)) + " n=" + std::to_string(n));
+            SCOPED_TRACE(std::string(shapeHint(shape)) + " n=" + std::to_string(n));
             view.size = std::to_string(n);
             view.mode = ModeButton::Single;
             const std::int64_t start = clock.nowNs();
-            engine.SpeedButton9Click();
+            engine.startSingleTrain();
             runUntilIdle();
             EXPECT_EQ(view.mode, ModeButton::Stop);
             const auto pulses = line().spacePulses(start, clock.nowNs());
@@ -117,7 +109,7 @@ TEST_F(TransmitTimeline, EveryShapesSingleTrainsCarryTheirPeriods) {
 TEST_F(TransmitTimeline, ContinuousRefillsAfterEachTransmitEmpty) {
     view.mode = ModeButton::Continuous;
     const std::int64_t start = clock.nowNs();
-    engine.SpeedButton8Click();
+    engine.startContinuous();
     const std::int64_t refill = bitsNs(220 * 10, 1000);
     for (int i = 1; i <= 3; ++i) {
         scheduler.advanceTo(*scheduler.nextDueNs());
@@ -128,10 +120,10 @@ TEST_F(TransmitTimeline, ContinuousRefillsAfterEachTransmitEmpty) {
 
 TEST_F(TransmitTimeline, StopDiscardsWhatIsQueued) {
     view.mode = ModeButton::Continuous;
-    engine.SpeedButton8Click();
+    engine.startContinuous();
     scheduler.advanceMs(100);
     view.mode = ModeButton::Stop;
-    engine.SpeedButton2Click();
+    engine.stopOutput1();
     const std::int64_t stopped = clock.nowNs();
     EXPECT_FALSE(comm.isOpen());
     EXPECT_EQ(line().lastBitEndNs(), stopped);
@@ -141,11 +133,11 @@ TEST_F(TransmitTimeline, StopDiscardsWhatIsQueued) {
 
 TEST_F(TransmitTimeline, BurstsGoOutEveryLengthenedPeriod) {
     view.mode = ModeButton::Bursts;
-    engine.SpeedButton10Click();
+    engine.startBursts();
     EXPECT_EQ(view.burstPeriod, "852");
     const std::int64_t start = clock.nowNs();
     EXPECT_EQ(line().countSpacePulses(start, start + 852'000'000), 0u);
-    engine.csHiResTimer1Timer();
+    engine.onBurstTick();
     const auto pulses = line().spacePulses(start, start + 852'000'000);
     EXPECT_EQ(pulses.size(), 49u);
 }
@@ -154,10 +146,10 @@ TEST_F(TransmitTimeline, ATrainOverTheOutputBufferIsRefusedAndNothingIsSent) {
     view.mode = ModeButton::Single;
     view.size = "10241";
     const std::int64_t start = clock.nowNs();
-    EXPECT_EQ(failureOf([&] { engine.SpeedButton9Click(); }),
+    EXPECT_EQ(failureOf([&] { engine.startSingleTrain(); }),
               "Output Size larger than OutBufferSize");
     EXPECT_EQ(line().countSpacePulses(start, start + 10'000'000'000), 0u);
     EXPECT_EQ(view.mode, ModeButton::Single);
     view.size = "10240";
-    EXPECT_EQ(failureOf([&] { engine.SpeedButton9Click(); }), "");
+    EXPECT_EQ(failureOf([&] { engine.startSingleTrain(); }), "");
 }

@@ -105,8 +105,8 @@ struct Generator {
               failures += std::string(failures.empty() ? "" : "|") + e.what();
           }) {
         state.PortNumber = static_cast<std::uint16_t>(port);
-        view.burstTick = [this] { engine.csHiResTimer1Timer(); };
-        engine.FormCreate();
+        view.burstTick = [this] { engine.onBurstTick(); };
+        engine.onWindowCreated();
     }
 
     // Runs the event loop until done() or the time is up; false on time-out.
@@ -128,7 +128,7 @@ struct Generator {
             Step step("stop_" + backend + "_com" + std::to_string(state.PortNumber));
             step.putHex("mcr_before", inb(modemControl));
             view.mode = ModeButton::Stop;
-            engine.SpeedButton2Click();
+            engine.stopOutput1();
             step.putHex("mcr_after", inb(modemControl));
             step.put("open_after_stop", comm->isOpen() ? 1 : 0);
             step.put("failures", failures.empty() ? "-" : failures);
@@ -150,8 +150,8 @@ struct Generator {
     // The "1" (or "0") buttons of outputs 2 and 3 pressed.
     void setOutputs(bool high) {
         view.outputsHigh = high;
-        engine.SpeedButton13Click();
-        engine.SpeedButton14Click();
+        engine.setLevel(HandshakeOutput::Output2);
+        engine.setLevel(HandshakeOutput::Output3);
     }
 
     const PortDevices& devices;
@@ -196,14 +196,14 @@ const Train kTrains[] = {
 
 void singleTrain(Generator& g, const Train& t, const std::string& stepName) {
     Step step(stepName);
-    g.engine.ShapeClick(t.shape);
+    g.engine.selectShape(t.shape);
     g.view.digits = t.digits;
     g.view.size = t.size;
     g.view.mode = ModeButton::Single;
     const int events = g.counting.events;
     bool started = true;
     try {
-        g.engine.SpeedButton9Click();
+        g.engine.startSingleTrain();
     } catch (const std::exception& e) {
         step.put("failure", e.what());
         started = false;
@@ -230,7 +230,7 @@ void checkUntouchedDriverStart(UartRegisters& registers, ThgComm& comm,
     Generator g(2, registers, comm, devices);
     singleTrain(g, kTrains[0], "single_untouched");
     g.view.mode = ModeButton::Stop;
-    g.engine.SpeedButton2Click();
+    g.engine.stopOutput1();
 }
 
 void checkTrainAgainAfterStop(const char* backend, UartRegisters& registers, ThgComm& comm,
@@ -241,7 +241,7 @@ void checkTrainAgainAfterStop(const char* backend, UartRegisters& registers, Thg
     g.stop(backend);
     singleTrain(g, kTrains[0], prefix + "second");
     g.view.mode = ModeButton::Stop;
-    g.engine.SpeedButton2Click();
+    g.engine.stopOutput1();
 }
 
 void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& comm,
@@ -253,7 +253,7 @@ void checkContinuous(const char* backend, UartRegisters& registers, ThgComm& com
         g.view.digits = {0, 0, 0, 1, 2};
         g.view.mode = ModeButton::Continuous;
         try {
-            g.engine.SpeedButton8Click();
+            g.engine.startContinuous();
         } catch (const std::exception& e) {
             step.put("failure", e.what());
         }
@@ -272,7 +272,7 @@ void checkBursts(const char* backend, UartRegisters& registers, ThgComm& comm,
         Step step(std::string("bursts_") + backend);
         g.view.mode = ModeButton::Bursts;
         try {
-            g.engine.SpeedButton10Click();
+            g.engine.startBursts();
         } catch (const std::exception& e) {
             step.put("failure", e.what());
         }
