@@ -28,13 +28,14 @@ std::size_t EdgeCapture::poll() {
     if (!running_) return 0;
     events_.clear();
     source_->takeLineEvents(events_);
-    for (const LineEvent& e : events_) add(e);
-    if (sweepBegun_) noteResolution();
+    if (events_.empty()) return 0;
+    const LineEventStatus status = source_->lineEventStatus();  // once for all of them
+    for (const LineEvent& e : events_) add(e, status);
+    if (sweepBegun_) noteResolution(status);
     return events_.size();
 }
 
-void EdgeCapture::noteResolution() {
-    const LineEventStatus status = source_->lineEventStatus();
+void EdgeCapture::noteResolution(const LineEventStatus& status) {
     if (status.resolutionNs == settings_.resolutionNs &&
         status.resolutionText == settings_.resolutionNote)
         return;
@@ -43,10 +44,9 @@ void EdgeCapture::noteResolution() {
     record_.amendNewestSweep(settings_);
 }
 
-void EdgeCapture::add(const LineEvent& event) {
+void EdgeCapture::add(const LineEvent& event, const LineEventStatus& status) {
     if (!sweepBegun_) {
         // Begun with the first event, when the backend has measured how exactly it times them.
-        const LineEventStatus status = source_->lineEventStatus();
         SweepSettings& s = settings_;
         s = {};
         s.kind = SweepKind::Edges;
@@ -61,8 +61,7 @@ void EdgeCapture::add(const LineEvent& event) {
     }
     const LineLook look{event.lines,
                         event.countsKnown ? std::optional<LineCounts>(event.counts) : std::nullopt};
-    const std::uint8_t flags =
-        last_ ? hiddenChanges(*last_, look, source_->lineEventStatus().riTrailingEdgesOnly) : 0;
+    const std::uint8_t flags = last_ ? hiddenChanges(*last_, look, status.riTrailingEdgesOnly) : 0;
     // Times never run backwards in a record, even where two threads' clocks disagree.
     std::int64_t time = event.timeNs;
     if (!record_.empty() && time < record_.at(record_.endSample() - 1).timeNs)
@@ -75,8 +74,8 @@ void EdgeCapture::stop() {
     if (!running_) return;
     source_->stopLineEvents();
     poll();
-    if (sweepBegun_) noteResolution();
     final_ = source_->lineEventStatus();
+    if (sweepBegun_) noteResolution(final_);
     running_ = false;
     if (sweepBegun_ && last_) {
         // The last levels held until now: the capture's length shows.

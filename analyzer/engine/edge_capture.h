@@ -45,9 +45,9 @@ class EdgeCapture {
     std::uint64_t lost() const { return status().overflowed; }
 
   private:
-    void add(const LineEvent& event);
+    void add(const LineEvent& event, const LineEventStatus& status);
     // The sweep states the resolution the backend gives now.
-    void noteResolution();
+    void noteResolution(const LineEventStatus& status);
 
     UartRegisters& registers_;
     CaptureRecord& record_;
