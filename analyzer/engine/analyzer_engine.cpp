@@ -40,7 +40,7 @@ AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, Analyze
                                const Clock& clock)
     : state_(state), uart_(uart), view_(view), clock_(clock) {}
 
-void AnalyzerEngine::AppendSample(std::uint8_t status) {
+void AnalyzerEngine::appendSample(std::uint8_t status) {
     for (std::size_t i = 0; i < traces_.size(); ++i)
         traces_[i].append((status & kInputMasks[i]) != 0);
     // A sweep's first sample has no interval before it in the sweep to mark.
@@ -75,26 +75,26 @@ TickPace AnalyzerEngine::tickPace() const {
     return TickPace::OnTime;
 }
 
-void AnalyzerEngine::EmptyTraces() {
+void AnalyzerEngine::emptyTraces() {
     for (Trace& t : traces_) t.clear();
     sweepOpen_ = false;
     view_.tracesChanged();
 }
 
-void AnalyzerEngine::ClearTraces() {
-    EmptyTraces();
+void AnalyzerEngine::clearTraces() {
+    emptyTraces();
     state_.SampleCounter = 1;
 }
 
-void AnalyzerEngine::RefreshTimebase() {
+void AnalyzerEngine::refreshTimebase() {
     view_.setStatusPanel(0, "Такт = " + view_.clockPeriodText() + " мс");
     view_.setStatusPanel(1, "Длина = " + view_.analysisPeriodText() + " мс");
     state_.SampleLimit = toU16(textToInt(view_.clockCountText()));
 }
 
 void AnalyzerEngine::startRun() {
-    ClearTraces();
-    RefreshTimebase();
+    clearTraces();
+    refreshTimebase();
     if (!view_.triggerOn()) return;
     state_.Capturing = false;
     const TriggerSource source = view_.triggerSource();
@@ -140,7 +140,7 @@ bool AnalyzerEngine::advanceCounter() {
     return true;
 }
 
-void AnalyzerEngine::csHiResTimer1Timer() {
+void AnalyzerEngine::onSamplingTick() {
     readTimeNs_ = clock_.nowNs();
     state_.LastStatus = readStatus();
     if (view_.lampsOn()) {
@@ -159,26 +159,26 @@ void AnalyzerEngine::csHiResTimer1Timer() {
 
 void AnalyzerEngine::applyTimebase() {
     view_.setSamplingPeriod(checkedClockPeriod(view_.clockPeriodText()));
-    ClearTraces();
-    RefreshTimebase();
+    clearTraces();
+    refreshTimebase();
     state_.TimebasePending = 0;
 }
 
 void AnalyzerEngine::freeRunTick() {
     if (view_.runButtonDown() == RunButton::Stop || view_.triggerOn()) return;
-    AppendSample(state_.LastStatus);
+    appendSample(state_.LastStatus);
     if (!advanceCounter()) return;
     state_.SampleCounter = 1;
     if (view_.runButtonDown() == RunButton::Single)
         view_.pressStop();
     else if (view_.runButtonDown() == RunButton::Continuous)
-        EmptyTraces();
+        emptyTraces();
 }
 
 void AnalyzerEngine::triggeredTick() {
     if (view_.runButtonDown() == RunButton::Stop || !view_.triggerOn()) return;
     if (state_.Capturing) {
-        AppendSample(state_.LastStatus);
+        appendSample(state_.LastStatus);
         if (!advanceCounter()) return;
         state_.Capturing = false;
         state_.PrevTriggerLevel = triggerLevel();
@@ -196,9 +196,9 @@ void AnalyzerEngine::triggeredTick() {
     // The edge sample opens the capture without advancing the counter; PrevTriggerLevel keeps
     // its pre-edge value until the capture ends.
     state_.Capturing = true;
-    ClearTraces();
+    clearTraces();
     triggerSampleNext_ = true;
-    AppendSample(state_.LastStatus);
+    appendSample(state_.LastStatus);
 }
 
 }  // namespace kv

@@ -48,17 +48,12 @@ class AnalyzerEngine {
     AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
                    const Clock& clock);
 
-    // "Однократно" and "Непрерывно" clicks; the run group's down button selects the mode.
-    void SpeedButton1Click() { startRun(); }
-    void SpeedButton2Click() { startRun(); }
+    // "Однократно" or "Непрерывно": the run group's down button selects the mode.
+    void startRun();
     // The sampling timer's tick.
-    void csHiResTimer1Timer();
-
-    void AppendSample(std::uint8_t status);
-    void ClearTraces();
-    void RefreshTimebase();
+    void onSamplingTick();
     // Creation of the main window: traces emptied, SampleCounter untouched.
-    void EmptyTraces();
+    void emptyTraces();
 
     const std::array<Trace, 4>& traces() const { return traces_; }
     CaptureRecord& record() { return record_; }
@@ -69,7 +64,9 @@ class AnalyzerEngine {
     // handshake outputs as held in the modem control shadow. Chosen at a triggered run start.
     enum class LevelSource { StatusBit, Output2, Output3 };
 
-    void startRun();
+    void appendSample(std::uint8_t status);
+    void clearTraces();
+    void refreshTimebase();
     void applyTimebase();
     void freeRunTick();
     void triggeredTick();

@@ -448,20 +448,20 @@ QString TForm1::statusPanelText(int panel) const {
 
 void TForm1::FormCreate() {
     state_.PortNumber = 2;
-    engine_.EmptyTraces();
+    engine_.emptyTraces();
 }
 
 void TForm1::csHiResTimer1Timer() {
     // The rows compare what they show with the traces once the tick is over, also when it
     // fails: a sample appended and emptied again in one tick repaints nothing.
     const HeldRepaints held(traceRows());
-    engine_.csHiResTimer1Timer();
+    engine_.onSamplingTick();
 }
 void TForm1::SpeedButton1Click() {
-    engine_.SpeedButton1Click();
+    engine_.startRun();
 }
 void TForm1::SpeedButton2Click() {
-    engine_.SpeedButton2Click();
+    engine_.startRun();
 }
 
 void TForm1::CheckBox1Click() {

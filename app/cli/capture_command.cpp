@@ -215,9 +215,9 @@ class CaptureRun {
         view_.timer.setOnTimer([this] { tick(); });
         s_.onInterrupt = [this] { stop(); };
         // The run starts once the event loop runs, so the first tick is not held up by start-up.
-        QTimer::singleShot(0, &progress_, [this, oneSweep] {
-            s_.run([this, oneSweep] {
-                oneSweep ? engine_.SpeedButton1Click() : engine_.SpeedButton2Click();
+        QTimer::singleShot(0, &progress_, [this] {
+            s_.run([this] {
+                engine_.startRun();
                 view_.timer.setEnabled(true);
             });
         });
@@ -231,7 +231,7 @@ class CaptureRun {
 
   private:
     void tick() {
-        engine_.csHiResTimer1Timer();
+        engine_.onSamplingTick();
         if (view_.run == RunButton::Continuous &&
             engine_.record().size() >= static_cast<std::size_t>(r_.samples))
             stop();

@@ -52,10 +52,10 @@ struct Rig {
     // Starts a fresh run, ticks untimed until the traces are a batch short of `length`, then
     // times one batch; the cost of one tick in ns.
     double timedBatch(std::size_t length) {
-        engine.SpeedButton2Click();
-        while (engine.traces()[0].size() + kBatch < length) engine.csHiResTimer1Timer();
+        engine.startRun();
+        while (engine.traces()[0].size() + kBatch < length) engine.onSamplingTick();
         const auto t0 = Clock::now();
-        for (int i = 0; i < kBatch; ++i) engine.csHiResTimer1Timer();
+        for (int i = 0; i < kBatch; ++i) engine.onSamplingTick();
         const auto t1 = Clock::now();
         return std::chrono::duration<double, std::nano>(t1 - t0).count() / kBatch;
     }

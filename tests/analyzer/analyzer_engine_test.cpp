@@ -64,7 +64,7 @@ TEST_F(EngineTest, LampsSwitchedOffAreLeftAlone) {
 TEST_F(EngineTest, TraceTextAndLevelsFollowEachInputsBit) {
     view.run = RunButton::Continuous;
     view.clockCount = "10";
-    engine.SpeedButton2Click();
+    engine.startRun();
     for (std::uint8_t s : {std::uint8_t(kDcd), std::uint8_t(kDsr | kRi), std::uint8_t(0xF0)}) {
         setInputs(s);
         tick();
@@ -263,7 +263,7 @@ TEST_F(EngineTest, RunStartAndTimebaseFailures) {
         view.clockCount = c.count;
         view.trigger = true;
         state.Capturing = true;
-        expectFailure([&] { engine.SpeedButton1Click(); }, c.message, c.kind);
+        expectFailure([&] { engine.startRun(); }, c.message, c.kind);
         // What ran before the failure stays done; the trigger set-up after it never runs.
         EXPECT_EQ(view.panels[0], "Такт = 30 мс");
         EXPECT_EQ(samples(), 0u);

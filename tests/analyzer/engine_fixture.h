@@ -32,7 +32,7 @@ struct EngineTest : ::testing::Test {
     void setInputs(std::uint8_t status) { lines.setInputLines(state.UartBase, status); }
     std::uint8_t lastLevels() const { return state.LastStatus & 0xF0; }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) engine.csHiResTimer1Timer();
+        for (int i = 0; i < n; ++i) engine.onSamplingTick();
     }
     // Samples held by the traces; all four always hold the same number.
     std::size_t samples() const {
@@ -44,10 +44,7 @@ struct EngineTest : ::testing::Test {
         view.run = mode;
         view.trigger = trigger;
         view.clockCount = std::to_string(limit);
-        if (mode == RunButton::Single)
-            engine.SpeedButton1Click();
-        else
-            engine.SpeedButton2Click();
+        engine.startRun();
     }
 };
 

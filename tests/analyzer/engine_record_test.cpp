@@ -242,7 +242,7 @@ TEST(EngineGlitchMarks, AChangeBitWithEqualLevelsIsAMarkWithoutCounters) {
     registers.reads = {0, kDsr, kDsr | 0x02, kDsr | kCts | 0x01, kDsr | kCts | 0x04, 0x02};
     view.run = RunButton::Continuous;
     view.clockCount = "100";
-    engine.SpeedButton2Click();
-    for (int i = 0; i < 6; ++i) engine.csHiResTimer1Timer();
+    engine.startRun();
+    for (int i = 0; i < 6; ++i) engine.onSamplingTick();
     EXPECT_EQ(flagsOf(engine.record()), (std::vector<std::uint8_t>{0, 0, 0x02, 0, 0x08, 0}));
 }

@@ -44,8 +44,8 @@ std::string sampleInputs(InstrumentState& state, UartAccess& uart) {
     OneSampleView view;
     const SteadyClock clock;
     AnalyzerEngine engine(state, uart, view, clock);
-    engine.SpeedButton1Click();
-    engine.csHiResTimer1Timer();
+    engine.startRun();
+    engine.onSamplingTick();
     std::string shown;
     for (const Trace& t : engine.traces())
         shown += t.size() != 1 ? "?" : t.text() == kTraceHigh ? "1" : "0";
