@@ -85,6 +85,11 @@ std::optional<AchievedRate> SerialDriverBackend::achievedRate(std::uint16_t base
 void SerialDriverBackend::portChosen(std::uint16_t base) {
     const int port = PortDevices::portForBase(base);
     if (port != 0) ports_[port - 1].lost.reset();
+    // A watch of another port ends: the instrument works on this one now.
+    if (port != 0 && watcher_ && !watcher_->finished() && watchedIndex_ != port - 1)
+        watcher_->endWith("Выбран порт COM" + std::to_string(port) + ": события входов " +
+                          portText(watchedIndex_, devices_.devicePath(watchedIndex_ + 1)) +
+                          " прекращены");
 }
 
 void SerialDriverBackend::keepModemLinesOnClose() {
@@ -273,7 +278,7 @@ void SerialDriverBackend::stopLineEvents() {
 std::size_t SerialDriverBackend::takeLineEvents(std::vector<LineEvent>& out) {
     if (!watcher_) return 0;
     // What the watcher found out about the device joins the backend's remarks, once each.
-    for (const std::string& remark : watcher_->status().remarks)
+    for (const std::string& remark : watcher_->deviceRemarks())
         if (std::find(notes_.begin(), notes_.end(), remark) == notes_.end())
             notes_.push_back(remark);
     return watcher_->take(out);

@@ -60,9 +60,22 @@ void SerialLineWatcher::stop() {
     if (status_.mode != LineEventMode::Ended) status_.mode = LineEventMode::Off;
 }
 
+void SerialLineWatcher::endWith(std::string reason) {
+    stop();
+    std::lock_guard lock(mutex_);
+    endReason_ = std::move(reason);
+    status_.mode = LineEventMode::Ended;
+}
+
+std::vector<std::string> SerialLineWatcher::deviceRemarks() const {
+    std::lock_guard lock(mutex_);
+    return status_.remarks;
+}
+
 LineEventStatus SerialLineWatcher::status() const {
     std::lock_guard lock(mutex_);
     LineEventStatus s = status_;
+    if (!endReason_.empty()) s.remarks.push_back(endReason_);
     s.delivered = queue_.delivered();
     s.overflowed = queue_.overflowed();
     return s;

@@ -41,8 +41,12 @@ class SerialLineWatcher {
 
     // Ends the thread (it is woken out of its wait) and waits for it. Events stay to be taken.
     void stop();
+    // Stops, and the watch counts as ended for the reason given (a remark).
+    void endWith(std::string reason);
     std::size_t take(std::vector<LineEvent>& out) { return queue_.takeAll(out); }
     LineEventStatus status() const;
+    // The remarks about the device itself (not why the watch ended).
+    std::vector<std::string> deviceRemarks() const;
     // True once the thread has nothing more to do (stopped, or the device went away).
     bool finished() const { return finished_.load(std::memory_order_acquire); }
 
@@ -72,6 +76,7 @@ class SerialLineWatcher {
     mutable std::mutex mutex_;  // guards status_; taken only when something changes
     std::condition_variable wake_;
     LineEventStatus status_;
+    std::string endReason_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::thread thread_;

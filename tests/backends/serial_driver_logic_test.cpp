@@ -499,3 +499,15 @@ TEST_F(SerialDriverTest, AUsbAdaptersLatencyTimerIsStatedWithTheWayToLowerIt) {
     EXPECT_FALSE(status.riTrailingEdgesOnly);
     ASSERT_TRUE(waitFor([&] { return adapter.lineEventStatus().resolutionNs >= 16'000'000; }));
 }
+
+TEST_F(SerialDriverTest, ChoosingAnotherPortEndsTheWatchAndSaysWhy) {
+    backend->startLineEvents(kCom2);
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return dev.waits > 0; }); }));
+    backend->portChosen(kCom2);  // the same port: the watch goes on
+    EXPECT_EQ(backend->lineEventStatus().mode, LineEventMode::Interrupts);
+    backend->portChosen(0x3E8);
+    const LineEventStatus status = backend->lineEventStatus();
+    EXPECT_EQ(status.mode, LineEventMode::Ended);
+    EXPECT_TRUE(
+        hasRemark(status, "Выбран порт COM3: события входов COM2 (" + com2 + ") прекращены"));
+}
