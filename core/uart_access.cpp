@@ -5,7 +5,7 @@ namespace kv {
 UartAccess::UartAccess(InstrumentState& state, UartRegisters& registers, MessageBoxFn messageBox)
     : state_(state), registers_(registers), messageBox_(std::move(messageBox)) {}
 
-void UartAccess::DeriveUartBase() {
+void UartAccess::deriveUartBase() {
     if (state_.PortNumber < 1 || state_.PortNumber > UartPortTable.size()) {
         if (messageBox_) messageBox_("Недопустимый номер порта", "Bug!");
         return;
@@ -13,12 +13,12 @@ void UartAccess::DeriveUartBase() {
     state_.UartBase = UartPortTable[state_.PortNumber - 1];
 }
 
-std::uint8_t UartAccess::ReadModemStatus() {
+std::uint8_t UartAccess::readModemStatus() {
     return registers_.readRegister(
         static_cast<std::uint16_t>(state_.UartBase + uart::kModemStatus));
 }
 
-void UartAccess::WriteModemControl(bool output2High, bool output3High) {
+void UartAccess::writeModemControl(bool output2High, bool output3High) {
     std::uint8_t mcr = uart::kMcrOut2;
     if (output2High) mcr |= uart::kMcrDtr;
     if (output3High) mcr |= uart::kMcrRts;
@@ -27,13 +27,13 @@ void UartAccess::WriteModemControl(bool output2High, bool output3High) {
                              mcr);
 }
 
-void UartAccess::ToggleModemControl(std::uint8_t mask) {
+void UartAccess::toggleModemControl(std::uint8_t mask) {
     state_.ModemControl ^= mask;
     registers_.writeRegister(static_cast<std::uint16_t>(state_.UartBase + uart::kModemControl),
                              state_.ModemControl);
 }
 
-void UartAccess::ProgramLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
+void UartAccess::programLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
     const std::uint16_t base = state_.UartBase;
     registers_.writeRegister(static_cast<std::uint16_t>(base + uart::kLineControl),
                              uart::kLcrDivisorLatch);

@@ -24,13 +24,13 @@ class UartAccess {
 
     // UartBase := UartPortTable[PortNumber]; an invalid port number shows the "Bug!" box and
     // leaves UartBase as it was.
-    void DeriveUartBase();
-    std::uint8_t ReadModemStatus();
+    void deriveUartBase();
+    std::uint8_t readModemStatus();
     // ModemControl := OUT2 | DTR (output 2 high) | RTS (output 3 high), then written.
-    void WriteModemControl(bool output2High, bool output3High);
+    void writeModemControl(bool output2High, bool output3High);
     // ModemControl ^= mask, then written; never reads the register.
-    void ToggleModemControl(std::uint8_t mask);
-    void ProgramLineFormat(std::uint16_t divisor, std::uint8_t lineControl);
+    void toggleModemControl(std::uint8_t mask);
+    void programLineFormat(std::uint16_t divisor, std::uint8_t lineControl);
 
     UartRegisters& registers() { return registers_; }
     InstrumentState& state() { return state_; }

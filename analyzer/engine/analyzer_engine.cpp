@@ -108,7 +108,7 @@ void AnalyzerEngine::startRun() {
 }
 
 std::uint8_t AnalyzerEngine::readStatus() {
-    const std::uint8_t status = uart_.ReadModemStatus();
+    const std::uint8_t status = uart_.readModemStatus();
     UartRegisters& registers = uart_.registers();
     const LineLook look{status, registers.lastChangeCounts(state_.UartBase)};
     hidden_ = lastLook_

@@ -76,7 +76,7 @@ class AnalyzerEngine {
     bool advanceCounter();
     void beginRecordSweep();
     TickPace tickPace() const;
-    // ReadModemStatus, noting what changed unseen since the read before.
+    // readModemStatus, noting what changed unseen since the read before.
     std::uint8_t readStatus();
 
     InstrumentState& state_;

@@ -473,7 +473,7 @@ void TForm1::ComClick(int portNumber) {
     state_.PortNumber = static_cast<std::uint16_t>(portNumber);
     QAction* const items[] = {Com11, Com12, Com31, Com41};
     items[portNumber - 1]->setChecked(true);
-    uart_.DeriveUartBase();
+    uart_.deriveUartBase();
     // Choosing a port whose device was lost tries it again.
     uart_.registers().portChosen(state_.UartBase);
 }

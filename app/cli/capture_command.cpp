@@ -196,7 +196,7 @@ class CaptureRun {
     void start() {
         const Backend& backend = s_.hardware().backend;
         engine_.record().setBackend({backendKindName(backend.kind), backend.label});
-        s_.uart().DeriveUartBase();
+        s_.uart().deriveUartBase();
         view_.clockText = intToText(r_.clockMs);
         view_.setSamplingPeriod(static_cast<std::int32_t>(r_.clockMs));
         const bool oneSweep = r_.triggerInput || r_.samples <= kLongestSweep;
@@ -317,7 +317,7 @@ class EdgeCaptureRun {
             throw UsageError("Способ доступа «" + backendKindName(backend.kind) +
                              "» не сообщает о событиях линий: запись по фронтам (--edges) "
                              "возможна через driver или sim");
-        s_.uart().DeriveUartBase();
+        s_.uart().deriveUartBase();
         record_.setBackend({backendKindName(backend.kind), backend.label});
         SweepSettings settings;
         settings.port = s_.state().PortNumber;

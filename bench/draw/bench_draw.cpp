@@ -44,7 +44,7 @@ struct Rig {
         form1.csHiResTimer1->setEnabled(false);  // ticks are driven here
         form1.FormCreate();
         state.PortNumber = 2;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
         form2.Edit2->setText(QStringLiteral("65535"));
         for (std::size_t i = 0; i < 4; ++i)
             canvases[i] = QImage(rows()[i]->size(), QImage::Format_RGB32);

@@ -46,7 +46,7 @@ struct Rig {
 
     Rig() {
         state.PortNumber = 2;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
     }
 
     // Starts a fresh run, ticks untimed until the traces are a batch short of `length`, then

@@ -26,14 +26,14 @@ GeneratorEngine::~GeneratorEngine() {
 void GeneratorEngine::onWindowCreated() {
     applyShape(state_, Shape::Meander);
     state_.Divisor = 1000;
-    uart_.DeriveUartBase();
+    uart_.deriveUartBase();
     port_.setCommPort(state_.PortNumber);
     port_.open();
     port_.close();
 }
 
 void GeneratorEngine::onWindowActivated() {
-    uart_.DeriveUartBase();
+    uart_.deriveUartBase();
 }
 
 void GeneratorEngine::selectShape(Shape shape) {
@@ -64,31 +64,31 @@ void GeneratorEngine::showFrequency() {
 }
 
 void GeneratorEngine::configureTransmitter() {
-    uart_.DeriveUartBase();
+    uart_.deriveUartBase();
     port_.setCommPort(state_.PortNumber);
     port_.open();
     state_.Divisor = toU16(digitsValue(pickerDigits()));
-    uart_.ProgramLineFormat(state_.Divisor, state_.LineControl);
+    uart_.programLineFormat(state_.Divisor, state_.LineControl);
     writeLevels();
 }
 
 void GeneratorEngine::startContinuous() {
     configureTransmitter();
-    BuildContinuousTxString(state_);
+    buildContinuousTxString(state_);
     port_.sendString(state_.TxString);
 }
 
 void GeneratorEngine::startSingleTrain() {
     configureTransmitter();
     const std::int32_t n = textToInt(view_.sizeText());
-    BuildTxString(state_, n, TrainKind::Single);
+    buildTxString(state_, n, TrainKind::Single);
     port_.sendString(state_.TxString);
 }
 
 void GeneratorEngine::startBursts() {
     configureTransmitter();
     const std::int32_t n = textToInt(view_.sizeText());
-    BuildTxString(state_, n, TrainKind::Burst);
+    buildTxString(state_, n, TrainKind::Burst);
     const double period = textToFloat(view_.burstPeriodText(), view_.decimalSeparator());
     const double duration = burstDurationMs(n, state_.Divisor, state_.PeriodBits);
     // A burst that does not fit in its period stretches the period to just past it.
@@ -148,7 +148,7 @@ void GeneratorEngine::stopAfterEventFailure(const std::exception& failure) {
 }
 
 void GeneratorEngine::writeLevels() {
-    uart_.WriteModemControl(view_.levelHighDown(HandshakeOutput::Output2),
+    uart_.writeModemControl(view_.levelHighDown(HandshakeOutput::Output2),
                             view_.levelHighDown(HandshakeOutput::Output3));
 }
 
@@ -162,7 +162,7 @@ void GeneratorEngine::startSquareWave(HandshakeOutput output) {
 }
 
 void GeneratorEngine::onSquareWaveTick(HandshakeOutput output) {
-    uart_.ToggleModemControl(output == HandshakeOutput::Output2 ? uart::kMcrDtr : uart::kMcrRts);
+    uart_.toggleModemControl(output == HandshakeOutput::Output2 ? uart::kMcrDtr : uart::kMcrRts);
 }
 
 }  // namespace kv

@@ -5,7 +5,7 @@
 
 namespace kv {
 
-void BuildTxString(InstrumentState& state, std::int32_t n, TrainKind kind) {
+void buildTxString(InstrumentState& state, std::int32_t n, TrainKind kind) {
     if (state.PeriodsPerChar == 0) throw Failure("EDivByZero", "Division by zero");
     const std::int32_t perChar = state.PeriodsPerChar;
     std::int32_t whole = n / perChar;
@@ -21,7 +21,7 @@ void BuildTxString(InstrumentState& state, std::int32_t n, TrainKind kind) {
     if (r > 0) state.TxString += static_cast<char>(state.Pattern[r]);
 }
 
-void BuildContinuousTxString(InstrumentState& state) {
+void buildContinuousTxString(InstrumentState& state) {
     state.TxString.assign(kContinuousChars, static_cast<char>(state.Pattern[0]));
 }
 

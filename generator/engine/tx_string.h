@@ -13,10 +13,10 @@ enum class TrainKind { Single, Burst };
 
 // TxString := (n div PeriodsPerChar) copies of Pattern element 1, then the tail element for a
 // remainder r > 0: n periods of the current shape.
-void BuildTxString(InstrumentState& state, std::int32_t n, TrainKind kind);
+void buildTxString(InstrumentState& state, std::int32_t n, TrainKind kind);
 
 // The continuous wave: 220 characters of Pattern element 1.
 inline constexpr int kContinuousChars = 220;
-void BuildContinuousTxString(InstrumentState& state);
+void buildContinuousTxString(InstrumentState& state);
 
 }  // namespace kv

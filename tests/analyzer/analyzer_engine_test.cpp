@@ -199,11 +199,11 @@ TEST_F(EngineTest, TriggerEdgesPerSource) {
 // Through the loopback plug: DTR drives DSR and DCD, RTS drives CTS and RI.
 TEST_F(EngineTest, DefaultSourceWaitsForARisingEdgeOfInput4) {
     lines.setLoopbackPlug(true);
-    uart.WriteModemControl(true, false);
+    uart.writeModemControl(true, false);
     start(RunButton::Single, true, 50);
     tick(10);
     EXPECT_EQ(samples(), 0u);
-    uart.WriteModemControl(false, true);
+    uart.writeModemControl(false, true);
     tick();
     EXPECT_EQ(samples(), 1u);
     EXPECT_TRUE(engine.traces()[3].high(0));
@@ -343,10 +343,10 @@ TEST_F(EngineTest, OutputClockSourcesTriggerOnTheGeneratorsLines) {
             tick();
             setInputs(kDsr);  // the kept status bit moves: no effect
             tick();
-            uart.ToggleModemControl(c.other);
+            uart.toggleModemControl(c.other);
             tick();
             EXPECT_EQ(samples(), 0u);
-            uart.ToggleModemControl(c.line);
+            uart.toggleModemControl(c.line);
             tick();
             EXPECT_EQ(samples(), 1u);
             tick(2);
@@ -355,9 +355,9 @@ TEST_F(EngineTest, OutputClockSourcesTriggerOnTheGeneratorsLines) {
             // Re-armed: the line has to go back and change again.
             tick(2);
             EXPECT_EQ(samples(), 3u);
-            uart.ToggleModemControl(c.line);
+            uart.toggleModemControl(c.line);
             tick();
-            uart.ToggleModemControl(c.line);
+            uart.toggleModemControl(c.line);
             tick();
             EXPECT_EQ(samples(), 1u);
         }

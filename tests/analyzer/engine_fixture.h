@@ -26,7 +26,7 @@ struct EngineTest : ::testing::Test {
 
     EngineTest() {
         state.PortNumber = 2;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
         lines.setLoopbackPlug(false);
     }
     void setInputs(std::uint8_t status) { lines.setInputLines(state.UartBase, status); }

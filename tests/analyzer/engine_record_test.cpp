@@ -233,7 +233,7 @@ TEST(EngineGlitchMarks, AChangeBitWithEqualLevelsIsAMarkWithoutCounters) {
     state.PortNumber = 2;
     StatusSequence registers;
     UartAccess uart(state, registers, {});
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     FakeClock clock;
     test::FakeAnalyzerView view;
     AnalyzerEngine engine(state, uart, view, clock);

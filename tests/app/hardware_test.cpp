@@ -41,7 +41,7 @@ struct SimulatedHardware : ::testing::Test {
 
     SimulatedHardware() {
         state.PortNumber = 2;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
         hw->comm->setCommPort(2);
         hw->comm->open();
     }
@@ -53,7 +53,7 @@ struct SimulatedHardware : ::testing::Test {
 
 // At divisor 12 a bit lasts 104.17 µs and an 8N1 frame 1041.7 µs.
 TEST_F(SimulatedHardware, TheLineStatusFollowsTheTransmitLine) {
-    uart.ProgramLineFormat(12, 0x03);
+    uart.programLineFormat(12, 0x03);
     EXPECT_EQ(lineStatus(), 0x60) << "nothing sent yet";
     hw->comm->sendString("\x55\x55\x55");
     struct Moment {
@@ -77,10 +77,10 @@ TEST_F(SimulatedHardware, TheLineStatusFollowsTheTransmitLine) {
 }
 
 TEST_F(SimulatedHardware, ADivisorLoadedWhileBytesWaitRetimesThem) {
-    uart.ProgramLineFormat(12, 0x03);
+    uart.programLineFormat(12, 0x03);
     hw->comm->sendString("\x55\x55\x55");
     clock.advanceNs(us(500));
-    uart.ProgramLineFormat(24, 0x03);  // the first frame ends at the old rate, two follow at half
+    uart.programLineFormat(24, 0x03);  // the first frame ends at the old rate, two follow at half
     clock.advanceNs(us(3200 - 500));
     EXPECT_EQ(lineStatus(), 0x20) << "the last frame began at 3125 µs and lasts 2083 µs";
     clock.advanceNs(us(5210 - 3200));

@@ -80,12 +80,12 @@ TEST_F(DirectIoTest, RegisterOperationsReachTheExactPortsOfEachUart) {
     for (std::uint16_t port : {2, 3, 4}) {
         const std::uint16_t base = UartPortTable[port - 1];
         state.PortNumber = port;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
         io->ops.clear();
-        uart.ProgramLineFormat(1000, 0x03);
-        EXPECT_EQ(uart.ReadModemStatus(), 0xB0);
-        uart.WriteModemControl(true, true);
-        uart.ToggleModemControl(0x01);
+        uart.programLineFormat(1000, 0x03);
+        EXPECT_EQ(uart.readModemStatus(), 0xB0);
+        uart.writeModemControl(true, true);
+        uart.toggleModemControl(0x01);
         EXPECT_EQ(io->ops, (Ops{{'w', std::uint16_t(base + 3), 0x80},
                                 {'w', std::uint16_t(base + 1), 0x03},
                                 {'w', std::uint16_t(base + 0), 0xE8},
@@ -103,10 +103,10 @@ TEST_F(DirectIoTest, KnowsTheFormatEachUartWasProgrammedWith) {
     InstrumentState state;
     UartAccess uart(state, backend, nullptr);
     state.PortNumber = 3;
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     backend.writeRegister(0x3EB, 0x1F);
     EXPECT_EQ(backend.programmedFormat(0x3E8), std::nullopt) << "a frame, but no divisor yet";
-    uart.ProgramLineFormat(60000, 0x03);
+    uart.programLineFormat(60000, 0x03);
     EXPECT_EQ(backend.programmedFormat(0x3E8), (LineFormat{60000, 0x03}));
     backend.writeRegister(0x3EB, 0x2F);  // a new frame at the same divisor
     EXPECT_EQ(backend.programmedFormat(0x3E8), (LineFormat{60000, 0x2F}));

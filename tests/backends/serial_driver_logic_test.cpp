@@ -40,7 +40,7 @@ struct SerialDriverTest : ::testing::Test {
             std::make_unique<SerialDriverBackend>(sys.devices(), ConsoleGuard(sys.sysfs()), io);
         state.PortNumber = 2;
         uart = std::make_unique<UartAccess>(state, *backend, nullptr);
-        uart->DeriveUartBase();
+        uart->deriveUartBase();
     }
     std::vector<std::string> callsAfterOpen() {
         return {dev.calls.begin() + 3, dev.calls.end()};  // open, tcsetattr, TIOCMBIC
@@ -85,8 +85,8 @@ TEST(SerialLineFormat, LineControlValuesBecomeTheFrameAndKeepOtherFlags) {
 TEST_F(SerialDriverTest, OpensOnFirstAccessRawAndLocalWithTheOutputsDropped) {
     EXPECT_TRUE(dev.calls.empty()) << "nothing is opened before the registers are used";
     dev.lines = TIOCM_DTR | TIOCM_RTS;  // as the first open of a tty leaves them
-    uart->ReadModemStatus();
-    uart->ReadModemStatus();
+    uart->readModemStatus();
+    uart->readModemStatus();
     EXPECT_EQ(dev.opens, 1);
     EXPECT_EQ(std::vector<std::string>(dev.calls.begin(), dev.calls.begin() + 3),
               (std::vector<std::string>{"open", "tcsetattr", "TIOCMBIC DTR|RTS"}));
@@ -110,12 +110,12 @@ TEST_F(SerialDriverTest, ReadsTheInputsWithChangeBitsAgainstTheLastRead) {
                  {0, 0x02 | 0x01 | 0x04}};
     for (const auto& s : steps) {
         dev.lines = s.lines;
-        EXPECT_EQ(uart->ReadModemStatus(), s.status) << s.lines;
+        EXPECT_EQ(uart->readModemStatus(), s.status) << s.lines;
     }
 }
 
 TEST_F(SerialDriverTest, EachModemControlWriteIsOneChangeOfTheLinesKeepingTheDriversOwn) {
-    uart->ReadModemStatus();
+    uart->readModemStatus();
     dev.lines = tty::kOut2Line | TIOCM_CTS;  // the driver's interrupt gate, and an input
     dev.calls.clear();
     const struct {
@@ -123,14 +123,14 @@ TEST_F(SerialDriverTest, EachModemControlWriteIsOneChangeOfTheLinesKeepingTheDri
         const char* set;
         int lines;
     } steps[] = {
-        {[&] { uart->WriteModemControl(true, true); }, "TIOCMSET DTR|RTS|OUT2",
+        {[&] { uart->writeModemControl(true, true); }, "TIOCMSET DTR|RTS|OUT2",
          TIOCM_DTR | TIOCM_RTS | tty::kOut2Line},
-        {[&] { uart->WriteModemControl(false, false); }, "TIOCMSET OUT2", tty::kOut2Line},
-        {[&] { uart->WriteModemControl(true, false); }, "TIOCMSET DTR|OUT2",
+        {[&] { uart->writeModemControl(false, false); }, "TIOCMSET OUT2", tty::kOut2Line},
+        {[&] { uart->writeModemControl(true, false); }, "TIOCMSET DTR|OUT2",
          TIOCM_DTR | tty::kOut2Line},
-        {[&] { uart->ToggleModemControl(0x02); }, "TIOCMSET DTR|RTS|OUT2",
+        {[&] { uart->toggleModemControl(0x02); }, "TIOCMSET DTR|RTS|OUT2",
          TIOCM_DTR | TIOCM_RTS | tty::kOut2Line},
-        {[&] { uart->ToggleModemControl(0x01); }, "TIOCMSET RTS|OUT2", TIOCM_RTS | tty::kOut2Line},
+        {[&] { uart->toggleModemControl(0x01); }, "TIOCMSET RTS|OUT2", TIOCM_RTS | tty::kOut2Line},
         {[&] { backend->writeRegister(kCom2 + 4, 0x1C); }, "TIOCMSET OUT2|LOOP",
          tty::kOut2Line | tty::kLoopLine},  // loopback; OUT1 and OUT2 stay the driver's
         {[&] { backend->writeRegister(kCom2 + 4, 0x08); }, "TIOCMSET OUT2", tty::kOut2Line},
@@ -155,7 +155,7 @@ TEST_F(SerialDriverTest, ExactDivisorGoesThroughTheDriversCustomDivisor) {
     info.flags = ASYNC_SKIP_TEST;
     dev.serial = info;
 
-    uart->ProgramLineFormat(1000, 0x1F);
+    uart->programLineFormat(1000, 0x1F);
     EXPECT_EQ(callsAfterOpen(), (std::vector<std::string>{"TIOCSSERIAL 1000", "tcsetattr"}));
     EXPECT_EQ(dev.serial->flags, ASYNC_SKIP_TEST | ASYNC_SPD_CUST);
     EXPECT_EQ(cfgetospeed(&dev.attributes), speed_t{B38400});
@@ -195,7 +195,7 @@ TEST_F(SerialDriverTest, WithoutAnExactCustomDivisorTheNearestRateIsTaken) {
         }
         dev.keepsCustomDivisor = c.keepsCustom;
         dev.calls.clear();
-        uart->ProgramLineFormat(c.divisor, 0x03);
+        uart->programLineFormat(c.divisor, 0x03);
         EXPECT_NE(std::find(dev.calls.begin(), dev.calls.end(), c.call), dev.calls.end())
             << c.divisor << " at " << c.baudBase;
         ASSERT_TRUE(backend->achievedRate(kCom2));
@@ -205,7 +205,7 @@ TEST_F(SerialDriverTest, WithoutAnExactCustomDivisorTheNearestRateIsTaken) {
 }
 
 TEST_F(SerialDriverTest, FrameAloneIsReprogrammedWithoutTouchingTheRate) {
-    uart->ProgramLineFormat(1000, 0x03);
+    uart->programLineFormat(1000, 0x03);
     dev.calls.clear();
     backend->writeRegister(kCom2 + 3, 0x03);  // nothing new
     EXPECT_TRUE(dev.calls.empty());
@@ -218,13 +218,13 @@ TEST_F(SerialDriverTest, FrameAloneIsReprogrammedWithoutTouchingTheRate) {
 TEST_F(SerialDriverTest, KnowsTheFormatTheUartWasProgrammedWithUntilTheDeviceCloses) {
     backend->writeRegister(kCom2 + 3, 0x1F);
     EXPECT_EQ(backend->programmedFormat(kCom2), std::nullopt) << "a frame, but no divisor yet";
-    uart->ProgramLineFormat(60000, 0x03);
+    uart->programLineFormat(60000, 0x03);
     EXPECT_EQ(backend->programmedFormat(kCom2), (LineFormat{60000, 0x03}));
     backend->writeRegister(kCom2 + 3, 0x2F);  // a new frame at the same divisor
     EXPECT_EQ(backend->programmedFormat(kCom2), (LineFormat{60000, 0x2F}));
     EXPECT_EQ(backend->programmedFormat(0x3E8), std::nullopt) << "another UART";
     dev.modemError = EIO;  // the device fails and is closed
-    EXPECT_ANY_THROW(uart->ReadModemStatus());
+    EXPECT_ANY_THROW(uart->readModemStatus());
     EXPECT_EQ(backend->programmedFormat(kCom2), std::nullopt);
 }
 
@@ -234,8 +234,8 @@ TEST_F(SerialDriverTest, DeviceWithoutModemLinesReadsLowAndSaysSoOnce) {
         dev.calls.clear();
         dev.modemError = error;
         dev.lines = TIOCM_CAR;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(uart->ReadModemStatus(), 0);
-        uart->WriteModemControl(true, true);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(uart->readModemStatus(), 0);
+        uart->writeModemControl(true, true);
         EXPECT_EQ(backend->readRegister(kCom2 + 4), 0x0B);
         EXPECT_EQ(dev.calls, (std::vector<std::string>{"open", "tcsetattr", "TIOCMBIC DTR|RTS"}))
             << "no modem call after the first refusal";
@@ -273,19 +273,19 @@ TEST_F(SerialDriverTest, FailuresNameThePortAndTheNextAccessTriesAgain) {
                  {EBUSY, "устройство занято"}};
     for (const auto& c : opens) {
         dev.openError = c.error;
-        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
+        EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }),
                   "Не удалось открыть порт COM2 (" + com2 + "): " + c.reason);
     }
     dev.openError = 0;
-    uart->ReadModemStatus();
+    uart->readModemStatus();
     dev.modemError = EPERM;
-    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }),
+    EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }),
               "Ошибка чтения линий модема порта COM2 (" + com2 +
                   "): нет доступа (нужно членство в группе dialout)");
     EXPECT_EQ(dev.calls.back(), "close");
     EXPECT_FALSE(backend->isOpen(kCom2));
     dev.modemError = 0;
-    uart->ReadModemStatus();
+    uart->readModemStatus();
     EXPECT_EQ(dev.opens, 2);
     EXPECT_TRUE(backend->isOpen(kCom2));
 }
@@ -301,29 +301,29 @@ TEST_F(SerialDriverTest, AVanishedDeviceIsLostUntilItsPortIsChosenAgain) {
         std::function<void()> vanish;
         std::function<void()> access;
     } cases[] = {
-        {"hung up", [&] { dev.hungUp = true; }, [&] { uart->ReadModemStatus(); }},
-        {"EIO on the status", [&] { dev.modemError = EIO; }, [&] { uart->ReadModemStatus(); }},
+        {"hung up", [&] { dev.hungUp = true; }, [&] { uart->readModemStatus(); }},
+        {"EIO on the status", [&] { dev.modemError = EIO; }, [&] { uart->readModemStatus(); }},
         {"ENXIO on the outputs", [&] { dev.modemError = ENXIO; },
-         [&] { uart->WriteModemControl(true, false); }},
+         [&] { uart->writeModemControl(true, false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         dev = {};
-        uart->ReadModemStatus();
+        uart->readModemStatus();
         ASSERT_TRUE(backend->isOpen(kCom2));
         c.vanish();
         EXPECT_EQ(failureOf(c.access), lost);
         EXPECT_EQ(dev.calls.back(), "close");
         dev = {};  // back again, perhaps as another device
-        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), lost);
-        EXPECT_EQ(failureOf([&] { uart->ProgramLineFormat(1000, 0x03); }), lost);
+        EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }), lost);
+        EXPECT_EQ(failureOf([&] { uart->programLineFormat(1000, 0x03); }), lost);
         EXPECT_EQ(dev.opens, 0);
         EXPECT_EQ(backend->description(), "Драйвер: " + com2 + " — связь потеряна");
 
         backend->portChosen(0x3F8);  // another port: still lost
-        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), lost);
+        EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }), lost);
         backend->portChosen(kCom2);
-        EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), "");
+        EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }), "");
         EXPECT_EQ(dev.opens, 1);
         EXPECT_EQ(backend->description(), "Драйвер: " + com2);
     }
@@ -331,11 +331,11 @@ TEST_F(SerialDriverTest, AVanishedDeviceIsLostUntilItsPortIsChosenAgain) {
 
 TEST_F(SerialDriverTest, TheConsoleIsRefusedBeforeAnythingIsOpened) {
     state.PortNumber = 1;
-    uart->DeriveUartBase();
+    uart->deriveUartBase();
     const std::string refusal =
         "Порт COM1 (" + sys.path("dev/ttyS0") + ") — системная консоль; работа с ним запрещена";
-    EXPECT_EQ(failureOf([&] { uart->ReadModemStatus(); }), refusal);
-    EXPECT_EQ(failureOf([&] { uart->ProgramLineFormat(1000, 0x03); }), refusal);
+    EXPECT_EQ(failureOf([&] { uart->readModemStatus(); }), refusal);
+    EXPECT_EQ(failureOf([&] { uart->programLineFormat(1000, 0x03); }), refusal);
     EXPECT_TRUE(io->at(sys.path("dev/ttyS0")).calls.empty());
 }
 
@@ -358,7 +358,7 @@ TEST_F(SerialDriverTest, OtherRegistersAnswerSensiblyAndForeignPortsFloat) {
 
 TEST_F(SerialDriverTest, KeepsTheLinesOnCloseOnlyWhenAsked) {
     dev.attributes.c_cflag |= HUPCL;
-    uart->WriteModemControl(true, true);
+    uart->writeModemControl(true, true);
     EXPECT_TRUE(dev.attributes.c_cflag & HUPCL);  // the driver's default: drop DTR and RTS
 
     backend->keepModemLinesOnClose();  // the open device at once
@@ -369,8 +369,8 @@ TEST_F(SerialDriverTest, KeepsTheLinesOnCloseOnlyWhenAsked) {
     sys.node("ttyS2");
     com3.attributes.c_cflag = HUPCL | CS8;
     state.PortNumber = 3;
-    uart->DeriveUartBase();
-    uart->WriteModemControl(false, true);  // and a device opened later
+    uart->deriveUartBase();
+    uart->writeModemControl(false, true);  // and a device opened later
     EXPECT_FALSE(com3.attributes.c_cflag & HUPCL);
     EXPECT_TRUE(com3.attributes.c_cflag & CS8);
 }
@@ -467,12 +467,12 @@ TEST_F(SerialDriverTest, ChangingThePortOrQuittingEndsAWatcherBlockedInItsWait) 
 }
 
 TEST_F(SerialDriverTest, EachStatusReadSetsTheChangeBitOfACountedChangeItDidNotSee) {
-    uart->ReadModemStatus();
+    uart->readModemStatus();
     io->changeInputs(com2, TIOCM_DSR);
     io->changeInputs(com2, 0);  // a DSR pulse between two reads
-    EXPECT_EQ(uart->ReadModemStatus(), uart::kMsrDeltaDsr);
+    EXPECT_EQ(uart->readModemStatus(), uart::kMsrDeltaDsr);
     EXPECT_EQ(backend->lastChangeCounts(kCom2), (LineCounts{0, 2, 0, 0}));
-    EXPECT_EQ(uart->ReadModemStatus(), 0);
+    EXPECT_EQ(uart->readModemStatus(), 0);
 }
 
 TEST_F(SerialDriverTest, AUsbAdaptersLatencyTimerIsStatedWithTheWayToLowerIt) {

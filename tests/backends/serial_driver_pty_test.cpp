@@ -66,11 +66,11 @@ TEST_F(SerialDriverPtyTest, OpensConfiguresAndRefusesModemLinesGracefully) {
     InstrumentState state;
     state.PortNumber = 2;
     UartAccess uart(state, backend, nullptr);
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
 
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(uart.ReadModemStatus(), 0);
-    uart.WriteModemControl(true, true);
-    uart.ToggleModemControl(0x02);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(uart.readModemStatus(), 0);
+    uart.writeModemControl(true, true);
+    uart.toggleModemControl(0x02);
     EXPECT_EQ(backend.notes().size(), 1u) << "a pty has no modem lines, and it is said once";
 
     // The backend's descriptor, besides the test's own slave descriptor.
@@ -81,7 +81,7 @@ TEST_F(SerialDriverPtyTest, OpensConfiguresAndRefusesModemLinesGracefully) {
     EXPECT_TRUE(ours & O_NONBLOCK);
 
     // A pty keeps 8 data bits and no parity whatever it is told; the rest of the frame stays.
-    uart.ProgramLineFormat(1000, 0x2F);
+    uart.programLineFormat(1000, 0x2F);
     termios t{};
     ASSERT_EQ(::tcgetattr(slave, &t), 0);
     EXPECT_EQ(t.c_cflag & (CSTOPB | PARODD | CMSPAR), tcflag_t{CSTOPB | PARODD | CMSPAR});
@@ -91,7 +91,7 @@ TEST_F(SerialDriverPtyTest, OpensConfiguresAndRefusesModemLinesGracefully) {
     EXPECT_EQ(backend.achievedRate(0x2F8)->text, "115200/1000 ≈ 115 бит/с")
         << "a pty has no custom divisor; the driver took the nearest rate";
 
-    uart.ProgramLineFormat(12, 0x03);
+    uart.programLineFormat(12, 0x03);
     EXPECT_EQ(backend.achievedRate(0x2F8)->text, "115200/12 = 9600 бит/с (точно)");
     ASSERT_EQ(::tcgetattr(slave, &t), 0);
     EXPECT_EQ(t.c_cflag & (CSTOPB | PARODD | CMSPAR), tcflag_t{0});
@@ -128,8 +128,8 @@ TEST_F(SerialDriverPtyTest, AClosedOtherEndIsNoticedAtTheNextRead) {
     InstrumentState state;
     state.PortNumber = 2;
     UartAccess uart(state, backend, nullptr);
-    uart.DeriveUartBase();
-    EXPECT_EQ(uart.ReadModemStatus(), 0);
+    uart.deriveUartBase();
+    EXPECT_EQ(uart.readModemStatus(), 0);
 
     ::close(master);
     master = -1;
@@ -138,7 +138,7 @@ TEST_F(SerialDriverPtyTest, AClosedOtherEndIsNoticedAtTheNextRead) {
                              "выберите этот порт в меню «Порт»";
     for (int i = 0; i < 2; ++i) {
         try {
-            uart.ReadModemStatus();
+            uart.readModemStatus();
             FAIL() << "the hang-up went unnoticed";
         } catch (const Failure& f) {
             EXPECT_EQ(std::string(f.what()), lost);

@@ -31,8 +31,8 @@ TEST_F(SimulatedUartTest, DivisorLatchTakesOffsetsZeroAndOneOnlyWhileLatchBitIsS
     InstrumentState state;
     state.PortNumber = 2;
     UartAccess access(state, sim, nullptr);
-    access.DeriveUartBase();
-    access.ProgramLineFormat(1000, 0x1F);
+    access.deriveUartBase();
+    access.programLineFormat(1000, 0x1F);
     EXPECT_EQ(sim.divisor(kCom2), 1000);
     EXPECT_EQ(sim.lineControl(kCom2), 0x1F);
 
@@ -164,8 +164,8 @@ TEST_F(SimulatedUartTest, TransmitModelHearsFormatsAndAnswersTheLineStatus) {
     InstrumentState state;
     state.PortNumber = 2;
     UartAccess access(state, sim, nullptr);
-    access.DeriveUartBase();
-    access.ProgramLineFormat(1000, 0x2F);
+    access.deriveUartBase();
+    access.programLineFormat(1000, 0x2F);
     EXPECT_EQ(heard, (std::vector<std::string>{"760 1000 47"})) << "once, when the latch closes";
     EXPECT_EQ(sim.readRegister(kCom2 + 5), 0x20) << "last byte still leaving";
     bits = 0xFF;

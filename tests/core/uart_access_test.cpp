@@ -38,7 +38,7 @@ struct UartAccessTest : ::testing::Test {
                     }};
     void selectPort(std::uint16_t n) {
         state.PortNumber = n;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
     }
 };
 
@@ -51,8 +51,8 @@ TEST_F(UartAccessTest, StatusAndControlGoToTheSelectedPortsRegisters) {
     for (const auto& c : cases) {
         regs.log.clear();
         selectPort(c.port);
-        EXPECT_EQ(uart.ReadModemStatus(), 0xB0);
-        uart.WriteModemControl(false, false);
+        EXPECT_EQ(uart.readModemStatus(), 0xB0);
+        uart.writeModemControl(false, false);
         EXPECT_EQ(regs.log, (std::vector<Access>{{'r', c.status, 0}, {'w', c.control, 0x08}}));
     }
     EXPECT_TRUE(boxes.empty());
@@ -69,7 +69,7 @@ TEST_F(UartAccessTest, InvalidPortNumberShowsTheBugBoxAndKeepsTheBase) {
 
 TEST_F(UartAccessTest, ProgramLineFormatIsFourWritesInOrder) {
     selectPort(1);
-    uart.ProgramLineFormat(1000, 0x03);
+    uart.programLineFormat(1000, 0x03);
     EXPECT_EQ(regs.log,
               (std::vector<Access>{
                   {'w', 0x3FB, 0x80}, {'w', 0x3F9, 0x03}, {'w', 0x3F8, 0xE8}, {'w', 0x3FB, 0x03}}));
@@ -77,12 +77,12 @@ TEST_F(UartAccessTest, ProgramLineFormatIsFourWritesInOrder) {
 
 TEST_F(UartAccessTest, ModemControlLevelsAndToggles) {
     selectPort(2);
-    uart.WriteModemControl(false, false);
-    uart.WriteModemControl(true, false);
-    uart.WriteModemControl(true, true);
+    uart.writeModemControl(false, false);
+    uart.writeModemControl(true, false);
+    uart.writeModemControl(true, true);
     state.ModemControl = 0;
-    uart.ToggleModemControl(0x01);
-    uart.ToggleModemControl(0x01);
+    uart.toggleModemControl(0x01);
+    uart.toggleModemControl(0x01);
     EXPECT_EQ(regs.log, (std::vector<Access>{{'w', 0x2FC, 0x08},
                                              {'w', 0x2FC, 0x09},
                                              {'w', 0x2FC, 0x0B},

@@ -30,7 +30,7 @@ struct PatternPlayback : ::testing::Test {
 
     PatternPlayback() {
         state.PortNumber = 2;
-        uart.DeriveUartBase();
+        uart.deriveUartBase();
         pacing.enabled = false;
         player.setStepListener([this](const PlayedStep& s) { played.push_back(s); });
     }

@@ -59,7 +59,7 @@ TEST(WaveShape, SingleTrainsCarryExactlyTheRequestedPeriods) {
         applyShape(state, shape);
         for (int n = 1; n <= 12; ++n) {
             SCOPED_TRACE(nameOf(shape) + " n=" + std::to_string(n));
-            BuildTxString(state, n, TrainKind::Single);
+            buildTxString(state, n, TrainKind::Single);
             const auto pulses = spacePulses(lineBits(state.TxString, state.LineControl));
             ASSERT_EQ(pulses.size(), static_cast<std::size_t>(n));
             for (int k = 0; k < n; ++k)

@@ -23,14 +23,14 @@ TEST(SimulatedCommFactory, SendsInTheFormatTheUartWasProgrammedWith) {
     InstrumentState state;
     state.PortNumber = 3;
     UartAccess access(state, uart, {});
-    access.DeriveUartBase();
+    access.deriveUartBase();
 
     auto comm = makeSimulatedComm(uart, lines, clock, scheduler);
     int events = 0;
     comm->setOnCommEvent([&] { ++events; });
     comm->setCommPort(3);
     comm->open();
-    access.ProgramLineFormat(1000, 0x1F);  // after the open, as the generator does
+    access.programLineFormat(1000, 0x1F);  // after the open, as the generator does
     comm->sendString("\xDB\xFE");
 
     const SimTransmitter& line = lines.line(0x3E8);

@@ -40,7 +40,7 @@ struct AnalyzerWindows {
         sim.setLoopbackPlug(true);
         form1.setWindows(&form2, &about, &form4, &outputLines);
         kv::guarded([this] { form1.FormCreate(); });
-        uart.DeriveUartBase();  // as the output lines window does when it is created
+        uart.deriveUartBase();  // as the output lines window does when it is created
     }
 
     // The sampling timer's tick, run as the timer runs it.

@@ -87,7 +87,7 @@ void PatternPlayer::playStep() {
     const PatternStep& step = pattern_[next_];
     const std::int64_t planned = plannedNs();
     try {
-        uart_.WriteModemControl(step.dtr, step.rts);
+        uart_.writeModemControl(step.dtr, step.rts);
     } catch (...) {
         // A line that cannot be set ends the pattern: one report, not one per tick.
         stop();

@@ -28,7 +28,7 @@ struct PlayedStep {
 };
 
 // Plays a pattern on DTR and RTS. Each step is one modem control write through
-// WriteModemControl, so both lines change together and OUT2 stays set, as the level buttons
+// writeModemControl, so both lines change together and OUT2 stays set, as the level buttons
 // write them.
 //
 // Timing: the steps are planned on absolute moments from the start (the first step at once,

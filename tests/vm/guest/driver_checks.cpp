@@ -24,7 +24,7 @@ void checkDriverFormats(UartRegisters& registers, int port) {
     InstrumentState state;
     state.PortNumber = static_cast<std::uint16_t>(port);
     UartAccess uart(state, registers, noMessageBox);
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     // The generator's frames, a divisor the driver's bit rate alone cannot reach and the
     // extremes of the latch.
     const Format formats[] = {{1000, 0x03}, {60000, 0x1F}, {7, 0x2F}, {1, 0x01}, {65535, 0x03}};
@@ -32,7 +32,7 @@ void checkDriverFormats(UartRegisters& registers, int port) {
         Step step("format_driver_com" + std::to_string(port) + "_" + std::to_string(f.divisor));
         step.putHex("lcr", f.lineControl);
         try {
-            uart.ProgramLineFormat(f.divisor, f.lineControl);
+            uart.programLineFormat(f.divisor, f.lineControl);
         } catch (const std::exception& e) {
             step.put("failure", e.what());
         }
@@ -43,16 +43,16 @@ void checkOneChangePerOperation(UartRegisters& registers, int port) {
     InstrumentState state;
     state.PortNumber = static_cast<std::uint16_t>(port);
     UartAccess uart(state, registers, noMessageBox);
-    uart.DeriveUartBase();
-    uart.WriteModemControl(false, false);
+    uart.deriveUartBase();
+    uart.writeModemControl(false, false);
     // Each changes the lines; the first, second and fourth change both at once.
     const std::pair<const char*, std::function<void()>> operations[] = {
-        {"levels_11", [&] { uart.WriteModemControl(true, true); }},
-        {"levels_00", [&] { uart.WriteModemControl(false, false); }},
-        {"levels_10", [&] { uart.WriteModemControl(true, false); }},
-        {"levels_01", [&] { uart.WriteModemControl(false, true); }},
-        {"toggle_dtr", [&] { uart.ToggleModemControl(uart::kMcrDtr); }},
-        {"toggle_rts", [&] { uart.ToggleModemControl(uart::kMcrRts); }},
+        {"levels_11", [&] { uart.writeModemControl(true, true); }},
+        {"levels_00", [&] { uart.writeModemControl(false, false); }},
+        {"levels_10", [&] { uart.writeModemControl(true, false); }},
+        {"levels_01", [&] { uart.writeModemControl(false, true); }},
+        {"toggle_dtr", [&] { uart.toggleModemControl(uart::kMcrDtr); }},
+        {"toggle_rts", [&] { uart.toggleModemControl(uart::kMcrRts); }},
     };
     for (const auto& [name, operation] : operations) {
         Step step("mcr_driver_com" + std::to_string(port) + "_" + name);
@@ -63,19 +63,19 @@ void checkOneChangePerOperation(UartRegisters& registers, int port) {
         }
         step.putHex("shadow", state.ModemControl);
     }
-    uart.WriteModemControl(false, false);
+    uart.writeModemControl(false, false);
 }
 
 void checkConsoleRefused(const char* backend, UartRegisters& registers) {
     InstrumentState state;
     state.PortNumber = 1;
     UartAccess uart(state, registers, noMessageBox);
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     const std::pair<const char*, std::function<void()>> operations[] = {
-        {"status", [&] { uart.ReadModemStatus(); }},
-        {"levels", [&] { uart.WriteModemControl(true, true); }},
-        {"toggle", [&] { uart.ToggleModemControl(uart::kMcrDtr); }},
-        {"format", [&] { uart.ProgramLineFormat(1000, 0x03); }},
+        {"status", [&] { uart.readModemStatus(); }},
+        {"levels", [&] { uart.writeModemControl(true, true); }},
+        {"toggle", [&] { uart.toggleModemControl(uart::kMcrDtr); }},
+        {"format", [&] { uart.programLineFormat(1000, 0x03); }},
     };
     Step step(std::string("console_") + backend);
     for (const auto& [name, operation] : operations) {

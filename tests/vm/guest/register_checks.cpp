@@ -61,29 +61,29 @@ void checkRegisterSequences(const char* backend, UartRegisters& registers, int p
     InstrumentState state;
     state.PortNumber = static_cast<std::uint16_t>(port);
     UartAccess uart(state, registers, noMessageBox);
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     {
         Step step(portName(backend, "format", port));
         step.putHex("base", state.UartBase);
-        uart.ProgramLineFormat(1000, 0x03);
+        uart.programLineFormat(1000, 0x03);
     }
     {
         Step step(portName(backend, "levels", port));
-        uart.WriteModemControl(false, false);
-        uart.WriteModemControl(true, false);
-        uart.WriteModemControl(true, true);
+        uart.writeModemControl(false, false);
+        uart.writeModemControl(true, false);
+        uart.writeModemControl(true, true);
         step.putHex("shadow", state.ModemControl);
     }
     {
         Step step(portName(backend, "toggles", port));
         state.ModemControl = 0;
-        uart.ToggleModemControl(uart::kMcrDtr);
-        uart.ToggleModemControl(uart::kMcrDtr);
+        uart.toggleModemControl(uart::kMcrDtr);
+        uart.toggleModemControl(uart::kMcrDtr);
         step.putHex("shadow", state.ModemControl);
     }
     {
         Step step(portName(backend, "status", port));
-        step.putHex("msr", uart.ReadModemStatus());
+        step.putHex("msr", uart.readModemStatus());
     }
 }
 
@@ -92,7 +92,7 @@ void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port
     InstrumentState state;
     state.PortNumber = static_cast<std::uint16_t>(port);
     UartAccess uart(state, registers, noMessageBox);
-    uart.DeriveUartBase();
+    uart.deriveUartBase();
     const std::uint16_t mcr = state.UartBase + uart::kModemControl;
     const std::array<std::pair<const char*, std::uint8_t>, 6> lines{{
         {"none", 0},
@@ -106,7 +106,7 @@ void checkLoopbackInputs(const char* backend, UartRegisters& registers, int port
     for (const auto& [name, bits] : lines) {
         registers.writeRegister(mcr, uart::kMcrLoop | bits);
         if (ownedLines) ownedLines(mcr, bits & (uart::kMcrOut1 | uart::kMcrOut2));
-        step.putHex(std::string("msr_") + name, uart.ReadModemStatus());
+        step.putHex(std::string("msr_") + name, uart.readModemStatus());
         step.put(std::string("in_") + name, sampleInputs(state, uart));
     }
     registers.writeRegister(mcr, 0);
