@@ -20,7 +20,7 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
         // Direct register access still sends through the driver: only it owns the transmitter.
         hw->devices = options.devices;
         std::function<void(int)> beforeOpen;
-        if (hw->backend.kind == BackendKind::driver) {
+        if (hw->backend.kind == BackendKind::Driver) {
             // The register backend keeps its own handle on each device; it must have it before
             // the component's exclusive open, or a later open of its own would be refused.
             // Reading the modem status is harmless and makes it open the device.

@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     const bool screenshots = commandLine.screenshotDir.has_value();
     if (screenshots) {
         // Pictures are always taken on the simulation, without a display.
-        commandLine.backend.backend = kv::BackendKind::simulated;
-        commandLine.backend.simInputs = kv::SimInputs::demo;
+        commandLine.backend.backend = kv::BackendKind::Simulated;
+        commandLine.backend.simInputs = kv::SimInputs::Demo;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     // would not share it. The GUI toolkit starts threads of its own.
     std::optional<kv::DirectIoAccess> directIo;
     // A binary given cap_sys_rawio keeps nothing it does not use.
-    if (commandLine.backend.backend == kv::BackendKind::direct)
+    if (commandLine.backend.backend == kv::BackendKind::Direct)
         directIo = kv::acquireDirectIo();
     else
         kv::dropAllCapabilities();

@@ -32,7 +32,7 @@ void onSignal(int) {
 CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, int port)
     : state_(instrumentState()) {
     // The port permission must be taken before any thread exists; Qt starts threads of its own.
-    if (options.backend == BackendKind::direct)
+    if (options.backend == BackendKind::Direct)
         directIo_ = acquireDirectIo();
     else
         dropAllCapabilities();

@@ -112,7 +112,7 @@ class ObservedPort final : public SerialPort {
     std::function<void()> engineHandler_;
 };
 
-enum class Level { low, high, square };
+enum class Level { Low, High, Square };
 
 struct GenerateRequest {
     std::optional<std::string> mode;
@@ -132,7 +132,7 @@ std::string presetNames() {
 }
 
 Level levelOf(const std::string& word) {
-    return word == "square" ? Level::square : word == "1" ? Level::high : Level::low;
+    return word == "square" ? Level::Square : word == "1" ? Level::High : Level::Low;
 }
 
 GenerateRequest readRequest(const CliArguments& a) {
@@ -171,7 +171,7 @@ GenerateRequest readRequest(const CliArguments& a) {
         if (!r.pattern) throw UsageError("Параметр --repeat повторяет шаблон: задайте --pattern");
         r.playback = Playback::Repeat;
     }
-    const bool square = r.levels[0] == Level::square || r.levels[1] == Level::square ||
+    const bool square = r.levels[0] == Level::Square || r.levels[1] == Level::Square ||
                         (r.pattern && r.playback == Playback::Repeat);
     if (!r.mode && !r.levels[0] && !r.levels[1] && !r.pattern)
         throw UsageError("Нечего генерировать: задайте --mode, --dtr, --rts или --pattern");
@@ -190,7 +190,7 @@ GenerateRequest readRequest(const CliArguments& a) {
             "Уровни DTR и RTS держатся и после выхода: --duration нужен только "
             "меандру (square), шаблону или выходу 1");
     for (int i = 0; i < 2; ++i)
-        if (r.toggleMs[i] && r.levels[i] != Level::square)
+        if (r.toggleMs[i] && r.levels[i] != Level::Square)
             throw UsageError(std::string("Параметр ") + clocks[i] +
                              " задаёт такт меандра: " + lines[i] + " square");
     return r;
@@ -262,7 +262,7 @@ class GenerateRun {
             view_.high[0] = (s_.state().ModemControl & uart::kMcrDtr) != 0;
             view_.high[1] = (s_.state().ModemControl & uart::kMcrRts) != 0;
         } else {
-            for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::high;
+            for (int i = 0; i < 2; ++i) view_.high[i] = r_.levels[i] == Level::High;
             engine_.setLevel(HandshakeOutput::Output2);
             engine_.setLevel(HandshakeOutput::Output3);
         }
@@ -280,8 +280,8 @@ class GenerateRun {
         for (int i = 0; i < 2; ++i) {
             if (!r_.levels[i]) continue;
             if (r_.toggleMs[i]) view_.interval[i] = intToText(*r_.toggleMs[i]);
-            view_.high[i] = *r_.levels[i] == Level::high;
-            if (*r_.levels[i] == Level::square)
+            view_.high[i] = *r_.levels[i] == Level::High;
+            if (*r_.levels[i] == Level::Square)
                 i == 0 ? engine_.startSquareWave(HandshakeOutput::Output2)
                        : engine_.startSquareWave(HandshakeOutput::Output3);
             else
@@ -347,7 +347,7 @@ class GenerateRun {
     // --duration or Ctrl-C.
     void finishWhenDone() {
         const bool endless = r_.mode == "continuous" || (r_.mode == "bursts" && !r_.count) ||
-                             r_.levels[0] == Level::square || r_.levels[1] == Level::square ||
+                             r_.levels[0] == Level::Square || r_.levels[1] == Level::Square ||
                              (r_.pattern && r_.playback == Playback::Repeat);
         if (!endless && output1Done_ && patternDone_) stop();
     }

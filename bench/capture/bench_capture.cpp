@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     });
 
     kv::BackendOptions options;
-    options.backend = kv::BackendKind::simulated;
+    options.backend = kv::BackendKind::Simulated;
     kv::SteadyClock clock;
     const std::unique_ptr<kv::Hardware> hardware = kv::makeHardware(options, clock, nullptr);
     kv::InstrumentState state;

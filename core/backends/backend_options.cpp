@@ -23,14 +23,14 @@ const std::string kComForm =
 
 BackendKind backendKind(const std::string& value) {
     for (BackendKind kind :
-         {BackendKind::automatic, BackendKind::simulated, BackendKind::driver, BackendKind::direct})
+         {BackendKind::Automatic, BackendKind::Simulated, BackendKind::Driver, BackendKind::Direct})
         if (value == backendKindName(kind)) return kind;
     fail("Неизвестный способ доступа к порту «" + value + "» (--backend): " + kBackendValues);
 }
 
 SimInputs simInputs(const std::string& value) {
-    if (value == "loopback") return SimInputs::loopback;
-    if (value == "demo") return SimInputs::demo;
+    if (value == "loopback") return SimInputs::Loopback;
+    if (value == "demo") return SimInputs::Demo;
     fail("Неизвестный вид входов симуляции «" + value + "» (--sim-inputs): " + kSimInputValues);
 }
 
@@ -79,13 +79,13 @@ void remapPort(PortDevices& devices, const std::string& value) {
 
 std::string backendKindName(BackendKind kind) {
     switch (kind) {
-        case BackendKind::automatic:
+        case BackendKind::Automatic:
             return "auto";
-        case BackendKind::simulated:
+        case BackendKind::Simulated:
             return "sim";
-        case BackendKind::driver:
+        case BackendKind::Driver:
             return "driver";
-        case BackendKind::direct:
+        case BackendKind::Direct:
             return "direct";
     }
     return {};
@@ -154,10 +154,10 @@ Backend makeBackend(const BackendOptions& options, const Clock& clock,
     Backend backend;
 
     BackendKind kind = options.backend;
-    if (kind == BackendKind::automatic)
-        kind = usableSerialPorts(options.devices, guard).empty() ? BackendKind::simulated
-                                                                 : BackendKind::driver;
-    if (kind == BackendKind::direct) {
+    if (kind == BackendKind::Automatic)
+        kind = usableSerialPorts(options.devices, guard).empty() ? BackendKind::Simulated
+                                                                 : BackendKind::Driver;
+    if (kind == BackendKind::Direct) {
         const DirectIoAccess* access = environment.directIo;
         if (access && access->granted) {
             backend.registers = std::make_unique<DirectIoBackend>(access->io, guard);
@@ -165,15 +165,15 @@ Backend makeBackend(const BackendOptions& options, const Clock& clock,
             backend.notice = access ? access->notice
                                     : "Прямой доступ к портам ввода-вывода не был запрошен при "
                                       "запуске; используется драйвер последовательного порта.";
-            kind = BackendKind::driver;
+            kind = BackendKind::Driver;
         }
     }
-    if (kind == BackendKind::driver) {
+    if (kind == BackendKind::Driver) {
         auto io = environment.ttyIo ? environment.ttyIo : makeLinuxTtyIo();
         backend.registers = std::make_unique<SerialDriverBackend>(options.devices, guard, io);
-    } else if (kind == BackendKind::simulated) {
+    } else if (kind == BackendKind::Simulated) {
         auto uart = std::make_unique<SimulatedUart>(clock);
-        if (options.simInputs == SimInputs::demo) applyDemoInputs(*uart);
+        if (options.simInputs == SimInputs::Demo) applyDemoInputs(*uart);
         backend.simulation = uart.get();
         backend.registers = std::move(uart);
     }

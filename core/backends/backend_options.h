@@ -13,14 +13,14 @@
 
 namespace kv {
 
-enum class BackendKind { automatic, simulated, driver, direct };
-enum class SimInputs { loopback, demo };
+enum class BackendKind { Automatic, Simulated, Driver, Direct };
+enum class SimInputs { Loopback, Demo };
 
 // The program's command line: --backend auto|sim|driver|direct, --com N=/dev/path (repeatable),
 // --sim-inputs loopback|demo, --help. Both "--option value" and "--option=value" are taken.
 struct BackendOptions {
-    BackendKind backend = BackendKind::automatic;
-    SimInputs simInputs = SimInputs::loopback;
+    BackendKind backend = BackendKind::Automatic;
+    SimInputs simInputs = SimInputs::Loopback;
     PortDevices devices;
     bool help = false;
     // The GUI toolkit's own single-dash options (-platform offscreen, -display :1, -reverse, ...),
@@ -48,7 +48,7 @@ struct BackendEnvironment {
 
 struct Backend {
     std::unique_ptr<UartRegisters> registers;
-    BackendKind kind = BackendKind::simulated;  // the one in use, never automatic
+    BackendKind kind = BackendKind::Simulated;  // the one in use, never automatic
     std::string label;                          // for the status bar
     std::string notice;                         // why another backend was used; empty if none
     SimulatedUart* simulation = nullptr;        // the registers, when simulated

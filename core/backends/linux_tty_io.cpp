@@ -27,8 +27,8 @@ bool unsupportedRequest(int error) {
 }
 
 TtyAnswer answer(int rc, bool yes) {
-    if (rc != 0) return unsupportedRequest(errno) ? TtyAnswer::unsupported : TtyAnswer::failed;
-    return yes ? TtyAnswer::yes : TtyAnswer::no;
+    if (rc != 0) return unsupportedRequest(errno) ? TtyAnswer::Unsupported : TtyAnswer::Failed;
+    return yes ? TtyAnswer::Yes : TtyAnswer::No;
 }
 
 // The signal that wakes a watcher thread out of TIOCMIWAIT: a handler that does nothing,

@@ -13,7 +13,7 @@
 
 namespace kv {
 
-enum class TtyAnswer { yes, no, unsupported, failed };
+enum class TtyAnswer { Yes, No, Unsupported, Failed };
 
 // The system calls the serial-driver backend and the serial component's driver channel make,
 // one method each, so that their logic runs in tests without a device. Each returns 0 or the
@@ -46,9 +46,9 @@ class TtyIo {
     virtual void interruptWait(std::thread::native_handle_type /*thread*/) {}
     // For the transmit-empty event. TIOCSERGETLSR: has the UART's transmitter (shift register
     // included) run empty?
-    virtual TtyAnswer transmitterEmpty(int /*fd*/) { return TtyAnswer::unsupported; }
+    virtual TtyAnswer transmitterEmpty(int /*fd*/) { return TtyAnswer::Unsupported; }
     // TIOCOUTQ: has the driver handed every queued byte to the UART?
-    virtual TtyAnswer outputQueueEmpty(int /*fd*/) { return TtyAnswer::unsupported; }
+    virtual TtyAnswer outputQueueEmpty(int /*fd*/) { return TtyAnswer::Unsupported; }
     // tcdrain: blocks until the output has been transmitted; false when the device failed.
     virtual bool drain(int /*fd*/) { return false; }
     // poll without waiting: the device hung up (the other end of a pseudo-terminal closed, a USB

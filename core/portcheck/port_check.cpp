@@ -458,7 +458,7 @@ void checkDirectIo(Context& c, PortReport& report) {
     const bool rawio = !root && c.environment.programHasRawio &&
                        c.environment.programHasRawio(c.environment.programPath);
     report.directPossible = !locked && (root || rawio);
-    const bool asked = c.options.backend == BackendKind::direct;
+    const bool asked = c.options.backend == BackendKind::Direct;
     if (locked)
         report.system.push_back(
             {true, "Прямой доступ",
@@ -499,20 +499,20 @@ void chooseBackend(Context& c, PortReport& report) {
         return ::stat(path.c_str(), &st) == 0 && permits(st, user);
     };
     const std::vector<int> usable = usableSerialPorts(rooted, c.guard, mayOpen);
-    report.autoBackend = usable.empty() ? BackendKind::simulated : BackendKind::driver;
+    report.autoBackend = usable.empty() ? BackendKind::Simulated : BackendKind::Driver;
     report.system.push_back(
         {false,
          "Выбор auto",
          usable.empty() ? "симуляция: ни один из COM1..COM4 не доступен через драйвер"
                         : "драйвер последовательного порта (доступны " + portList(usable) + ")",
          {}});
-    if (c.options.backend == BackendKind::driver && usable.empty())
+    if (c.options.backend == BackendKind::Driver && usable.empty())
         report.system.push_back({false,
                                  "Выбор driver",
                                  "ни один из COM1..COM4 не доступен: работа с портом завершится "
                                  "ошибкой открытия",
                                  {}});
-    if (c.options.backend == BackendKind::direct && !report.directPossible)
+    if (c.options.backend == BackendKind::Direct && !report.directPossible)
         report.system.push_back(
             {false, "Выбор direct", "прямой доступ невозможен: будет использован драйвер", {}});
 }

@@ -64,7 +64,7 @@ struct PortEntry {
 struct PortReport {
     std::vector<PortEntry> entries;
     std::vector<PortFinding> system;  // ModemManager, brltty, direct I/O, the backend choice
-    BackendKind autoBackend = BackendKind::simulated;
+    BackendKind autoBackend = BackendKind::Simulated;
     bool directPossible = false;
     bool modemManagerRunning = false;
 

@@ -117,15 +117,15 @@ void DriverChannel::open(int port, const CommOpenSettings& settings) {
     // Nothing is received; reading keeps the input moving and a vanished device noticed.
     connect(port_.get(), &QSerialPort::readyRead, this, [this] { port_->readAll(); });
 
-    if (tty_->transmitterEmpty(fd_) == TtyAnswer::unsupported) {
-        detection_ = EmptyDetection::drain;
+    if (tty_->transmitterEmpty(fd_) == TtyAnswer::Unsupported) {
+        detection_ = EmptyDetection::Drain;
         worker_ =
             std::make_unique<DrainWorker>(*tty_, fd_, [this](std::uint64_t sequence, bool ok) {
                 QMetaObject::invokeMethod(
                     this, [this, sequence, ok] { onDrained(sequence, ok); }, Qt::QueuedConnection);
             });
     } else {
-        detection_ = EmptyDetection::lineStatus;
+        detection_ = EmptyDetection::LineStatus;
     }
 }
 
@@ -142,7 +142,7 @@ void DriverChannel::close() {
     port_->disconnect(this);
     port_->close();
     port_.reset();
-    detection_ = EmptyDetection::none;
+    detection_ = EmptyDetection::None;
     fd_ = -1;
 }
 
@@ -170,7 +170,7 @@ void DriverChannel::write(const std::string& bytes) {
             Qt::QueuedConnection);
         return;
     }
-    if (detection_ == EmptyDetection::lineStatus) {
+    if (detection_ == EmptyDetection::LineStatus) {
         if (!lineStatusPoll_.isActive()) lineStatusPoll_.start();
     } else {
         requestDrainIfWritten();
@@ -194,7 +194,7 @@ void DriverChannel::setListener(std::function<void()> txEmpty,
 }
 
 void DriverChannel::onBytesWritten() {
-    if (detection_ == EmptyDetection::drain) requestDrainIfWritten();
+    if (detection_ == EmptyDetection::Drain) requestDrainIfWritten();
 }
 
 // tcdrain covers only what the kernel holds, so it starts once QSerialPort has handed over all.
@@ -220,11 +220,11 @@ void DriverChannel::pollLineStatus() {
     }
     if (port_->bytesToWrite() > 0) return;
     const TtyAnswer queue = tty_->outputQueueEmpty(fd_);
-    if (queue == TtyAnswer::failed) return deviceLost();
-    if (queue == TtyAnswer::no) return;
+    if (queue == TtyAnswer::Failed) return deviceLost();
+    if (queue == TtyAnswer::No) return;
     const TtyAnswer empty = tty_->transmitterEmpty(fd_);
-    if (empty == TtyAnswer::failed) return deviceLost();
-    if (empty == TtyAnswer::yes) deliverTxEmpty();
+    if (empty == TtyAnswer::Failed) return deviceLost();
+    if (empty == TtyAnswer::Yes) deliverTxEmpty();
 }
 
 void DriverChannel::onError(QSerialPort::SerialPortError error) {

@@ -29,7 +29,7 @@ using LineFormatSource = std::function<std::optional<LineFormat>(int port)>;
 // superseded send is ignored. Results reach the GUI thread as queued calls.
 class DriverChannel final : public QObject, public CommChannel {
   public:
-    enum class EmptyDetection { none, lineStatus, drain };
+    enum class EmptyDetection { None, LineStatus, Drain };
 
     explicit DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyIo> tty = makeLinuxTtyIo(),
                            QObject* parent = nullptr);
@@ -75,7 +75,7 @@ class DriverChannel final : public QObject, public CommChannel {
     std::unique_ptr<QSerialPort> port_;
     std::unique_ptr<DrainWorker> worker_;
     QTimer lineStatusPoll_;
-    EmptyDetection detection_ = EmptyDetection::none;
+    EmptyDetection detection_ = EmptyDetection::None;
     std::string path_;
     int fd_ = -1;
     // Each send and each flush starts a new sequence; only the current one may end in an event.

@@ -24,18 +24,18 @@ std::string parseFailure(const std::vector<std::string>& arguments) {
 
 TEST(BackendOptions, DefaultsAndEveryForm) {
     const BackendOptions none = parseBackendOptions(std::vector<std::string>{});
-    EXPECT_EQ(none.backend, BackendKind::automatic);
-    EXPECT_EQ(none.simInputs, SimInputs::loopback);
+    EXPECT_EQ(none.backend, BackendKind::Automatic);
+    EXPECT_EQ(none.simInputs, SimInputs::Loopback);
     EXPECT_EQ(none.devices.devicePath(1), "/dev/ttyS0");
     EXPECT_EQ(none.devices.devicePath(4), "/dev/ttyS3");
 
     const struct {
         std::vector<std::string> arguments;
         BackendKind backend;
-    } kinds[] = {{{"--backend", "sim"}, BackendKind::simulated},
-                 {{"--backend=driver"}, BackendKind::driver},
-                 {{"--backend", "direct"}, BackendKind::direct},
-                 {{"--backend", "sim", "--backend", "auto"}, BackendKind::automatic}};
+    } kinds[] = {{{"--backend", "sim"}, BackendKind::Simulated},
+                 {{"--backend=driver"}, BackendKind::Driver},
+                 {{"--backend", "direct"}, BackendKind::Direct},
+                 {{"--backend", "sim", "--backend", "auto"}, BackendKind::Automatic}};
     for (const auto& k : kinds) EXPECT_EQ(parseBackendOptions(k.arguments).backend, k.backend);
 
     const BackendOptions o = parseBackendOptions(std::vector<std::string>{
@@ -44,7 +44,7 @@ TEST(BackendOptions, DefaultsAndEveryForm) {
     EXPECT_EQ(o.devices.devicePath(2), "/dev/ttyUSB0");
     EXPECT_EQ(o.devices.devicePath(4), "/dev/serial/by-id/x=y");
     EXPECT_EQ(o.devices.devicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(o.simInputs, SimInputs::demo);
+    EXPECT_EQ(o.simInputs, SimInputs::Demo);
     EXPECT_TRUE(o.help);
     EXPECT_EQ(o.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen", "-reverse"}));
 
@@ -63,7 +63,7 @@ TEST(BackendOptions, DefaultsAndEveryForm) {
     EXPECT_EQ(parseBackendOptions(toolkit).toolkitArguments, toolkit);
 
     const char* argv[] = {"kvillar", "--backend", "sim"};
-    EXPECT_EQ(parseBackendOptions(3, argv).backend, BackendKind::simulated);
+    EXPECT_EQ(parseBackendOptions(3, argv).backend, BackendKind::Simulated);
 }
 
 TEST(BackendOptions, MistakesAreExplained) {
@@ -122,7 +122,7 @@ struct BackendChoiceTest : ::testing::Test {
 TEST_F(BackendChoiceTest, AutoSimulatesWhenOnlyTheConsoleIsARealUart) {
     for (const char* name : {"ttyS1", "ttyS2", "ttyS3"}) sys.node(name);  // placeholders, type 0
     Backend b = make();
-    EXPECT_EQ(b.kind, BackendKind::simulated);
+    EXPECT_EQ(b.kind, BackendKind::Simulated);
     ASSERT_TRUE(b.simulation);
     EXPECT_EQ(b.simulation, b.registers.get());
     EXPECT_EQ(b.label, "Симуляция (заглушка-петля)");
@@ -135,7 +135,7 @@ TEST_F(BackendChoiceTest, AutoTakesTheDriverForARealUartOrAnAdapterThatIsNotTheC
     sys.uart("ttyS2", "0x3E8", 4);
     sys.node("ttyS2");
     Backend b = make();
-    EXPECT_EQ(b.kind, BackendKind::driver);
+    EXPECT_EQ(b.kind, BackendKind::Driver);
     EXPECT_NE(dynamic_cast<SerialDriverBackend*>(b.registers.get()), nullptr);
     EXPECT_EQ(b.label, "Драйвер: " + sys.path("dev/ttyS1"));
     for (const auto& [path, device] : io->devices) EXPECT_TRUE(device.calls.empty()) << path;
@@ -145,27 +145,27 @@ TEST_F(BackendChoiceTest, AutoTakesTheDriverForARealUartOrAnAdapterThatIsNotTheC
     options.devices = usb.devices();
     options.devices.setDevicePath(2, usb.node("ttyUSB0"));
     environment.sysfsRoot = usb.sysfs();
-    EXPECT_EQ(make().kind, BackendKind::driver);
+    EXPECT_EQ(make().kind, BackendKind::Driver);
 }
 
 TEST_F(BackendChoiceTest, ChosenBackendsAndDemoInputs) {
-    options.backend = BackendKind::simulated;
-    options.simInputs = SimInputs::demo;
+    options.backend = BackendKind::Simulated;
+    options.simInputs = SimInputs::Demo;
     Backend sim = make();
     ASSERT_TRUE(sim.simulation);
     clock.advanceMs(1600);
     EXPECT_EQ(sim.registers->readRegister(0x2FE) & 0xF0, 0x80);
     EXPECT_EQ(sim.label, "Симуляция (сценарий входов)");
 
-    options.backend = BackendKind::driver;
-    EXPECT_EQ(make().kind, BackendKind::driver) << "forced, even with no usable port";
+    options.backend = BackendKind::Driver;
+    EXPECT_EQ(make().kind, BackendKind::Driver) << "forced, even with no usable port";
 }
 
 TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFallsBackToTheDriver) {
-    options.backend = BackendKind::direct;
+    options.backend = BackendKind::Direct;
 
     Backend notAsked = make();
-    EXPECT_EQ(notAsked.kind, BackendKind::driver);
+    EXPECT_EQ(notAsked.kind, BackendKind::Driver);
     EXPECT_FALSE(notAsked.notice.empty());
 
     DirectIoAccess refused;
@@ -173,7 +173,7 @@ TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFallsBackToTheDriver) {
     refused.notice = "нет ioperm";
     environment.directIo = &refused;
     Backend fallback = make();
-    EXPECT_EQ(fallback.kind, BackendKind::driver);
+    EXPECT_EQ(fallback.kind, BackendKind::Driver);
     EXPECT_EQ(fallback.notice, "нет ioperm");
 
     struct NoPorts final : PortIo {
@@ -186,7 +186,7 @@ TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFallsBackToTheDriver) {
     granted.io = std::make_shared<NoPorts>();
     environment.directIo = &granted;
     Backend direct = make();
-    EXPECT_EQ(direct.kind, BackendKind::direct);
+    EXPECT_EQ(direct.kind, BackendKind::Direct);
     EXPECT_EQ(direct.label, "Прямой доступ к портам ввода-вывода");
     EXPECT_TRUE(direct.notice.empty());
     EXPECT_EQ(direct.registers->readRegister(0x2FE), 0x30);

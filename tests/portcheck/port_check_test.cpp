@@ -179,7 +179,7 @@ TEST_F(PortCheckTest, SaysWhyTheUserMayNotOpenAPortAndWhatFixesIt) {
         EXPECT_EQ(fix(e.findings, "Доступ"), c.fix);
         EXPECT_EQ(finding(e.findings, "Доступ")->problem, !c.mayOpen);
         // Without a usable COM port, auto falls back to the simulation.
-        EXPECT_EQ(r.autoBackend, c.mayOpen ? BackendKind::driver : BackendKind::simulated);
+        EXPECT_EQ(r.autoBackend, c.mayOpen ? BackendKind::Driver : BackendKind::Simulated);
     }
     environment.user.uid = 0;
     EXPECT_EQ(text(entry(check(), com2).findings, "Доступ"), "есть (администратор)");
@@ -288,7 +288,7 @@ TEST_F(PortCheckTest, SaysWhetherDirectPortAccessIsPossible) {
     environment.user.uid = kUser;
     rawio = false;
     EXPECT_EQ(check().problemCount(), 0);
-    options.backend = BackendKind::direct;
+    options.backend = BackendKind::Direct;
     EXPECT_EQ(check().problemCount(), 1);
     EXPECT_EQ(text(check().system, "Выбор direct"),
               "прямой доступ невозможен: будет использован драйвер");

@@ -100,7 +100,7 @@ class ScriptedTty final : public test::ForwardingTtyIo {
     explicit ScriptedTty(bool lineStatus) : lineStatus_(lineStatus) {}
 
     TtyAnswer transmitterEmpty(int) override {
-        if (!lineStatus_) return TtyAnswer::unsupported;
+        if (!lineStatus_) return TtyAnswer::Unsupported;
         return temt_.load();
     }
     bool drain(int fd) override {
@@ -132,7 +132,7 @@ class ScriptedTty final : public test::ForwardingTtyIo {
 
   private:
     const bool lineStatus_;
-    std::atomic<TtyAnswer> temt_{TtyAnswer::no};
+    std::atomic<TtyAnswer> temt_{TtyAnswer::No};
     std::mutex mutex_;
     std::condition_variable changed_;
     bool gateOpen_ = true;
@@ -181,7 +181,7 @@ TEST_F(DriverComm, SendsReachTheDeviceAndEachEndsInOneEvent) {
     comm->open();
     ASSERT_TRUE(comm->isOpen());
     // A pseudo-terminal has no line status register: tcdrain tells when the output is gone.
-    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::drain);
+    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::Drain);
 
     std::string train(9, '\x55');
     train += '\xD5';
@@ -344,26 +344,26 @@ TEST_F(DriverComm, FlushedSendsDrainIsIgnoredAndTheNextSendHasItsEvent) {
 TEST_F(DriverComm, LineStatusDriverWaitsForTheTransmitterToRunEmpty) {
     makeScripted(true);
     comm->open();
-    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::lineStatus);
+    EXPECT_EQ(driver->emptyDetection(), DriverChannel::EmptyDetection::LineStatus);
 
     comm->sendString("\x55\x55\x55");
     EXPECT_EQ(pty.read(3), "\x55\x55\x55");
     pumpFor(30ms);
     EXPECT_EQ(events, 0);  // the queue is empty, the shift register is not
-    tty->setTemt(TtyAnswer::yes);
+    tty->setTemt(TtyAnswer::Yes);
     EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
     pumpFor(30ms);
     EXPECT_EQ(events, 1);
 
-    tty->setTemt(TtyAnswer::no);
+    tty->setTemt(TtyAnswer::No);
     comm->sendString("\x55");
     comm->flushOutBuffer();
-    tty->setTemt(TtyAnswer::yes);
+    tty->setTemt(TtyAnswer::Yes);
     pumpFor(50ms);
     EXPECT_EQ(events, 1);
 
     // The device stops answering while an event is due: the failure comes in its place.
-    tty->setTemt(TtyAnswer::failed);
+    tty->setTemt(TtyAnswer::Failed);
     comm->sendString("\x55");
     EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
     pumpFor(30ms);

@@ -34,11 +34,11 @@ std::string statusField(const std::string& name) {
 
 const char* kindName(kv::BackendKind kind) {
     switch (kind) {
-        case kv::BackendKind::simulated:
+        case kv::BackendKind::Simulated:
             return "sim";
-        case kv::BackendKind::driver:
+        case kv::BackendKind::Driver:
             return "driver";
-        case kv::BackendKind::direct:
+        case kv::BackendKind::Direct:
             return "direct";
         default:
             return "auto";
