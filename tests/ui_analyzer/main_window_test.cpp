@@ -345,6 +345,11 @@ TEST_F(MainWindowTest, DialogsAskForTheirDesignedTitleBarButtons) {
                               Qt::WindowFullscreenButtonHint))
             << name;
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << name;
+        // Exactly these and nothing else: each flag the window manager sees is designed.
+        const Qt::WindowFlags designed =
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+            (closeBox ? Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint : Qt::WindowFlags());
+        EXPECT_EQ(flags, designed) << name;
         dialog->hide();
     }
 }

@@ -159,6 +159,9 @@ TEST_F(OutputLinesWindow, AsksForACloseBoxOnly) {
     EXPECT_FALSE(flags & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint |
                           Qt::WindowFullscreenButtonHint));
     EXPECT_EQ(handle->minimumSize(), handle->maximumSize());
+    // Exactly these and nothing else: each flag the window manager sees is designed.
+    EXPECT_EQ(flags, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
     window->hide();
 }
 
