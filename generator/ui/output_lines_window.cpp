@@ -110,18 +110,20 @@ TForm3::TForm3(InstrumentState& state, UartAccess& uart, SerialPort& port, QWidg
 
 TForm3::~TForm3() {
     // The ticks reach into the engine and the controls: stop the timers first.
-    for (TcsHiResTimer** timer : {&csHiResTimer1, &csHiResTimer2, &csHiResTimer3}) {
+    for (TcsHiResTimer** timer :
+         {&controls_.csHiResTimer1, &controls_.csHiResTimer2, &controls_.csHiResTimer3}) {
         delete *timer;
         *timer = nullptr;
     }
 }
 
 void TForm3::buildOutput1() {
-    Bevel2 = bevel(this, "Bevel2", 0, 4, 273, 277);
-    Label20 = designLabel(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
+    controls_.Bevel2 = bevel(this, "Bevel2", 0, 4, 273, 277);
+    controls_.Label20 =
+        designLabel(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
 
-    ShapeGroup = new SpeedButtonGroup(this);
-    ShapeGroup->setObjectName(QStringLiteral("ShapeGroup"));
+    controls_.ShapeGroup = new SpeedButtonGroup(this);
+    controls_.ShapeGroup->setObjectName(QStringLiteral("ShapeGroup"));
     const struct {
         SpeedButton** member;
         const char* name;
@@ -129,29 +131,29 @@ void TForm3::buildOutput1() {
         int left;
         void (TForm3::*click)();
     } shapes[] = {
-        {&SpeedButton1, "SpeedButton1", Shape::Meander, 4, &TForm3::SpeedButton1Click},
-        {&SpeedButton3, "SpeedButton3", Shape::Q3, 42, &TForm3::SpeedButton3Click},
-        {&SpeedButton4, "SpeedButton4", Shape::Q4, 80, &TForm3::SpeedButton4Click},
-        {&SpeedButton5, "SpeedButton5", Shape::Q5, 118, &TForm3::SpeedButton5Click},
-        {&SpeedButton7, "SpeedButton7", Shape::Q6, 156, &TForm3::SpeedButton7Click},
-        {&SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &TForm3::SpeedButton19Click},
-        {&SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &TForm3::SpeedButton6Click},
+        {&controls_.SpeedButton1, "SpeedButton1", Shape::Meander, 4, &TForm3::SpeedButton1Click},
+        {&controls_.SpeedButton3, "SpeedButton3", Shape::Q3, 42, &TForm3::SpeedButton3Click},
+        {&controls_.SpeedButton4, "SpeedButton4", Shape::Q4, 80, &TForm3::SpeedButton4Click},
+        {&controls_.SpeedButton5, "SpeedButton5", Shape::Q5, 118, &TForm3::SpeedButton5Click},
+        {&controls_.SpeedButton7, "SpeedButton7", Shape::Q6, 156, &TForm3::SpeedButton7Click},
+        {&controls_.SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &TForm3::SpeedButton19Click},
+        {&controls_.SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &TForm3::SpeedButton6Click},
     };
     for (const auto& s : shapes) {
         SpeedButton* b = button(this, s.name, QString(), s.left, 28, 37, 25, 13);
         b->setPictures(waveformPictures(shapePolyline(s.shape)));
         const QString hint = QString::fromUtf8(shapeHint(s.shape));
         setHint(b, hint, hint);
-        ShapeGroup->add(b, s.shape == Shape::Meander);
+        controls_.ShapeGroup->add(b, s.shape == Shape::Meander);
         connectGuarded(b, &SpeedButton::clicked, this,
                        [this, click = s.click] { (this->*click)(); });
         *s.member = b;
     }
 
-    Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
-    Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60, arial(true),
-                          QColor(0, 0, 0));
-    Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
+    controls_.Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
+    controls_.Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60,
+                                    arial(true), QColor(0, 0, 0));
+    controls_.Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
 
     const char* digitNames[] = {"Label2", "Label3", "Label4", "Label6", "Label7"};
     const char* pickerNames[] = {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5"};
@@ -174,63 +176,81 @@ void TForm3::buildOutput1() {
         ups[i]->setAccessibleName(place);
         connectGuarded(ups[i], &UpDown::Click, this, [this] { UpDown1Click(); });
     }
-    Label2 = digits[0];
-    Label3 = digits[1];
-    Label4 = digits[2];
-    Label6 = digits[3];
-    Label7 = digits[4];
-    UpDown1 = ups[0];
-    UpDown2 = ups[1];
-    UpDown3 = ups[2];
-    UpDown4 = ups[3];
-    UpDown5 = ups[4];
+    controls_.Label2 = digits[0];
+    controls_.Label3 = digits[1];
+    controls_.Label4 = digits[2];
+    controls_.Label6 = digits[3];
+    controls_.Label7 = digits[4];
+    controls_.UpDown1 = ups[0];
+    controls_.UpDown2 = ups[1];
+    controls_.UpDown3 = ups[2];
+    controls_.UpDown4 = ups[3];
+    controls_.UpDown5 = ups[4];
 
-    Label1 = designLabel(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
-    Label8 = designLabel(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
+    controls_.Label1 =
+        designLabel(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
+    controls_.Label8 =
+        designLabel(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
     // The design texts, shown until the first shape or digit click recomputes them.
-    Label5 = designLabel(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
-    Label9 = designLabel(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
-    Label5->setAccessibleDescription(QStringLiteral("Частота"));
-    Label9->setAccessibleDescription(QStringLiteral("Период"));
+    controls_.Label5 =
+        designLabel(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
+    controls_.Label9 =
+        designLabel(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
+    controls_.Label5->setAccessibleDescription(QStringLiteral("Частота"));
+    controls_.Label9->setAccessibleDescription(QStringLiteral("Период"));
     // The substitute face is wider than the design's.
-    fitValueLabels(Label5, Label9, Bevel6, decimalSeparator());
+    fitValueLabels(controls_.Label5, controls_.Label9, controls_.Bevel6, decimalSeparator());
 
-    ModeGroup = new SpeedButtonGroup(this);
-    ModeGroup->setObjectName(QStringLiteral("ModeGroup"));
-    SpeedButton8 = button(this, "SpeedButton8", QStringLiteral("Непрерывно"), 4, 174, 121, 25, 17);
-    SpeedButton10 = button(this, "SpeedButton10", QStringLiteral("Пачками"), 4, 200, 121, 25, 17);
-    SpeedButton9 = button(this, "SpeedButton9", QStringLiteral("Однократно"), 4, 226, 121, 25, 17);
-    SpeedButton2 = button(this, "SpeedButton2", QStringLiteral("Стоп"), 4, 252, 121, 25, 17);
-    setHint(SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
-    ModeGroup->add(SpeedButton8);
-    ModeGroup->add(SpeedButton10);
-    ModeGroup->add(SpeedButton9);
-    ModeGroup->add(SpeedButton2, true);
-    connectGuarded(SpeedButton8, &SpeedButton::clicked, this, [this] { SpeedButton8Click(); });
-    connectGuarded(SpeedButton10, &SpeedButton::clicked, this, [this] { SpeedButton10Click(); });
-    connectGuarded(SpeedButton9, &SpeedButton::clicked, this, [this] { SpeedButton9Click(); });
-    connectGuarded(SpeedButton2, &SpeedButton::clicked, this, [this] { SpeedButton2Click(); });
+    controls_.ModeGroup = new SpeedButtonGroup(this);
+    controls_.ModeGroup->setObjectName(QStringLiteral("ModeGroup"));
+    controls_.SpeedButton8 =
+        button(this, "SpeedButton8", QStringLiteral("Непрерывно"), 4, 174, 121, 25, 17);
+    controls_.SpeedButton10 =
+        button(this, "SpeedButton10", QStringLiteral("Пачками"), 4, 200, 121, 25, 17);
+    controls_.SpeedButton9 =
+        button(this, "SpeedButton9", QStringLiteral("Однократно"), 4, 226, 121, 25, 17);
+    controls_.SpeedButton2 =
+        button(this, "SpeedButton2", QStringLiteral("Стоп"), 4, 252, 121, 25, 17);
+    setHint(controls_.SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
+    controls_.ModeGroup->add(controls_.SpeedButton8);
+    controls_.ModeGroup->add(controls_.SpeedButton10);
+    controls_.ModeGroup->add(controls_.SpeedButton9);
+    controls_.ModeGroup->add(controls_.SpeedButton2, true);
+    connectGuarded(controls_.SpeedButton8, &SpeedButton::clicked, this,
+                   [this] { SpeedButton8Click(); });
+    connectGuarded(controls_.SpeedButton10, &SpeedButton::clicked, this,
+                   [this] { SpeedButton10Click(); });
+    connectGuarded(controls_.SpeedButton9, &SpeedButton::clicked, this,
+                   [this] { SpeedButton9Click(); });
+    connectGuarded(controls_.SpeedButton2, &SpeedButton::clicked, this,
+                   [this] { SpeedButton2Click(); });
 
-    Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
-    Label13 = designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
-    Label11 = designLabel(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
-    MaskEdit1 =
+    controls_.Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
+    controls_.Label13 =
+        designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
+    controls_.Label11 =
+        designLabel(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
+    controls_.MaskEdit1 =
         field(this, "MaskEdit1", QStringLiteral("49"), 192, 208, QStringLiteral("Размер пачки"));
-    Label12 = designLabel(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
-    MaskEdit2 = field(this, "MaskEdit2", QStringLiteral("125"), 192, 240,
-                      QStringLiteral("Период пачки, мс"));
-    Label14 = designLabel(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
-    Label11->setBuddy(MaskEdit1);
-    Label12->setBuddy(MaskEdit2);
+    controls_.Label12 =
+        designLabel(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
+    controls_.MaskEdit2 = field(this, "MaskEdit2", QStringLiteral("125"), 192, 240,
+                                QStringLiteral("Период пачки, мс"));
+    controls_.Label14 = designLabel(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
+    controls_.Label11->setBuddy(controls_.MaskEdit1);
+    controls_.Label12->setBuddy(controls_.MaskEdit2);
 
     // The frames lie behind what they enclose.
-    for (QFrame* frame : {Bevel1, Bevel6, Bevel3, Bevel2}) frame->lower();
+    for (QFrame* frame : {controls_.Bevel1, controls_.Bevel6, controls_.Bevel3, controls_.Bevel2})
+        frame->lower();
 }
 
 void TForm3::buildOutputs23() {
-    Bevel5 = bevel(this, "Bevel5", 280, 4, 153, 277);
-    Label16 = designLabel(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
-    Label15 = designLabel(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
+    controls_.Bevel5 = bevel(this, "Bevel5", 280, 4, 153, 277);
+    controls_.Label16 =
+        designLabel(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
+    controls_.Label15 =
+        designLabel(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
     const struct {
@@ -243,16 +263,18 @@ void TForm3::buildOutputs23() {
     } columns[] = {
         {288,
          "ВЫХ. 2",
-         &Output2Group,
+         &controls_.Output2Group,
          "Output2Group",
          {"SpeedButton13", "SpeedButton11", "SpeedButton15", "SpeedButton17"},
-         {&SpeedButton13, &SpeedButton11, &SpeedButton15, &SpeedButton17}},
+         {&controls_.SpeedButton13, &controls_.SpeedButton11, &controls_.SpeedButton15,
+          &controls_.SpeedButton17}},
         {360,
          "ВЫХ. 3",
-         &Output3Group,
+         &controls_.Output3Group,
          "Output3Group",
          {"SpeedButton14", "SpeedButton12", "SpeedButton16", "SpeedButton18"},
-         {&SpeedButton14, &SpeedButton12, &SpeedButton16, &SpeedButton18}},
+         {&controls_.SpeedButton14, &controls_.SpeedButton12, &controls_.SpeedButton16,
+          &controls_.SpeedButton18}},
     };
     for (const auto& c : columns) {
         const QString output = QString::fromUtf8(c.output) + QStringLiteral(": ");
@@ -283,24 +305,31 @@ void TForm3::buildOutputs23() {
         SpeedButton* button;
         void (TForm3::*click)();
     } clicks[] = {
-        {SpeedButton13, &TForm3::SpeedButton13Click}, {SpeedButton11, &TForm3::SpeedButton13Click},
-        {SpeedButton14, &TForm3::SpeedButton14Click}, {SpeedButton12, &TForm3::SpeedButton14Click},
-        {SpeedButton15, &TForm3::SpeedButton15Click}, {SpeedButton16, &TForm3::SpeedButton16Click},
-        {SpeedButton17, &TForm3::SpeedButton17Click}, {SpeedButton18, &TForm3::SpeedButton17Click},
+        {controls_.SpeedButton13, &TForm3::SpeedButton13Click},
+        {controls_.SpeedButton11, &TForm3::SpeedButton13Click},
+        {controls_.SpeedButton14, &TForm3::SpeedButton14Click},
+        {controls_.SpeedButton12, &TForm3::SpeedButton14Click},
+        {controls_.SpeedButton15, &TForm3::SpeedButton15Click},
+        {controls_.SpeedButton16, &TForm3::SpeedButton16Click},
+        {controls_.SpeedButton17, &TForm3::SpeedButton17Click},
+        {controls_.SpeedButton18, &TForm3::SpeedButton17Click},
     };
     for (const auto& c : clicks)
         connectGuarded(c.button, &SpeedButton::clicked, this,
                        [this, click = c.click] { (this->*click)(); });
 
-    Label17 = designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
-    Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
-    Bevel7 = bevel(this, "Bevel7", 360, 164, 65, 33);
-    Label18 = designLabel(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
-    Label21 = designLabel(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
-    Label18->setAccessibleDescription(QStringLiteral("ВЫХ. 2: такт изменения, мс"));
-    Label21->setAccessibleDescription(QStringLiteral("ВЫХ. 3: такт изменения, мс"));
+    controls_.Label17 =
+        designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
+    controls_.Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
+    controls_.Bevel7 = bevel(this, "Bevel7", 360, 164, 65, 33);
+    controls_.Label18 =
+        designLabel(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
+    controls_.Label21 =
+        designLabel(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
+    controls_.Label18->setAccessibleDescription(QStringLiteral("ВЫХ. 2: такт изменения, мс"));
+    controls_.Label21->setAccessibleDescription(QStringLiteral("ВЫХ. 3: такт изменения, мс"));
 
-    for (QFrame* frame : {Bevel4, Bevel7, Bevel5}) frame->lower();
+    for (QFrame* frame : {controls_.Bevel4, controls_.Bevel7, controls_.Bevel5}) frame->lower();
 }
 
 void TForm3::buildTimers() {
@@ -311,9 +340,11 @@ void TForm3::buildTimers() {
         int interval;
         void (TForm3::*tick)();
     } timers[] = {
-        {&csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &TForm3::csHiResTimer1Timer},
-        {&csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000, &TForm3::csHiResTimer2Timer},
-        {&csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500, &TForm3::csHiResTimer3Timer},
+        {&controls_.csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &TForm3::csHiResTimer1Timer},
+        {&controls_.csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000,
+         &TForm3::csHiResTimer2Timer},
+        {&controls_.csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500,
+         &TForm3::csHiResTimer3Timer},
     };
     for (const auto& t : timers) {
         auto* timer = new TcsHiResTimer(this);
@@ -411,26 +442,26 @@ bool TForm3::event(QEvent* e) {
 }
 
 ModeButton TForm3::modeButtonDown() const {
-    if (SpeedButton8->isChecked()) return ModeButton::Continuous;
-    if (SpeedButton10->isChecked()) return ModeButton::Bursts;
-    if (SpeedButton9->isChecked()) return ModeButton::Single;
+    if (controls_.SpeedButton8->isChecked()) return ModeButton::Continuous;
+    if (controls_.SpeedButton10->isChecked()) return ModeButton::Bursts;
+    if (controls_.SpeedButton9->isChecked()) return ModeButton::Single;
     return ModeButton::Stop;
 }
 
 void TForm3::pressStop() {
-    ModeGroup->setDownButton(SpeedButton2);
+    controls_.ModeGroup->setDownButton(controls_.SpeedButton2);
 }
 
 std::string TForm3::sizeText() const {
-    return MaskEdit1->text().toStdString();
+    return controls_.MaskEdit1->text().toStdString();
 }
 
 std::string TForm3::burstPeriodText() const {
-    return MaskEdit2->text().toStdString();
+    return controls_.MaskEdit2->text().toStdString();
 }
 
 void TForm3::setBurstPeriodText(const std::string& text) {
-    MaskEdit2->setText(QString::fromStdString(text));
+    controls_.MaskEdit2->setText(QString::fromStdString(text));
 }
 
 int TForm3::digitPosition(int picker) const {
@@ -446,13 +477,13 @@ void TForm3::setDigitLabel(int picker, const std::string& text) {
 }
 
 void TForm3::setFrequencyText(const std::string& text) {
-    Label5->setText(QString::fromStdString(text));
-    Label5->adjustSize();
+    controls_.Label5->setText(QString::fromStdString(text));
+    controls_.Label5->adjustSize();
 }
 
 void TForm3::setPeriodText(const std::string& text) {
-    Label9->setText(QString::fromStdString(text));
-    Label9->adjustSize();
+    controls_.Label9->setText(QString::fromStdString(text));
+    controls_.Label9->adjustSize();
 }
 
 char TForm3::decimalSeparator() const {
@@ -467,12 +498,13 @@ bool TForm3::levelHighDown(HandshakeOutput output) const {
     // re-asserts the lines as the pattern set them.
     if (const std::optional<PatternStep> held = patterns_ ? patterns_->heldStep() : std::nullopt)
         return output == HandshakeOutput::Output2 ? held->dtr : held->rts;
-    return (output == HandshakeOutput::Output2 ? SpeedButton11 : SpeedButton12)->isChecked();
+    return (output == HandshakeOutput::Output2 ? controls_.SpeedButton11 : controls_.SpeedButton12)
+        ->isChecked();
 }
 
 void TForm3::showPatternDown() {
-    Output2Group->setDownButton(SpeedButton17);
-    Output3Group->setDownButton(SpeedButton18);
+    controls_.Output2Group->setDownButton(controls_.SpeedButton17);
+    controls_.Output3Group->setDownButton(controls_.SpeedButton18);
 }
 
 void TForm3::releasePatternLines() {
@@ -480,7 +512,9 @@ void TForm3::releasePatternLines() {
 }
 
 std::string TForm3::toggleIntervalText(HandshakeOutput output) const {
-    return (output == HandshakeOutput::Output2 ? Label18 : Label21)->text().toStdString();
+    return (output == HandshakeOutput::Output2 ? controls_.Label18 : controls_.Label21)
+        ->text()
+        .toStdString();
 }
 
 GeneratorTimer& TForm3::toggleTimer(HandshakeOutput output) {

@@ -105,82 +105,93 @@ class TForm3 : public QDialog, public GeneratorView {
     GeneratorTimer& burstTimer() override { return burstTimer_; }
     GeneratorTimer& toggleTimer(HandshakeOutput output) override;
 
-    // Output 1
-    QFrame* Bevel2;
-    QLabel* Label20;
-    SpeedButton* SpeedButton1;
-    SpeedButton* SpeedButton3;
-    SpeedButton* SpeedButton4;
-    SpeedButton* SpeedButton5;
-    SpeedButton* SpeedButton7;
-    SpeedButton* SpeedButton19;
-    SpeedButton* SpeedButton6;
-    SpeedButtonGroup* ShapeGroup;  // group 1
-    QFrame* Bevel6;
-    QLabel* Label10;
-    QFrame* Bevel1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label6;
-    QLabel* Label7;
-    UpDown* UpDown1;
-    UpDown* UpDown2;
-    UpDown* UpDown3;
-    UpDown* UpDown4;
-    UpDown* UpDown5;
-    QLabel* Label1;
-    QLabel* Label8;
-    QLabel* Label5;
-    QLabel* Label9;
-    SpeedButton* SpeedButton8;
-    SpeedButton* SpeedButton10;
-    SpeedButton* SpeedButton9;
-    SpeedButton* SpeedButton2;
-    SpeedButtonGroup* ModeGroup;  // group 2
-    QFrame* Bevel3;
-    QLabel* Label13;
-    QLabel* Label11;
-    QLineEdit* MaskEdit1;
-    QLabel* Label12;
-    QLineEdit* MaskEdit2;
-    QLabel* Label14;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        // Output 1
+        QFrame* Bevel2 = nullptr;
+        QLabel* Label20 = nullptr;
+        SpeedButton* SpeedButton1 = nullptr;
+        SpeedButton* SpeedButton3 = nullptr;
+        SpeedButton* SpeedButton4 = nullptr;
+        SpeedButton* SpeedButton5 = nullptr;
+        SpeedButton* SpeedButton7 = nullptr;
+        SpeedButton* SpeedButton19 = nullptr;
+        SpeedButton* SpeedButton6 = nullptr;
+        SpeedButtonGroup* ShapeGroup = nullptr;  // group 1
+        QFrame* Bevel6 = nullptr;
+        QLabel* Label10 = nullptr;
+        QFrame* Bevel1 = nullptr;
+        QLabel* Label2 = nullptr;
+        QLabel* Label3 = nullptr;
+        QLabel* Label4 = nullptr;
+        QLabel* Label6 = nullptr;
+        QLabel* Label7 = nullptr;
+        UpDown* UpDown1 = nullptr;
+        UpDown* UpDown2 = nullptr;
+        UpDown* UpDown3 = nullptr;
+        UpDown* UpDown4 = nullptr;
+        UpDown* UpDown5 = nullptr;
+        QLabel* Label1 = nullptr;
+        QLabel* Label8 = nullptr;
+        QLabel* Label5 = nullptr;
+        QLabel* Label9 = nullptr;
+        SpeedButton* SpeedButton8 = nullptr;
+        SpeedButton* SpeedButton10 = nullptr;
+        SpeedButton* SpeedButton9 = nullptr;
+        SpeedButton* SpeedButton2 = nullptr;
+        SpeedButtonGroup* ModeGroup = nullptr;  // group 2
+        QFrame* Bevel3 = nullptr;
+        QLabel* Label13 = nullptr;
+        QLabel* Label11 = nullptr;
+        QLineEdit* MaskEdit1 = nullptr;
+        QLabel* Label12 = nullptr;
+        QLineEdit* MaskEdit2 = nullptr;
+        QLabel* Label14 = nullptr;
 
-    // Outputs 2 and 3
-    QFrame* Bevel5;
-    QLabel* Label16;
-    QLabel* Label15;
-    SpeedButton* SpeedButton13;
-    SpeedButton* SpeedButton14;
-    SpeedButton* SpeedButton11;
-    SpeedButton* SpeedButton12;
-    SpeedButton* SpeedButton15;
-    SpeedButton* SpeedButton16;
-    SpeedButton* SpeedButton17;
-    SpeedButton* SpeedButton18;
-    SpeedButtonGroup* Output2Group;  // group 3
-    SpeedButtonGroup* Output3Group;  // group 4
-    QLabel* Label17;
-    QFrame* Bevel4;
-    QFrame* Bevel7;
-    QLabel* Label18;
-    QLabel* Label21;
+        // Outputs 2 and 3
+        QFrame* Bevel5 = nullptr;
+        QLabel* Label16 = nullptr;
+        QLabel* Label15 = nullptr;
+        SpeedButton* SpeedButton13 = nullptr;
+        SpeedButton* SpeedButton14 = nullptr;
+        SpeedButton* SpeedButton11 = nullptr;
+        SpeedButton* SpeedButton12 = nullptr;
+        SpeedButton* SpeedButton15 = nullptr;
+        SpeedButton* SpeedButton16 = nullptr;
+        SpeedButton* SpeedButton17 = nullptr;
+        SpeedButton* SpeedButton18 = nullptr;
+        SpeedButtonGroup* Output2Group = nullptr;  // group 3
+        SpeedButtonGroup* Output3Group = nullptr;  // group 4
+        QLabel* Label17 = nullptr;
+        QFrame* Bevel4 = nullptr;
+        QFrame* Bevel7 = nullptr;
+        QLabel* Label18 = nullptr;
+        QLabel* Label21 = nullptr;
 
-    TcsHiResTimer* csHiResTimer1;  // bursts
-    TcsHiResTimer* csHiResTimer2;  // output 2 toggles
-    TcsHiResTimer* csHiResTimer3;  // output 3 toggles
-
-    SerialPort& hgComm1;
+        TcsHiResTimer* csHiResTimer1 = nullptr;  // bursts
+        TcsHiResTimer* csHiResTimer2 = nullptr;  // output 2 toggles
+        TcsHiResTimer* csHiResTimer3 = nullptr;  // output 3 toggles
+    };
+    const Controls& controls() const { return controls_; }
 
   protected:
     bool event(QEvent* event) override;
 
   private:
+    Controls controls_;
+    SerialPort& hgComm1;  // the serial component, the program's for the whole run
     void buildOutput1();
     void buildOutputs23();
     void buildTimers();
-    std::array<UpDown*, 5> pickers() const { return {UpDown1, UpDown2, UpDown3, UpDown4, UpDown5}; }
-    std::array<QLabel*, 5> digitLabels() const { return {Label2, Label3, Label4, Label6, Label7}; }
+    std::array<UpDown*, 5> pickers() const {
+        return {controls_.UpDown1, controls_.UpDown2, controls_.UpDown3, controls_.UpDown4,
+                controls_.UpDown5};
+    }
+    std::array<QLabel*, 5> digitLabels() const {
+        return {controls_.Label2, controls_.Label3, controls_.Label4, controls_.Label6,
+                controls_.Label7};
+    }
 
     // A level or square-wave button takes the lines back from a pattern before it acts.
     void releasePatternLines();

@@ -249,8 +249,8 @@ TEST_F(DriverInstrument, ChoosingTheConsoleShowsOneBoxPerEpisode) {
 
     // The output lines window's timers are ticks too: a square wave on output 2 raises the same
     // refusal on its own ticks, and the failure still has one box.
-    w.form3->SpeedButton15->click();
-    TcsHiResTimer* toggle = w.form3->csHiResTimer2;
+    w.form3->controls().SpeedButton15->click();
+    TcsHiResTimer* toggle = w.form3->controls().csHiResTimer2;
     toggle->setEnabled(false);  // its ticks are driven here
     choosePort(1);
     for (int i = 0; i < 30; ++i) {

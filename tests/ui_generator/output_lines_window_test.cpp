@@ -329,8 +329,10 @@ TEST_F(OutputLinesWindow, ClosingOnlyHidesAndKeepsEveryControl) {
 TEST_F(OutputLinesWindow, EveryControlIsReachedFromTheKeyboard) {
     TForm3& f = *window;
     kv::test::walkWindow(
-        &f, {f.ShapeGroup, f.UpDown1, f.UpDown2, f.UpDown3, f.UpDown4, f.UpDown5, f.ModeGroup,
-             f.MaskEdit1, f.MaskEdit2, f.Output2Group, f.Output3Group});
+        &f,
+        {f.controls().ShapeGroup, f.controls().UpDown1, f.controls().UpDown2, f.controls().UpDown3,
+         f.controls().UpDown4, f.controls().UpDown5, f.controls().ModeGroup, f.controls().MaskEdit1,
+         f.controls().MaskEdit2, f.controls().Output2Group, f.controls().Output3Group});
     EXPECT_TRUE(boxes.empty());
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
         EXPECT_TRUE(down(name)) << name << ": each group walked back to where it started";
