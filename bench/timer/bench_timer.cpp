@@ -1,5 +1,6 @@
 // TcsHiResTimer at 1 ms on a real Qt event loop: how many ticks arrive within the run, and how
 // late each runs after its own deadline; once idle, once with the GUI thread blocked mid-way.
+#include "bench/percentile.h"
 #include "core/qt/hires_timer.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,6 @@ std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::int64_t percentile(const std::vector<std::int64_t>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    auto rank = static_cast<std::size_t>(p * static_cast<double>(sorted.size()) + 0.999999);
-    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
-    return sorted[rank - 1];
 }
 
 void measure(QCoreApplication& app, const char* label, bool stall) {
@@ -69,8 +63,8 @@ void measure(QCoreApplication& app, const char* label, bool stall) {
         "%s interval_ms=%d expected=%lld delivered=%zu late_p50_us=%lld late_p99_us=%lld "
         "late_max_us=%lld\n",
         label, kIntervalMs, static_cast<long long>(expected), lateNs.size(),
-        static_cast<long long>(percentile(lateNs, 0.50) / 1000),
-        static_cast<long long>(percentile(lateNs, 0.99) / 1000),
+        static_cast<long long>(kv::bench::percentile(lateNs, 0.50) / 1000),
+        static_cast<long long>(kv::bench::percentile(lateNs, 0.99) / 1000),
         static_cast<long long>(lateNs.empty() ? 0 : lateNs.back() / 1000));
     std::fflush(stdout);
 }
