@@ -18,6 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
 #include "core/failure.h"
@@ -478,6 +485,145 @@ TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
     EXPECT_FALSE(viewer.DroppedLabel->isHidden());
     EXPECT_EQ(viewer.DroppedLabel->text().toStdString(),
               "Старые отсчёты отброшены: 5; хранятся последние 10");
+}
+
+// The whole story of a capture, as a user tells it: a 1 ms capture of 10,000 samples, every
+// sample on the viewer's time axis, two cursors on a pulse that read its width, the record
+// saved, taken through another waveform tool (GTKWave's converters) and opened back.
+namespace story {
+
+// Input 1 (DCD): a pulse 7 ms wide at the 20th ms of every 100; input 3 (CTS): a different
+// pseudo-random level every millisecond, so that a sample lost or moved shows; the others low.
+std::uint8_t levels(std::int64_t nowNs) {
+    const auto ms = static_cast<std::uint64_t>(nowNs / kMs);
+    const bool pulse = ms % 100 >= 20 && ms % 100 < 27;
+    const bool noise = ((ms * 2654435761u) >> 13 & 1) != 0;
+    return static_cast<std::uint8_t>((pulse ? kv::uart::kMsrDcd : 0) |
+                                     (noise ? kv::uart::kMsrCts : 0));
+}
+
+bool dcdAt(const kv::RecordSamples& samples, std::int64_t t) {
+    return (samples.at(kv::shownAt(samples, t)).status & kv::uart::kMsrDcd) != 0;
+}
+
+bool runs(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace story
+
+TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack) {
+    constexpr int kSamples = 10'000;
+    w.sim.setInputScript(w.state.UartBase, story::levels);
+    w.form2.Edit1->setText(QStringLiteral("1"));
+    w.form2.Edit2->setText(QStringLiteral("10000"));
+    w.form2.BitBtn1->click();
+    tickMs(1);
+    w.form1.SpeedButton1->click();  // a single sweep
+    tickMs(kSamples + 50);
+    const kv::CaptureRecord& record = w.form1.engine().record();
+    ASSERT_EQ(record.size(), static_cast<std::size_t>(kSamples));
+
+    w.form1.RecordItem->trigger();
+    ASSERT_TRUE(viewer.isVisible());
+    viewer.refresh();
+    lanes->setFocus();
+    key(Qt::Key_0);  // fit
+    const std::uint64_t first = record.endSample() - kSamples;
+    const std::int64_t t0 = record.at(first).timeNs;
+    EXPECT_LE(lanes->viewStartNs(), static_cast<double>(t0));
+    EXPECT_GE(lanes->viewEndNs(), static_cast<double>(record.at(record.endSample() - 1).timeNs));
+    EXPECT_EQ(viewer.ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
+    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
+
+    // Zoomed in to ten pixels or more a millisecond and panned with the arrow key from the first
+    // sample to the last: every sample of the sweep is drawn at its level, where its time puts it.
+    while (lanes->nsPerPixel() > kMs / 10) key(Qt::Key_Plus);
+    key(Qt::Key_Home);
+    std::vector<bool> seen(kSamples, false);
+    for (int step = 0;
+         step < 5000 && lanes->viewStartNs() < static_cast<double>(t0 + kSamples * kMs); ++step) {
+        const QImage image = picture();
+        const auto from = static_cast<int>(std::max(0.0, (lanes->viewStartNs() - t0) / kMs));
+        for (int k = from; k < kSamples; ++k) {
+            const std::int64_t middle = t0 + k * kMs + kMs / 2;
+            if (middle < lanes->viewStartNs()) continue;
+            if (middle >= lanes->viewEndNs() - 2 * lanes->nsPerPixel()) break;
+            const std::uint8_t status = record.at(first + static_cast<std::uint64_t>(k)).status;
+            ASSERT_EQ(status & 0xF0, story::levels(t0 + k * kMs)) << k;
+            EXPECT_EQ(levelDrawnAt(image, 0, middle), (status & kv::uart::kMsrDcd) ? 1 : -1) << k;
+            EXPECT_EQ(levelDrawnAt(image, 2, middle), (status & kv::uart::kMsrCts) ? 1 : -1) << k;
+            seen[static_cast<std::size_t>(k)] = true;
+        }
+        key(Qt::Key_Right);
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kSamples);
+
+    // A pulse of input 1: t1 on its rise and t2 on its fall, from the keyboard, and its width.
+    kv::RecordSamples samples(record);
+    key(Qt::Key_Home);
+    for (int i = 0; i < 60; ++i) key(Qt::Key_Right);  // somewhere in the sweep
+    key(Qt::Key_1);
+    for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(0)); ++i)
+        key(Qt::Key_Right, Qt::ControlModifier);
+    for (int i = 0; i < 200 && !story::dcdAt(samples, *lanes->cursor(0)); ++i)
+        key(Qt::Key_Right, Qt::ControlModifier);
+    const std::int64_t rise = *lanes->cursor(0);
+    key(Qt::Key_2);  // t2 in the middle of the view: to the rise, then on to the fall
+    for (int i = 0; i < 200 && *lanes->cursor(1) != rise; ++i)
+        key(*lanes->cursor(1) > rise ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_EQ(*lanes->cursor(1), rise);
+    for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(1)); ++i)
+        key(Qt::Key_Right, Qt::ControlModifier);
+    const std::int64_t fall = *lanes->cursor(1);
+    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = 7,000 мс");
+    EXPECT_EQ(viewer.CursorFrequency->text().toStdString(), "1/Δt = 142,857 Гц");
+    EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс") << "the shortest high pulse of input 1";
+
+    // Saved through the menu.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString saved = dir.filePath(QStringLiteral("capture.vcd"));
+    const QString fst = dir.filePath(QStringLiteral("capture.fst"));
+    const QString converted = dir.filePath(QStringLiteral("gtkwave.vcd"));
+    const QString said = dir.filePath(QStringLiteral("said.txt"));
+    QString answer = saved;
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return answer; });
+    w.form1.SaveRecordItem->trigger();
+    viewer.waitForSave();
+    ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
+
+    // Another waveform tool takes it without a word, and what that tool writes opens in Kvillar.
+    if (!story::runs("command -v vcd2fst >/dev/null && command -v fst2vcd >/dev/null"))
+        GTEST_SKIP() << "vcd2fst/fst2vcd not found (Debian package gtkwave)";
+    ASSERT_TRUE(story::runs("vcd2fst '" + saved.toStdString() + "' '" + fst.toStdString() + "' >'" +
+                            said.toStdString() + "' 2>&1"));
+    QFile warnings(said);
+    ASSERT_TRUE(warnings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(warnings.readAll().toStdString(), "");
+    ASSERT_TRUE(
+        story::runs("fst2vcd '" + fst.toStdString() + "' >'" + converted.toStdString() + "'"));
+    answer = converted;
+    w.form1.OpenRecordItem->trigger();
+    ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
+    ASSERT_TRUE(viewer.showingFile());
+    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Файл: gtkwave.vcd");
+    const kv::CaptureRecord& opened = viewer.shownRecord();
+    kv::RecordSamples back(opened);
+    // The file counts from the first sample of the record saved.
+    const std::int64_t shift = opened.at(opened.firstSample()).timeNs - t0;
+    for (int k = 0; k < kSamples; ++k) {
+        const std::int64_t t = t0 + k * kMs;
+        ASSERT_EQ(back.at(kv::shownAt(back, t + shift)).status & 0xF0, story::levels(t)) << k;
+    }
+
+    // The same pulse measured on the file.
+    lanes->setCursor(0, rise + shift - kMs / 2);
+    lanes->setCursor(1, fall + shift + kMs / 2);
+    EXPECT_EQ(cell(0, 0).toStdString(), "2") << "the rise and the fall";
+    EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс");
+    EXPECT_EQ(cell(0, 5).toStdString(), "7,000 мс");
 }
 
 }  // namespace
