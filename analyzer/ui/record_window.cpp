@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
@@ -182,6 +183,10 @@ void RecordWindow::buildControls() {
     TimeScroll = new QScrollBar(Qt::Horizontal, this);
     TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
     TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
+    // A scroll bar takes no focus by itself; here it is a control of its own, moved by the arrows
+    // (see eventFilter).
+    TimeScroll->setFocusPolicy(Qt::StrongFocus);
+    TimeScroll->installEventFilter(this);
     top->addWidget(TimeScroll);
 
     auto* cursors = new QHBoxLayout;
@@ -397,6 +402,22 @@ void RecordWindow::scrollBarMoved(int value) {
     const double span = std::max(1.0, end - start);
     Lanes->setFollowing(false);
     Lanes->setView(start + span * value / kScrollUnits, Lanes->nsPerPixel());
+}
+
+bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt's scroll bars invert their controls so that Up goes up a vertical one, which makes Right
+    // go left on a horizontal one: here Right goes on in time and Left back.
+    if (watched == TimeScroll && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            TimeScroll->triggerAction(key->key() == Qt::Key_Right
+                                          ? QAbstractSlider::SliderSingleStepAdd
+                                          : QAbstractSlider::SliderSingleStepSub);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordWindow::updateCursorTexts() {

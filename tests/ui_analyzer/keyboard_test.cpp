@@ -1,9 +1,17 @@
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
 #include "tests/support/keyboard_walk.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
@@ -65,6 +73,83 @@ TEST_F(AnalyzerKeyboard, TriggerWindow) {
     kv::test::walkWindow(&t, {t.SourceGroup, t.EdgeGroup});
     EXPECT_EQ(w.form1.triggerSource(), kv::TriggerSource::Input4);
     EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
+}
+
+// The viewer from the keyboard alone: Tab reaches every control (the button back to the running
+// record only while a file is shown), Space presses the buttons, the arrows pan the lanes and the
+// scroll bar and move through the table of measurements, and each of them has a name to be read.
+TEST_F(AnalyzerKeyboard, RecordWindow) {
+    kv::RecordWindow viewer(f.engine().record());
+    viewer.setEdgeCapture(w.uart, w.clock);
+    f.setRecordWindow(&viewer);
+    f.SpeedButton1->click();
+    for (int i = 0; i < 60; ++i) {
+        w.clock.advanceMs(50);
+        w.tick();
+    }
+    f.RecordItem->trigger();
+    viewer.refresh();
+    kv::RecordLanes* lanes = viewer.Lanes;
+    const std::vector<kv::test::TabStop> live = {viewer.FitButton,     viewer.ZoomInButton,
+                                                 viewer.ZoomOutButton, viewer.FollowButton,
+                                                 viewer.EdgeButton,    lanes,
+                                                 viewer.TimeScroll,    viewer.MeasureTable};
+    for (const kv::test::TabStop& stop : live) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stop.control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << stop.name();
+    }
+    kv::test::walkWindow(&viewer, live);
+    EXPECT_TRUE(viewer.isVisible());
+    EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"По фронтам\"";
+    viewer.showLiveRecord();
+
+    // The arrows: on the lanes they pan, on the scroll bar they move it and the view with it.
+    lanes->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_Plus);
+    type(Qt::Key_Plus);
+    type(Qt::Key_Home);
+    double start = lanes->viewStartNs();
+    type(Qt::Key_Right);
+    EXPECT_GT(lanes->viewStartNs(), start);
+    type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), viewer.TimeScroll);
+    start = lanes->viewStartNs();
+    const int scrolled = viewer.TimeScroll->value();
+    type(Qt::Key_Right);
+    EXPECT_GT(viewer.TimeScroll->value(), scrolled);
+    EXPECT_GT(lanes->viewStartNs(), start);
+    type(Qt::Key_Left);
+    EXPECT_EQ(viewer.TimeScroll->value(), scrolled);
+    type(Qt::Key_PageDown);
+    EXPECT_GT(viewer.TimeScroll->value(), scrolled) << "a page on in time";
+
+    // In the table the arrows go from cell to cell, each read with its input and its figure.
+    type(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), viewer.MeasureTable);
+    viewer.MeasureTable->setCurrentCell(0, 0);
+    type(Qt::Key_Down);
+    type(Qt::Key_Right);
+    EXPECT_EQ(viewer.MeasureTable->currentRow(), 1);
+    EXPECT_EQ(viewer.MeasureTable->currentColumn(), 1);
+    EXPECT_EQ(viewer.MeasureTable->currentItem()->data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Вх. 2 (DSR), Высокий: —"));
+
+    // A file shown: "Идущая запись" joins the chain after "Следить" and takes the view back.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("запись.vcd"));
+    ASSERT_TRUE(kv::writeVcd(f.engine().record(), file.toStdString()));
+    viewer.openFile(file);
+    ASSERT_TRUE(viewer.showingFile());
+    kv::test::walkWindow(&viewer, {viewer.FitButton, viewer.ZoomInButton, viewer.ZoomOutButton,
+                                   viewer.FollowButton, viewer.LiveButton, viewer.EdgeButton, lanes,
+                                   viewer.TimeScroll, viewer.MeasureTable});
+    EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"Идущая запись\", then on \"По фронтам\"";
+    viewer.showLiveRecord();
+    EXPECT_FALSE(viewer.showingFile());
+    viewer.hide();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
 TEST_F(AnalyzerKeyboard, AboutWindow) {
