@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/qt/portcheck/ports_window.h"
+#include "tests/support/keyboard_walk.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 using namespace kv;
@@ -64,5 +66,43 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
     w.form1.CheckPorts1->trigger();
     EXPECT_EQ(runs, 2);  // shown again as it was; "Проверить снова" checks afresh
     ports.findChild<QPushButton*>("CloseButton")->click();
+    EXPECT_FALSE(ports.isVisible());
+}
+
+// From the keyboard alone: Tab goes from the report to "Проверить снова" and "Закрыть", the report
+// is read and selected with the arrows, Space checks again and closes; each part has a name.
+TEST(PortsWindow, WorksFromTheKeyboardAlone) {
+    AnalyzerWindows w;
+    int runs = 0;
+    PortsWindow ports([&runs] { return sampleReport(++runs); });
+    w.form1.setPortsWindow(&ports);
+    w.form1.CheckPorts1->trigger();
+    ASSERT_EQ(runs, 1);
+    for (QWidget* control : std::initializer_list<QWidget*>{ports.ReportView, ports.RecheckButton,
+                                                            ports.CloseButton}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(ports.ReportView)->text(QAccessible::Name),
+              "Отчёт о портах");
+
+    ASSERT_NO_FATAL_FAILURE(kv::test::expectTabChain(
+        &ports, {ports.ReportView, ports.RecheckButton, ports.CloseButton}));
+    ports.ReportView->setFocus(Qt::TabFocusReason);
+    ports.ReportView->moveCursor(QTextCursor::Start);
+    kv::test::type(Qt::Key_Down);
+    kv::test::type(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_FALSE(ports.ReportView->textCursor().selectedText().isEmpty())
+        << "a line of the report selected from the keyboard, to be copied";
+
+    kv::test::walkWindow(&ports, {ports.ReportView, ports.RecheckButton, ports.CloseButton});
+    EXPECT_EQ(runs, 2) << "Space on \"Проверить снова\"";
+    EXPECT_FALSE(ports.isVisible()) << "Space on \"Закрыть\"";
+
+    // Escape closes it as well.
+    w.form1.CheckPorts1->trigger();
+    ASSERT_NO_FATAL_FAILURE(kv::test::activate(&ports));
+    kv::test::type(Qt::Key_Escape);
     EXPECT_FALSE(ports.isVisible());
 }
