@@ -124,13 +124,14 @@ void runTicks(const Windows& w, FakeClock& clock, int ticks, int periodMs) {
 // triggered capture at a 10 ms clock, with the cursors on a pulse of input 2 in the capture.
 void recordForViewer(const Windows& w, FakeClock& clock) {
     runTicks(w, clock, 10, 50);
-    w.form2->Edit1->setText(QStringLiteral("10"));
-    w.form2->Edit2->setText(QStringLiteral("300"));
-    w.form2->BitBtn1->click();
+    w.form2->controls().Edit1->setText(QStringLiteral("10"));
+    w.form2->controls().Edit2->setText(QStringLiteral("300"));
+    w.form2->controls().BitBtn1->click();
     runTicks(w, clock, 1, 50);  // applies the new timebase
-    w.form1->CheckBox2->setChecked(true);
-    w.form1->SpeedButton1->click();
-    for (int i = 0; i < 1000 && !w.form1->SpeedButton4->isChecked(); ++i) runTicks(w, clock, 1, 10);
+    w.form1->controls().CheckBox2->setChecked(true);
+    w.form1->controls().SpeedButton1->click();
+    for (int i = 0; i < 1000 && !w.form1->controls().SpeedButton4->isChecked(); ++i)
+        runTicks(w, clock, 1, 10);
 
     RecordLanes* lanes = w.record->Lanes;
     w.record->refresh();
@@ -173,10 +174,10 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     constexpr std::int64_t kUs = 1'000, kMs = 1'000'000;
     constexpr std::uint8_t kDcd = kInputMasks[0], kDsr = kInputMasks[1], kCts = kInputMasks[2],
                            kRi = kInputMasks[3];
-    w.form1->CheckBox2->setChecked(false);
-    w.form2->Edit1->setText(QStringLiteral("1"));
-    w.form2->Edit2->setText(QStringLiteral("40"));
-    w.form2->BitBtn1->click();
+    w.form1->controls().CheckBox2->setChecked(false);
+    w.form2->controls().Edit1->setText(QStringLiteral("1"));
+    w.form2->controls().Edit2->setText(QStringLiteral("40"));
+    w.form2->controls().BitBtn1->click();
     runTicks(w, clock, 1, 10);  // applies the new timebase
     const std::int64_t t0 = clock.nowNs() + kMs / 2;
     std::vector<SimulatedUart::InputEdge> edges;
@@ -193,8 +194,9 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     at(29 * kMs + 350 * kUs, kCts | kDsr);
     at(35 * kMs, kCts);
     sim.setInputEdges(w.uart->state().UartBase, kCts, edges);
-    w.form1->SpeedButton1->click();
-    for (int i = 0; i < 100 && !w.form1->SpeedButton4->isChecked(); ++i) runTicks(w, clock, 1, 1);
+    w.form1->controls().SpeedButton1->click();
+    for (int i = 0; i < 100 && !w.form1->controls().SpeedButton4->isChecked(); ++i)
+        runTicks(w, clock, 1, 1);
     w.record->refresh();
     RecordLanes* lanes = w.record->Lanes;
     lanes->setCursor(0, std::nullopt);
@@ -239,12 +241,12 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
     prepareFolder(dir);
     // Ticks are driven here, one sampling period of simulated time each, so the picture does
     // not depend on how fast this machine renders.
-    w.form1->csHiResTimer1->setEnabled(false);
-    w.form1->SpeedButton1->click();  // "Однократно" with the timebase window's 50 clocks
+    w.form1->controls().csHiResTimer1->setEnabled(false);
+    w.form1->controls().SpeedButton1->click();  // "Однократно" with the timebase window's 50 clocks
     constexpr int kTicks = 40;
     for (int i = 0; i < kTicks; ++i) {
         clock.advanceMs(50);
-        w.form1->csHiResTimer1->runTickNow();
+        w.form1->controls().csHiResTimer1->runTickNow();
     }
     save(w.form1, dir, "main-window.png");
     save(w.form3, dir, "output-lines-window.png");

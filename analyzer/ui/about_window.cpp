@@ -18,20 +18,20 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     setFixedSize(dp(513), dp(107));
     move(dp(387), dp(291));
 
-    AboutText =
+    controls_.AboutText =
         new QLabel(QStringLiteral("Генератор и анализатор сигналов интерфейса RS-232C"), this);
-    AboutText->setObjectName(QStringLiteral("AboutText"));
-    AboutText->setFont(designFont(QStringLiteral("Fixedsys"), 25, true, true));
-    AboutText->setStyleSheet(QStringLiteral("color: rgb(0, 128, 0);"));
-    AboutText->setWordWrap(true);
-    AboutText->setAlignment(Qt::AlignCenter);
-    placeAt(AboutText, 8, 4, 497, 68);
+    controls_.AboutText->setObjectName(QStringLiteral("AboutText"));
+    controls_.AboutText->setFont(designFont(QStringLiteral("Fixedsys"), 25, true, true));
+    controls_.AboutText->setStyleSheet(QStringLiteral("color: rgb(0, 128, 0);"));
+    controls_.AboutText->setWordWrap(true);
+    controls_.AboutText->setAlignment(Qt::AlignCenter);
+    placeAt(controls_.AboutText, 8, 4, 497, 68);
 
-    BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("OK"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    placeAt(BitBtn1, 408, 76, 93, 25);
-    BitBtn1->setDefault(true);
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    controls_.BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("OK"), this);
+    controls_.BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    placeAt(controls_.BitBtn1, 408, 76, 93, 25);
+    controls_.BitBtn1->setDefault(true);
+    connectGuarded(controls_.BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TAbout::BitBtn1Click() {

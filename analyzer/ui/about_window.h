@@ -17,8 +17,16 @@ class TAbout : public QDialog {
     void FormCreate() {}
     void BitBtn1Click();
 
-    QLabel* AboutText;
-    QPushButton* BitBtn1;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        QLabel* AboutText = nullptr;
+        QPushButton* BitBtn1 = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
+
+  private:
+    Controls controls_;
 };
 
 }  // namespace kv

@@ -161,32 +161,32 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
     // The status bar has its designed height, or more where the substitute font needs it: the
     // bar's own margins take 5 pixels, and the panels show their text whole. The size grip
     // would make it taller still; the window's border resizes it.
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setMinimumHeight(
-        std::max(dp(kStatusBarHeight), StatusBar1->minimumSizeHint().height()));
+    controls_.StatusBar1->setSizeGripEnabled(false);
+    controls_.StatusBar1->setMinimumHeight(
+        std::max(dp(kStatusBarHeight), controls_.StatusBar1->minimumSizeHint().height()));
 
-    resize(dp(kClientWidth),
-           menuBar()->sizeHint().height() + dp(kClientHeight) + StatusBar1->sizeHint().height());
+    resize(dp(kClientWidth), menuBar()->sizeHint().height() + dp(kClientHeight) +
+                                 controls_.StatusBar1->sizeHint().height());
     move(dp(190), dp(120));
 
-    csHiResTimer1 = new TcsHiResTimer(this);
-    csHiResTimer1->setObjectName(QStringLiteral("csHiResTimer1"));
+    controls_.csHiResTimer1 = new TcsHiResTimer(this);
+    controls_.csHiResTimer1->setObjectName(QStringLiteral("csHiResTimer1"));
     // The timer runs its handler inside the failure boundary itself.
-    csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
+    controls_.csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
 }
 
 TForm1::~TForm1() {
     // The timer's ticks reach into the engine and the controls: stop it first.
-    delete csHiResTimer1;
-    csHiResTimer1 = nullptr;
+    delete controls_.csHiResTimer1;
+    controls_.csHiResTimer1 = nullptr;
 }
 
 void TForm1::buildControls(QWidget* client) {
-    Bevel1 = new QFrame(client);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
-    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    Bevel1->setGeometry(client->rect());
-    Bevel1->lower();
+    controls_.Bevel1 = new QFrame(client);
+    controls_.Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    controls_.Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    controls_.Bevel1->setGeometry(client->rect());
+    controls_.Bevel1->lower();
     client->installEventFilter(this);
 
     // The substitute for Arial Black is wider: it is narrowed to the design's cell, a 58th of
@@ -196,16 +196,16 @@ void TForm1::buildControls(QWidget* client) {
                                        {QStringLiteral("¯"), QStringLiteral("_")}, cell);
     const QFont captionFont = designFont(QStringLiteral("Arial"), 17, true);
 
-    Label2 = new TraceRow(client);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(traceFont);
-    Label2->setColours(kLime, kPurple);
-    placeAt(Label2, 76, 20, 581, 28);
+    controls_.Label2 = new TraceRow(client);
+    controls_.Label2->setObjectName(QStringLiteral("Label2"));
+    controls_.Label2->setFont(traceFont);
+    controls_.Label2->setColours(kLime, kPurple);
+    placeAt(controls_.Label2, 76, 20, 581, 28);
     // The clock row: 29 pairs "_¯".
-    Label2->setSamples([] { return std::size_t{kTraceCells}; },
-                       [](std::size_t i) { return i % 2 == 1; });
-    Label2->setAccessibleName(QStringLiteral("Такты"));
-    Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
+    controls_.Label2->setSamples([] { return std::size_t{kTraceCells}; },
+                                 [](std::size_t i) { return i % 2 == 1; });
+    controls_.Label2->setAccessibleName(QStringLiteral("Такты"));
+    controls_.Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
 
     const char* rowNames[] = {"Label1", "Label13", "Label14", "Label15"};
     const char* captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
@@ -235,42 +235,42 @@ void TForm1::buildControls(QWidget* client) {
         lamp->setFill(Qt::white, lampMeaning(i + 1, LampColour::White));
         lampsMade[i] = lamp;
     }
-    Label1 = rows[0];
-    Label13 = rows[1];
-    Label14 = rows[2];
-    Label15 = rows[3];
-    Label3 = captions[0];
-    Label4 = captions[1];
-    Label5 = captions[2];
-    Label6 = captions[3];
-    Shape2 = lampsMade[0];
-    Shape3 = lampsMade[1];
-    Shape1 = lampsMade[2];
-    Shape4 = lampsMade[3];
+    controls_.Label1 = rows[0];
+    controls_.Label13 = rows[1];
+    controls_.Label14 = rows[2];
+    controls_.Label15 = rows[3];
+    controls_.Label3 = captions[0];
+    controls_.Label4 = captions[1];
+    controls_.Label5 = captions[2];
+    controls_.Label6 = captions[3];
+    controls_.Shape2 = lampsMade[0];
+    controls_.Shape3 = lampsMade[1];
+    controls_.Shape1 = lampsMade[2];
+    controls_.Shape4 = lampsMade[3];
 
-    Label8 = designLabel(client, "Label8", QStringLiteral("10"), 164, 4, font());
-    Label9 = designLabel(client, "Label9", QStringLiteral("20"), 264, 4, font());
-    Label10 = designLabel(client, "Label10", QStringLiteral("30"), 364, 4, font());
-    Label11 = designLabel(client, "Label11", QStringLiteral("40"), 460, 4, font());
-    Label12 = designLabel(client, "Label12", QStringLiteral("50"), 564, 4, font());
+    controls_.Label8 = designLabel(client, "Label8", QStringLiteral("10"), 164, 4, font());
+    controls_.Label9 = designLabel(client, "Label9", QStringLiteral("20"), 264, 4, font());
+    controls_.Label10 = designLabel(client, "Label10", QStringLiteral("30"), 364, 4, font());
+    controls_.Label11 = designLabel(client, "Label11", QStringLiteral("40"), 460, 4, font());
+    controls_.Label12 = designLabel(client, "Label12", QStringLiteral("50"), 564, 4, font());
     placeScaleMarks();
-    connect(Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
+    connect(controls_.Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
 
     const QFont switchFont = designFont(QStringLiteral("MS Sans Serif"), 17);
-    CheckBox1 = new QCheckBox(QStringLiteral("Вкл. светодиоды"), client);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setFont(switchFont);
-    placeAt(CheckBox1, 12, 168, 173, 17);
-    CheckBox1->setChecked(true);
-    connectGuarded(CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    controls_.CheckBox1 = new QCheckBox(QStringLiteral("Вкл. светодиоды"), client);
+    controls_.CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    controls_.CheckBox1->setFont(switchFont);
+    placeAt(controls_.CheckBox1, 12, 168, 173, 17);
+    controls_.CheckBox1->setChecked(true);
+    connectGuarded(controls_.CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
 
-    CheckBox2 = new QCheckBox(QStringLiteral("Вкл. синхрониз."), client);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setFont(switchFont);
-    placeAt(CheckBox2, 196, 168, 157, 17);
+    controls_.CheckBox2 = new QCheckBox(QStringLiteral("Вкл. синхрониз."), client);
+    controls_.CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    controls_.CheckBox2->setFont(switchFont);
+    placeAt(controls_.CheckBox2, 196, 168, 157, 17);
 
-    RunGroup = new SpeedButtonGroup(this);
-    RunGroup->setObjectName(QStringLiteral("RunGroup"));
+    controls_.RunGroup = new SpeedButtonGroup(this);
+    controls_.RunGroup->setObjectName(QStringLiteral("RunGroup"));
     auto runButton = [&](const char* name, const QString& text, int left, int width) {
         auto* b = new SpeedButton(client);
         b->setObjectName(QLatin1String(name));
@@ -278,25 +278,27 @@ void TForm1::buildControls(QWidget* client) {
         placeAt(b, left, 168, width, 25);
         return b;
     };
-    SpeedButton2 = runButton("SpeedButton2", QStringLiteral("Непрерывно"), 364, 102);
-    SpeedButton1 = runButton("SpeedButton1", QStringLiteral("Однократно"), 468, 101);
-    SpeedButton4 = runButton("SpeedButton4", QStringLiteral("Стоп"), 572, 86);
-    RunGroup->add(SpeedButton2);
-    RunGroup->add(SpeedButton1);
-    RunGroup->add(SpeedButton4, true);
-    connectGuarded(SpeedButton1, &SpeedButton::clicked, this, [this] { SpeedButton1Click(); });
-    connectGuarded(SpeedButton2, &SpeedButton::clicked, this, [this] { SpeedButton2Click(); });
+    controls_.SpeedButton2 = runButton("SpeedButton2", QStringLiteral("Непрерывно"), 364, 102);
+    controls_.SpeedButton1 = runButton("SpeedButton1", QStringLiteral("Однократно"), 468, 101);
+    controls_.SpeedButton4 = runButton("SpeedButton4", QStringLiteral("Стоп"), 572, 86);
+    controls_.RunGroup->add(controls_.SpeedButton2);
+    controls_.RunGroup->add(controls_.SpeedButton1);
+    controls_.RunGroup->add(controls_.SpeedButton4, true);
+    connectGuarded(controls_.SpeedButton1, &SpeedButton::clicked, this,
+                   [this] { SpeedButton1Click(); });
+    connectGuarded(controls_.SpeedButton2, &SpeedButton::clicked, this,
+                   [this] { SpeedButton2Click(); });
 }
 
 void TForm1::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    FileMenu = bar->addMenu(QStringLiteral("Файл"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    controls_.FileMenu = bar->addMenu(QStringLiteral("Файл"));
+    controls_.FileMenu->setObjectName(QStringLiteral("FileMenu"));
     // The record's file items stand above "Выход"; each first shows the viewer it acts on.
     auto recordItem = [&](const char* name, const QString& text, auto action) {
-        QAction* item = FileMenu->addAction(text);
+        QAction* item = controls_.FileMenu->addAction(text);
         item->setObjectName(QLatin1String(name));
         connectGuarded(item, &QAction::triggered, this, [this, action] {
             if (record_ == nullptr) return;
@@ -305,16 +307,16 @@ void TForm1::buildMenu() {
         });
         return item;
     };
-    OpenRecordItem = recordItem("OpenRecordItem", QStringLiteral("Открыть запись…"),
-                                [](RecordWindow& r) { r.openRecord(); });
-    SaveRecordItem = recordItem("SaveRecordItem", QStringLiteral("Сохранить запись…"),
-                                [](RecordWindow& r) { r.saveRecord(); });
-    SavePictureItem = recordItem("SavePictureItem", QStringLiteral("Сохранить картинку…"),
-                                 [](RecordWindow& r) { r.savePicture(); });
-    FileMenu->addSeparator();
-    N3 = FileMenu->addAction(QStringLiteral("Выход"));
-    N3->setObjectName(QStringLiteral("N3"));
-    connectGuarded(N3, &QAction::triggered, this, [this] { N3Click(); });
+    controls_.OpenRecordItem = recordItem("OpenRecordItem", QStringLiteral("Открыть запись…"),
+                                          [](RecordWindow& r) { r.openRecord(); });
+    controls_.SaveRecordItem = recordItem("SaveRecordItem", QStringLiteral("Сохранить запись…"),
+                                          [](RecordWindow& r) { r.saveRecord(); });
+    controls_.SavePictureItem = recordItem("SavePictureItem", QStringLiteral("Сохранить картинку…"),
+                                           [](RecordWindow& r) { r.savePicture(); });
+    controls_.FileMenu->addSeparator();
+    controls_.N3 = controls_.FileMenu->addAction(QStringLiteral("Выход"));
+    controls_.N3->setObjectName(QStringLiteral("N3"));
+    connectGuarded(controls_.N3, &QAction::triggered, this, [this] { N3Click(); });
 
     auto windowItem = [&](const char* name, const QString& text, auto window) {
         QAction* item = bar->addAction(text);
@@ -323,76 +325,77 @@ void TForm1::buildMenu() {
                        [this, window] { showWindow(window(this)); });
         return item;
     };
-    N7 = windowItem("N7", QStringLiteral("Развертка"),
-                    [](TForm1* f) -> QWidget* { return f->timebase_; });
-    N1 = windowItem("N1", QStringLiteral("Синхронизация"),
-                    [](TForm1* f) -> QWidget* { return f->trigger_; });
-    TxD1 = windowItem("TxD1", QStringLiteral("Выходные линии"),
-                      [](TForm1* f) -> QWidget* { return f->outputLines_; });
-    RecordItem = windowItem("RecordItem", QStringLiteral("Запись"),
-                            [](TForm1* f) -> QWidget* { return f->record_; });
+    controls_.N7 = windowItem("N7", QStringLiteral("Развертка"),
+                              [](TForm1* f) -> QWidget* { return f->timebase_; });
+    controls_.N1 = windowItem("N1", QStringLiteral("Синхронизация"),
+                              [](TForm1* f) -> QWidget* { return f->trigger_; });
+    controls_.TxD1 = windowItem("TxD1", QStringLiteral("Выходные линии"),
+                                [](TForm1* f) -> QWidget* { return f->outputLines_; });
+    controls_.RecordItem = windowItem("RecordItem", QStringLiteral("Запись"),
+                                      [](TForm1* f) -> QWidget* { return f->record_; });
 
-    PortMenu = bar->addMenu(QStringLiteral("Порт"));
-    PortMenu->setObjectName(QStringLiteral("PortMenu"));
-    PortGroup = new QActionGroup(this);
-    PortGroup->setExclusive(true);
+    controls_.PortMenu = bar->addMenu(QStringLiteral("Порт"));
+    controls_.PortMenu->setObjectName(QStringLiteral("PortMenu"));
+    controls_.PortGroup = new QActionGroup(this);
+    controls_.PortGroup->setExclusive(true);
     QAction* items[4];
     const char* names[] = {"Com11", "Com12", "Com31", "Com41"};
     for (int n = 1; n <= 4; ++n) {
-        QAction* item = PortMenu->addAction(QStringLiteral("Com%1").arg(n));
+        QAction* item = controls_.PortMenu->addAction(QStringLiteral("Com%1").arg(n));
         item->setObjectName(QLatin1String(names[n - 1]));
         item->setCheckable(true);
         item->setChecked(n == 2);
-        PortGroup->addAction(item);
+        controls_.PortGroup->addAction(item);
         connectGuarded(item, &QAction::triggered, this, [this, n] { ComClick(n); });
         items[n - 1] = item;
     }
-    Com11 = items[0];
-    Com12 = items[1];
-    Com31 = items[2];
-    Com41 = items[3];
-    PortMenu->addSeparator();
-    CheckPorts1 = PortMenu->addAction(QStringLiteral("Проверить порты…"));
-    CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
-    connectGuarded(CheckPorts1, &QAction::triggered, this, [this] { showWindow(ports_); });
+    controls_.Com11 = items[0];
+    controls_.Com12 = items[1];
+    controls_.Com31 = items[2];
+    controls_.Com41 = items[3];
+    controls_.PortMenu->addSeparator();
+    controls_.CheckPorts1 = controls_.PortMenu->addAction(QStringLiteral("Проверить порты…"));
+    controls_.CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
+    connectGuarded(controls_.CheckPorts1, &QAction::triggered, this,
+                   [this] { showWindow(ports_); });
 
-    N4 = bar->addMenu(QStringLiteral("?"));
-    N4->setObjectName(QStringLiteral("N4"));
-    N5 = N4->addAction(QStringLiteral("О программе"));
-    N5->setObjectName(QStringLiteral("N5"));
+    controls_.N4 = bar->addMenu(QStringLiteral("?"));
+    controls_.N4->setObjectName(QStringLiteral("N4"));
+    controls_.N5 = controls_.N4->addAction(QStringLiteral("О программе"));
+    controls_.N5->setObjectName(QStringLiteral("N5"));
     // Opening the menu itself shows the about window, whether or not the item is chosen.
-    connectGuarded(N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
+    connectGuarded(controls_.N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
 }
 
 void TForm1::buildStatusBar() {
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    setStatusBar(StatusBar1);
+    controls_.StatusBar1 = new QStatusBar(this);
+    controls_.StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(controls_.StatusBar1);
     auto panel = [&](const char* name, const QString& text) {
-        auto* l = new QLabel(text, StatusBar1);
+        auto* l = new QLabel(text, controls_.StatusBar1);
         l->setObjectName(QLatin1String(name));
         l->setTextFormat(Qt::PlainText);  // the timebase texts are shown as they stand
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
     };
-    StatusPanel0 = panel("StatusPanel0", QStringLiteral("Такт = 100 мс"));
-    StatusPanel0->setFixedWidth(dp(150));
-    StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
-    BackendLabel = panel("BackendLabel", QString());
-    BackendLabel->setAccessibleDescription(backendPanelDescription());
+    controls_.StatusPanel0 = panel("StatusPanel0", QStringLiteral("Такт = 100 мс"));
+    controls_.StatusPanel0->setFixedWidth(dp(150));
+    controls_.StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
+    controls_.BackendLabel = panel("BackendLabel", QString());
+    controls_.BackendLabel->setAccessibleDescription(backendPanelDescription());
 
     // The failure that recurs on every tick: its box opens only once, and this says why nothing
     // moves. And output 1 when its device sends nothing.
-    FailurePanel = failurePanel_ =
-        new AlertPanel(StatusBar1, "FailurePanel", QStringLiteral("Повторяющаяся ошибка"));
-    TransmitPanel = transmitPanel_ =
-        new AlertPanel(StatusBar1, "TransmitPanel", QStringLiteral("Выход 1"));
+    controls_.FailurePanel = failurePanel_ = new AlertPanel(controls_.StatusBar1, "FailurePanel",
+                                                            QStringLiteral("Повторяющаяся ошибка"));
+    controls_.TransmitPanel = transmitPanel_ =
+        new AlertPanel(controls_.StatusBar1, "TransmitPanel", QStringLiteral("Выход 1"));
 
-    StatusBar1->addWidget(StatusPanel0);
-    StatusBar1->addWidget(StatusPanel1, 1);
-    StatusBar1->addPermanentWidget(FailurePanel, 1);
-    StatusBar1->addPermanentWidget(TransmitPanel, 1);
-    StatusBar1->addPermanentWidget(BackendLabel);
+    controls_.StatusBar1->addWidget(controls_.StatusPanel0);
+    controls_.StatusBar1->addWidget(controls_.StatusPanel1, 1);
+    controls_.StatusBar1->addPermanentWidget(controls_.FailurePanel, 1);
+    controls_.StatusBar1->addPermanentWidget(controls_.TransmitPanel, 1);
+    controls_.StatusBar1->addPermanentWidget(controls_.BackendLabel);
 
     showRecurringFailure(RecurringFailure::instance().text());
     connect(&RecurringFailure::instance(), &RecurringFailure::changed, this,
@@ -417,12 +420,14 @@ QString TForm1::transmitNoticeText() const {
 
 void TForm1::placeScaleMarks() {
     // Each mark stands centred over the cell of the sample it names.
-    QLabel* const marks[] = {Label8, Label9, Label10, Label11, Label12};
-    const int cell = Label1->cellWidth();
+    QLabel* const marks[] = {controls_.Label8, controls_.Label9, controls_.Label10,
+                             controls_.Label11, controls_.Label12};
+    const int cell = controls_.Label1->cellWidth();
     for (int k = 0; k < 5; ++k) {
         QLabel* mark = marks[k];
         const std::size_t sample = static_cast<std::size_t>(10 * (k + 1));
-        const int centre = Label1->x() + Label1->cellLeft(sample - 1) + cell / 2;
+        const int centre =
+            controls_.Label1->x() + controls_.Label1->cellLeft(sample - 1) + cell / 2;
         mark->move(centre - mark->width() / 2, dp(4));
     }
 }
@@ -435,15 +440,16 @@ void TForm1::setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidge
 }
 
 void TForm1::setBackendLabel(const QString& text, const QString& remarks) {
-    BackendLabel->setText(text);
-    BackendLabel->setToolTip(remarks.isEmpty() ? text : text + QStringLiteral("\n\n") + remarks);
+    controls_.BackendLabel->setText(text);
+    controls_.BackendLabel->setToolTip(remarks.isEmpty() ? text
+                                                         : text + QStringLiteral("\n\n") + remarks);
     const QString hardware = backendPanelDescription();
-    BackendLabel->setAccessibleDescription(
+    controls_.BackendLabel->setAccessibleDescription(
         remarks.isEmpty() ? hardware : hardware + QStringLiteral(". ") + remarks);
 }
 
 QString TForm1::statusPanelText(int panel) const {
-    return panel == 0 ? StatusPanel0->text() : StatusPanel1->text();
+    return panel == 0 ? controls_.StatusPanel0->text() : controls_.StatusPanel1->text();
 }
 
 void TForm1::FormCreate() {
@@ -465,13 +471,13 @@ void TForm1::SpeedButton2Click() {
 }
 
 void TForm1::CheckBox1Click() {
-    if (CheckBox1->isChecked()) return;  // the next tick recolours them
+    if (controls_.CheckBox1->isChecked()) return;  // the next tick recolours them
     for (int input = 1; input <= 4; ++input) setLamp(input, LampColour::Yellow);
 }
 
 void TForm1::ComClick(int portNumber) {
     state_.PortNumber = static_cast<std::uint16_t>(portNumber);
-    QAction* const items[] = {Com11, Com12, Com31, Com41};
+    QAction* const items[] = {controls_.Com11, controls_.Com12, controls_.Com31, controls_.Com41};
     items[portNumber - 1]->setChecked(true);
     uart_.deriveUartBase();
     // Choosing a port whose device was lost tries it again.
@@ -483,19 +489,19 @@ void TForm1::N3Click() {
 }
 
 RunButton TForm1::runButtonDown() const {
-    if (SpeedButton1->isChecked()) return RunButton::Single;
-    if (SpeedButton2->isChecked()) return RunButton::Continuous;
+    if (controls_.SpeedButton1->isChecked()) return RunButton::Single;
+    if (controls_.SpeedButton2->isChecked()) return RunButton::Continuous;
     return RunButton::Stop;
 }
 
 void TForm1::pressStop() {
-    RunGroup->setDownButton(SpeedButton4);
+    controls_.RunGroup->setDownButton(controls_.SpeedButton4);
 }
 bool TForm1::lampsOn() const {
-    return CheckBox1->isChecked();
+    return controls_.CheckBox1->isChecked();
 }
 bool TForm1::triggerOn() const {
-    return CheckBox2->isChecked();
+    return controls_.CheckBox2->isChecked();
 }
 
 TriggerSource TForm1::triggerSource() const {
@@ -507,19 +513,19 @@ TriggerEdge TForm1::triggerEdge() const {
 }
 
 std::string TForm1::clockPeriodText() const {
-    return timebase_ != nullptr ? timebase_->Edit1->text().toStdString() : "50";
+    return timebase_ != nullptr ? timebase_->controls().Edit1->text().toStdString() : "50";
 }
 
 std::string TForm1::clockCountText() const {
-    return timebase_ != nullptr ? timebase_->Edit2->text().toStdString() : "50";
+    return timebase_ != nullptr ? timebase_->controls().Edit2->text().toStdString() : "50";
 }
 
 std::string TForm1::analysisPeriodText() const {
-    return timebase_ != nullptr ? timebase_->Edit3->text().toStdString() : "2500";
+    return timebase_ != nullptr ? timebase_->controls().Edit3->text().toStdString() : "2500";
 }
 
 void TForm1::setStatusPanel(int panel, const std::string& text) {
-    QLabel* label = panel == 0 ? StatusPanel0 : StatusPanel1;
+    QLabel* label = panel == 0 ? controls_.StatusPanel0 : controls_.StatusPanel1;
     const QString shown = QString::fromStdString(text);
     if (label->text() != shown) label->setText(shown);
 }
@@ -532,16 +538,16 @@ void TForm1::setLamp(int input, LampColour colour) {
 }
 
 void TForm1::setSamplingPeriod(std::int32_t ms) {
-    csHiResTimer1->setInterval(ms);
-    csHiResTimer1->setResolution(ms);
+    controls_.csHiResTimer1->setInterval(ms);
+    controls_.csHiResTimer1->setResolution(ms);
 }
 
 std::int32_t TForm1::samplingPeriodMs() const {
-    return csHiResTimer1->Interval();
+    return controls_.csHiResTimer1->Interval();
 }
 
 std::optional<std::int64_t> TForm1::tickLatenessNs() const {
-    return csHiResTimer1->tickLatenessNs();
+    return controls_.csHiResTimer1->tickLatenessNs();
 }
 
 void TForm1::tracesChanged() {
@@ -556,7 +562,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
-        Bevel1->setGeometry(centralWidget()->rect());
+        controls_.Bevel1->setGeometry(centralWidget()->rect());
     return QMainWindow::eventFilter(watched, event);
 }
 

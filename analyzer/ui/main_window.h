@@ -84,76 +84,86 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     std::optional<std::int64_t> tickLatenessNs() const override;
     void tracesChanged() override;
 
-    QFrame* Bevel1;
-    QLabel* Label8;
-    QLabel* Label9;
-    QLabel* Label10;
-    QLabel* Label11;
-    QLabel* Label12;
-    TraceRow* Label2;
-    QLabel* Label7;
-    TraceRow* Label1;
-    TraceRow* Label13;
-    TraceRow* Label14;
-    TraceRow* Label15;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLabel* Label6;
-    Lamp* Shape2;
-    Lamp* Shape3;
-    Lamp* Shape1;
-    Lamp* Shape4;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    SpeedButton* SpeedButton2;
-    SpeedButton* SpeedButton1;
-    SpeedButton* SpeedButton4;
-    SpeedButtonGroup* RunGroup;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanel0;
-    QLabel* StatusPanel1;
-    QLabel* BackendLabel;
-    QLabel* FailurePanel;
-    QLabel* TransmitPanel;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        QFrame* Bevel1 = nullptr;
+        QLabel* Label8 = nullptr;
+        QLabel* Label9 = nullptr;
+        QLabel* Label10 = nullptr;
+        QLabel* Label11 = nullptr;
+        QLabel* Label12 = nullptr;
+        TraceRow* Label2 = nullptr;
+        QLabel* Label7 = nullptr;
+        TraceRow* Label1 = nullptr;
+        TraceRow* Label13 = nullptr;
+        TraceRow* Label14 = nullptr;
+        TraceRow* Label15 = nullptr;
+        QLabel* Label3 = nullptr;
+        QLabel* Label4 = nullptr;
+        QLabel* Label5 = nullptr;
+        QLabel* Label6 = nullptr;
+        Lamp* Shape2 = nullptr;
+        Lamp* Shape3 = nullptr;
+        Lamp* Shape1 = nullptr;
+        Lamp* Shape4 = nullptr;
+        QCheckBox* CheckBox1 = nullptr;
+        QCheckBox* CheckBox2 = nullptr;
+        SpeedButton* SpeedButton2 = nullptr;
+        SpeedButton* SpeedButton1 = nullptr;
+        SpeedButton* SpeedButton4 = nullptr;
+        SpeedButtonGroup* RunGroup = nullptr;
+        QStatusBar* StatusBar1 = nullptr;
+        QLabel* StatusPanel0 = nullptr;
+        QLabel* StatusPanel1 = nullptr;
+        QLabel* BackendLabel = nullptr;
+        QLabel* FailurePanel = nullptr;
+        QLabel* TransmitPanel = nullptr;
 
-    QMenu* FileMenu;
-    QAction* OpenRecordItem;
-    QAction* SaveRecordItem;
-    QAction* SavePictureItem;
-    QAction* N3;
-    QAction* N7;
-    QAction* N1;
-    QAction* TxD1;
-    QAction* RecordItem;
-    QMenu* PortMenu;
-    QActionGroup* PortGroup;
-    QAction* Com11;
-    QAction* Com12;
-    QAction* Com31;
-    QAction* Com41;
-    QAction* CheckPorts1;
-    QMenu* N4;
-    QAction* N5;
+        QMenu* FileMenu = nullptr;
+        QAction* OpenRecordItem = nullptr;
+        QAction* SaveRecordItem = nullptr;
+        QAction* SavePictureItem = nullptr;
+        QAction* N3 = nullptr;
+        QAction* N7 = nullptr;
+        QAction* N1 = nullptr;
+        QAction* TxD1 = nullptr;
+        QAction* RecordItem = nullptr;
+        QMenu* PortMenu = nullptr;
+        QActionGroup* PortGroup = nullptr;
+        QAction* Com11 = nullptr;
+        QAction* Com12 = nullptr;
+        QAction* Com31 = nullptr;
+        QAction* Com41 = nullptr;
+        QAction* CheckPorts1 = nullptr;
+        QMenu* N4 = nullptr;
+        QAction* N5 = nullptr;
 
-    TcsHiResTimer* csHiResTimer1;
+        TcsHiResTimer* csHiResTimer1 = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    Controls controls_;
     void buildControls(QWidget* client);
     void buildMenu();
     void buildStatusBar();
     void placeScaleMarks();
     void showRecurringFailure(const QString& text);
-    std::array<TraceRow*, 4> traceRows() const { return {Label1, Label13, Label14, Label15}; }
-    std::array<Lamp*, 4> lamps() const { return {Shape2, Shape3, Shape1, Shape4}; }
+    std::array<TraceRow*, 4> traceRows() const {
+        return {controls_.Label1, controls_.Label13, controls_.Label14, controls_.Label15};
+    }
+    std::array<Lamp*, 4> lamps() const {
+        return {controls_.Shape2, controls_.Shape3, controls_.Shape1, controls_.Shape4};
+    }
 
     class AlertPanel;
-    AlertPanel* failurePanel_ = nullptr;   // FailurePanel
-    AlertPanel* transmitPanel_ = nullptr;  // TransmitPanel
+    AlertPanel* failurePanel_ = nullptr;   // controls_.FailurePanel
+    AlertPanel* transmitPanel_ = nullptr;  // controls_.TransmitPanel
 
     InstrumentState& state_;
     UartAccess& uart_;

@@ -38,43 +38,44 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
     move(dp(630), dp(395));
 
     const QFont heading = designFont(QStringLiteral("Arial"), 15, true, true);
-    Label1 = designLabel(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
-    Edit1 = field(this, "Edit1", QStringLiteral("50"), QRect(8, 32, 73, 28),
-                  QStringLiteral("Такт анализа, мс"));
-    Label2 = designLabel(this, "Label2", QStringLiteral("мс"), 88, 36, font());
-    Label5 = designLabel(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
-    Edit3 = field(this, "Edit3", QStringLiteral("2500"), QRect(152, 32, 81, 28),
-                  QStringLiteral("Период анализа, мс"));
-    Label4 = designLabel(this, "Label4", QStringLiteral("мс"), 244, 36, font());
-    Edit2 = field(this, "Edit2", QStringLiteral("50"), QRect(152, 64, 57, 28),
-                  QStringLiteral("Число тактов"));
-    Label3 = designLabel(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
-    Label1->setBuddy(Edit1);
-    Label5->setBuddy(Edit3);
-    Label3->setBuddy(Edit2);
+    controls_.Label1 = designLabel(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
+    controls_.Edit1 = field(this, "Edit1", QStringLiteral("50"), QRect(8, 32, 73, 28),
+                            QStringLiteral("Такт анализа, мс"));
+    controls_.Label2 = designLabel(this, "Label2", QStringLiteral("мс"), 88, 36, font());
+    controls_.Label5 =
+        designLabel(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
+    controls_.Edit3 = field(this, "Edit3", QStringLiteral("2500"), QRect(152, 32, 81, 28),
+                            QStringLiteral("Период анализа, мс"));
+    controls_.Label4 = designLabel(this, "Label4", QStringLiteral("мс"), 244, 36, font());
+    controls_.Edit2 = field(this, "Edit2", QStringLiteral("50"), QRect(152, 64, 57, 28),
+                            QStringLiteral("Число тактов"));
+    controls_.Label3 = designLabel(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
+    controls_.Label1->setBuddy(controls_.Edit1);
+    controls_.Label5->setBuddy(controls_.Edit3);
+    controls_.Label3->setBuddy(controls_.Edit2);
 
-    BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("Применить"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    placeAt(BitBtn1, 8, 68, 129, 25);
+    controls_.BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("Применить"), this);
+    controls_.BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    placeAt(controls_.BitBtn1, 8, 68, 129, 25);
     // The window's default button: Enter in either field presses it.
-    BitBtn1->setDefault(true);
-    BitBtn1->setAutoDefault(false);
+    controls_.BitBtn1->setDefault(true);
+    controls_.BitBtn1->setAutoDefault(false);
     // Tab goes the way the settings are made: clock period, number of clocks, Apply; the
     // computed period comes last.
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
-    setTabOrder(BitBtn1, Edit3);
+    setTabOrder(controls_.Edit1, controls_.Edit2);
+    setTabOrder(controls_.Edit2, controls_.BitBtn1);
+    setTabOrder(controls_.BitBtn1, controls_.Edit3);
 
     // Every change of the text, each keystroke included, recomputes the period.
-    for (QLineEdit* edit : {Edit1, Edit2})
+    for (QLineEdit* edit : {controls_.Edit1, controls_.Edit2})
         connectGuarded(edit, &QLineEdit::textChanged, this, [this] { Edit2Change(); });
-    connectGuarded(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connectGuarded(controls_.BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 }
 
 void TForm2::Edit2Change() {
-    const std::int32_t period = textToInt(Edit1->text().toStdString());
-    const std::int32_t clocks = textToInt(Edit2->text().toStdString());
-    Edit3->setText(QString::fromStdString(intToText(mul32(period, clocks))));
+    const std::int32_t period = textToInt(controls_.Edit1->text().toStdString());
+    const std::int32_t clocks = textToInt(controls_.Edit2->text().toStdString());
+    controls_.Edit3->setText(QString::fromStdString(intToText(mul32(period, clocks))));
 }
 
 void TForm2::BitBtn1Click() {

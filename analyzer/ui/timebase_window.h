@@ -24,17 +24,23 @@ class TForm2 : public QDialog {
     void Edit2Change();
     void BitBtn1Click();
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QLabel* Label2;
-    QLabel* Label5;
-    QLineEdit* Edit3;
-    QLabel* Label4;
-    QLineEdit* Edit2;
-    QLabel* Label3;
-    QPushButton* BitBtn1;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        QLabel* Label1 = nullptr;
+        QLineEdit* Edit1 = nullptr;
+        QLabel* Label2 = nullptr;
+        QLabel* Label5 = nullptr;
+        QLineEdit* Edit3 = nullptr;
+        QLabel* Label4 = nullptr;
+        QLineEdit* Edit2 = nullptr;
+        QLabel* Label3 = nullptr;
+        QPushButton* BitBtn1 = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
 
   private:
+    Controls controls_;
     InstrumentState& state_;
 };
 

@@ -25,8 +25,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setFixedSize(dp(273), dp(149));
     move(dp(631), dp(529));
 
-    SourceGroup = new SpeedButtonGroup(this);
-    SourceGroup->setObjectName(QStringLiteral("SourceGroup"));
+    controls_.SourceGroup = new SpeedButtonGroup(this);
+    controls_.SourceGroup->setObjectName(QStringLiteral("SourceGroup"));
     SpeedButton* sources[6];
     const char* names[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3",
                            "SpeedButton4", "SpeedButton5", "SpeedButton6"};
@@ -35,42 +35,42 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     for (int i = 0; i < 6; ++i) {
         sources[i] = button(this, names[i], 8, 2 + 24 * i, 161, 24);
         sources[i]->setText(QString::fromUtf8(captions[i]));
-        SourceGroup->add(sources[i], i == 3);
+        controls_.SourceGroup->add(sources[i], i == 3);
     }
-    SpeedButton1 = sources[0];
-    SpeedButton2 = sources[1];
-    SpeedButton3 = sources[2];
-    SpeedButton4 = sources[3];
-    SpeedButton5 = sources[4];
-    SpeedButton6 = sources[5];
+    controls_.SpeedButton1 = sources[0];
+    controls_.SpeedButton2 = sources[1];
+    controls_.SpeedButton3 = sources[2];
+    controls_.SpeedButton4 = sources[3];
+    controls_.SpeedButton5 = sources[4];
+    controls_.SpeedButton6 = sources[5];
 
     // Edge pictures: a step from low to high and from high to low, 32 × 10.
-    EdgeGroup = new SpeedButtonGroup(this);
-    EdgeGroup->setObjectName(QStringLiteral("EdgeGroup"));
-    SpeedButton7 = button(this, "SpeedButton7", 196, 26, 45, 23);
-    SpeedButton7->setPictures(waveformPictures({{0, 8}, {16, 8}, {16, 0}, {32, 0}}));
-    SpeedButton8 = button(this, "SpeedButton8", 196, 50, 45, 23);
-    SpeedButton8->setPictures(waveformPictures({{0, 0}, {16, 0}, {16, 8}, {32, 8}}));
-    for (auto [b, hint] :
-         {std::pair{SpeedButton7, "По фронту"}, std::pair{SpeedButton8, "По спаду"}}) {
+    controls_.EdgeGroup = new SpeedButtonGroup(this);
+    controls_.EdgeGroup->setObjectName(QStringLiteral("EdgeGroup"));
+    controls_.SpeedButton7 = button(this, "SpeedButton7", 196, 26, 45, 23);
+    controls_.SpeedButton7->setPictures(waveformPictures({{0, 8}, {16, 8}, {16, 0}, {32, 0}}));
+    controls_.SpeedButton8 = button(this, "SpeedButton8", 196, 50, 45, 23);
+    controls_.SpeedButton8->setPictures(waveformPictures({{0, 0}, {16, 0}, {16, 8}, {32, 8}}));
+    for (auto [b, hint] : {std::pair{controls_.SpeedButton7, "По фронту"},
+                           std::pair{controls_.SpeedButton8, "По спаду"}}) {
         b->setToolTip(QString::fromUtf8(hint));
         b->setAccessibleName(QString::fromUtf8(hint));
     }
-    EdgeGroup->add(SpeedButton7, true);
-    EdgeGroup->add(SpeedButton8);
+    controls_.EdgeGroup->add(controls_.SpeedButton7, true);
+    controls_.EdgeGroup->add(controls_.SpeedButton8);
 }
 
 TriggerSource TForm4::source() const {
-    if (SpeedButton1->isChecked()) return TriggerSource::Input1;
-    if (SpeedButton2->isChecked()) return TriggerSource::Input2;
-    if (SpeedButton3->isChecked()) return TriggerSource::Input3;
-    if (SpeedButton5->isChecked()) return TriggerSource::Output2Clocks;
-    if (SpeedButton6->isChecked()) return TriggerSource::Output3Clocks;
+    if (controls_.SpeedButton1->isChecked()) return TriggerSource::Input1;
+    if (controls_.SpeedButton2->isChecked()) return TriggerSource::Input2;
+    if (controls_.SpeedButton3->isChecked()) return TriggerSource::Input3;
+    if (controls_.SpeedButton5->isChecked()) return TriggerSource::Output2Clocks;
+    if (controls_.SpeedButton6->isChecked()) return TriggerSource::Output3Clocks;
     return TriggerSource::Input4;
 }
 
 TriggerEdge TForm4::edge() const {
-    return SpeedButton8->isChecked() ? TriggerEdge::Falling : TriggerEdge::Rising;
+    return controls_.SpeedButton8->isChecked() ? TriggerEdge::Falling : TriggerEdge::Rising;
 }
 
 }  // namespace kv

@@ -20,16 +20,24 @@ class TForm4 : public QDialog {
     TriggerSource source() const;
     TriggerEdge edge() const;
 
-    SpeedButton* SpeedButton1;
-    SpeedButton* SpeedButton2;
-    SpeedButton* SpeedButton3;
-    SpeedButton* SpeedButton4;
-    SpeedButton* SpeedButton5;
-    SpeedButton* SpeedButton6;
-    SpeedButton* SpeedButton7;
-    SpeedButton* SpeedButton8;
-    SpeedButtonGroup* SourceGroup;
-    SpeedButtonGroup* EdgeGroup;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        SpeedButton* SpeedButton1 = nullptr;
+        SpeedButton* SpeedButton2 = nullptr;
+        SpeedButton* SpeedButton3 = nullptr;
+        SpeedButton* SpeedButton4 = nullptr;
+        SpeedButton* SpeedButton5 = nullptr;
+        SpeedButton* SpeedButton6 = nullptr;
+        SpeedButton* SpeedButton7 = nullptr;
+        SpeedButton* SpeedButton8 = nullptr;
+        SpeedButtonGroup* SourceGroup = nullptr;
+        SpeedButtonGroup* EdgeGroup = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
+
+  private:
+    Controls controls_;
 };
 
 }  // namespace kv

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     kv::TForm2* form2 = windows.form2;
     form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
     form1->show();
-    kv::TcsHiResTimer& timer = *form1->csHiResTimer1;
+    kv::TcsHiResTimer& timer = *form1->controls().csHiResTimer1;
 
     // The reference first, with the analyzer's clock stopped.
     timer.setEnabled(false);
@@ -159,15 +159,15 @@ int main(int argc, char** argv) {
             lateNs.push_back(monotonicNs() - deadline);
         form1->csHiResTimer1Timer();
     });
-    form2->Edit1->setText(QStringLiteral("1"));
-    form2->Edit2->setText(QStringLiteral("65535"));
-    form2->BitBtn1->click();
+    form2->controls().Edit1->setText(QStringLiteral("1"));
+    form2->controls().Edit2->setText(QStringLiteral("65535"));
+    form2->controls().BitBtn1->click();
     timer.setEnabled(true);
     if (!pumpUntil([&] { return timer.Interval() == kClockMs; }, 2s)) {
         std::fprintf(stderr, "bench_capture: the 1 ms clock was not applied\n");
         return 1;
     }
-    form1->SpeedButton2->click();
+    form1->controls().SpeedButton2->click();
     pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
 
     // The capture counts the whole process: the GUI thread, the timer's thread and Qt's own.

@@ -41,17 +41,18 @@ struct Rig {
 
     Rig() {
         form1.setWindows(&form2, &about, &form4, &outputLines);
-        form1.csHiResTimer1->setEnabled(false);  // ticks are driven here
+        form1.controls().csHiResTimer1->setEnabled(false);  // ticks are driven here
         form1.FormCreate();
         state.PortNumber = 2;
         uart.deriveUartBase();
-        form2.Edit2->setText(QStringLiteral("65535"));
+        form2.controls().Edit2->setText(QStringLiteral("65535"));
         for (std::size_t i = 0; i < 4; ++i)
             canvases[i] = QImage(rows()[i]->size(), QImage::Format_RGB32);
     }
 
     std::array<kv::TraceRow*, 4> rows() const {
-        return {form1.Label1, form1.Label13, form1.Label14, form1.Label15};
+        return {form1.controls().Label1, form1.controls().Label13, form1.controls().Label14,
+                form1.controls().Label15};
     }
 
     // One tick and the repaint it causes.
@@ -79,7 +80,7 @@ double median(std::vector<double> v) {
 double shortCostNs(Rig& rig) {
     std::vector<double> perTick;
     for (int round = 0; round < kRounds; ++round) {
-        rig.form1.SpeedButton2->click();
+        rig.form1.controls().SpeedButton2->click();
         while (rig.length() < 10) rig.tickAndDraw();
         perTick.push_back(rig.timedBatchNs());
     }
@@ -88,7 +89,7 @@ double shortCostNs(Rig& rig) {
 
 // Long traces: one run grown close to 65,535 samples untimed, then timed to the sweep's end.
 double longCostNs(Rig& rig) {
-    rig.form1.SpeedButton2->click();
+    rig.form1.controls().SpeedButton2->click();
     while (rig.length() < 65535 - kBatch * kRounds) rig.form1.csHiResTimer1Timer();
     std::vector<double> perTick;
     for (int round = 0; round < kRounds; ++round) perTick.push_back(rig.timedBatchNs());

@@ -139,7 +139,7 @@ struct DriverInstrument : ::testing::Test {
                 if (t->running()) t->runTickNow();
     }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) w.form1->csHiResTimer1->runTickNow();
+        for (int i = 0; i < n; ++i) w.form1->controls().csHiResTimer1->runTickNow();
     }
 
     // The user opens a menu of the main window's bar and clicks one of its items.
@@ -152,14 +152,17 @@ struct DriverInstrument : ::testing::Test {
         EXPECT_FALSE(menu->isVisible());
     }
     void choosePort(int n) {
-        QAction* items[] = {w.form1->Com11, w.form1->Com12, w.form1->Com31, w.form1->Com41};
-        chooseFromMenu(w.form1->PortMenu, items[n - 1]);
+        QAction* items[] = {w.form1->controls().Com11, w.form1->controls().Com12,
+                            w.form1->controls().Com31, w.form1->controls().Com41};
+        chooseFromMenu(w.form1->controls().PortMenu, items[n - 1]);
         EXPECT_EQ(state.PortNumber, n);
     }
     // "Файл" → "Выход" ends the event loop.
     void quitThroughTheMenu() {
         bool ended = true;
-        QTimer::singleShot(0, w.form1, [this] { chooseFromMenu(w.form1->FileMenu, w.form1->N3); });
+        QTimer::singleShot(0, w.form1, [this] {
+            chooseFromMenu(w.form1->controls().FileMenu, w.form1->controls().N3);
+        });
         QTimer::singleShot(5000, w.form1, [&ended] {  // only if quitting failed
             ended = false;
             QCoreApplication::quit();
@@ -290,14 +293,14 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
         {false, "1e3", "'1e3' is not a valid integer value."},
         {false, " 7 ", "' 7 ' is not a valid integer value."},
     };
-    QLineEdit* const period = w.form2->Edit1;
-    QLineEdit* const clocks = w.form2->Edit2;
-    w.form1->N7->trigger();
+    QLineEdit* const period = w.form2->controls().Edit1;
+    QLineEdit* const clocks = w.form2->controls().Edit2;
+    w.form1->controls().N7->trigger();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.clockPeriod ? "clock period '" : "clocks '") + c.text + "'");
         QLineEdit* field = c.clockPeriod ? period : clocks;
         field->setText(QString::fromUtf8(c.text));
-        w.form2->BitBtn1->click();
+        w.form2->controls().BitBtn1->click();
         boxes.clear();  // typing a bad text has its own box, as it always had
         tick(30);
         EXPECT_EQ(boxes, *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
@@ -305,7 +308,7 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
         EXPECT_EQ(state.TimebasePending != 0, *c.box != 0) << "only a completed apply clears it";
 
         field->setText(QStringLiteral("20"));
-        QTest::mouseClick(w.form2->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(w.form2->controls().BitBtn1, Qt::LeftButton);
         tick(2);
         EXPECT_EQ(boxes.size(), *c.box ? 1u : 0u);
         EXPECT_EQ(recurring(), QString());

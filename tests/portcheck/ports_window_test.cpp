@@ -36,18 +36,18 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
     w.form1.setPortsWindow(&ports);
 
     // The COM items keep their group; the check comes after them.
-    const QList<QAction*> items = w.form1.PortMenu->actions();
+    const QList<QAction*> items = w.form1.controls().PortMenu->actions();
     ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items[3], w.form1.Com41);
+    EXPECT_EQ(items[3], w.form1.controls().Com41);
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(items[5]->objectName(), "CheckPorts1");
     EXPECT_EQ(items[5]->text(), "Проверить порты…");
     EXPECT_FALSE(items[5]->isCheckable());
-    EXPECT_EQ(w.form1.PortGroup->actions().size(), 4);
-    EXPECT_TRUE(w.form1.Com12->isChecked());
+    EXPECT_EQ(w.form1.controls().PortGroup->actions().size(), 4);
+    EXPECT_TRUE(w.form1.controls().Com12->isChecked());
 
     EXPECT_EQ(runs, 0);  // nothing is looked at before the window is shown
-    w.form1.CheckPorts1->trigger();
+    w.form1.controls().CheckPorts1->trigger();
     EXPECT_TRUE(ports.isVisible());
     EXPECT_EQ(ports.windowTitle(), "Проверка портов");
     EXPECT_EQ(runs, 1);
@@ -57,13 +57,13 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
     EXPECT_TRUE(text.contains("нет: <группа> dialout"));  // shown as text, never as markup
     EXPECT_TRUE(text.contains("sudo usermod -aG dialout ivan"));
     EXPECT_TRUE(text.contains("Найдено проблем: 1."));
-    EXPECT_TRUE(w.form1.Com12->isChecked());  // the port choice is untouched
+    EXPECT_TRUE(w.form1.controls().Com12->isChecked());  // the port choice is untouched
 
     ports.findChild<QPushButton*>("RecheckButton")->click();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(ports.ReportView->toPlainText().contains("номер 2"));
     ports.hide();
-    w.form1.CheckPorts1->trigger();
+    w.form1.controls().CheckPorts1->trigger();
     EXPECT_EQ(runs, 2);  // shown again as it was; "Проверить снова" checks afresh
     ports.findChild<QPushButton*>("CloseButton")->click();
     EXPECT_FALSE(ports.isVisible());

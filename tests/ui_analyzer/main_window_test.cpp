@@ -28,31 +28,34 @@ struct MainWindowTest : ::testing::Test {
     AnalyzerWindows w;
     kv::TForm1& f = w.form1;
 
-    std::array<kv::Lamp*, 4> lamps() const { return {f.Shape2, f.Shape3, f.Shape1, f.Shape4}; }
+    std::array<kv::Lamp*, 4> lamps() const {
+        return {f.controls().Shape2, f.controls().Shape3, f.controls().Shape1, f.controls().Shape4};
+    }
     QString panel(int i) const { return f.statusPanelText(i); }
-    void setClocks(const char* text) { w.form2.Edit2->setText(QString::fromUtf8(text)); }
+    void setClocks(const char* text) { w.form2.controls().Edit2->setText(QString::fromUtf8(text)); }
 };
 
 TEST(MainWindowStartUp, DesignStateBeforeAnyTick) {
     AnalyzerWindows w(false);
     kv::TForm1& f = w.form1;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Квиллар"));
-    EXPECT_TRUE(f.csHiResTimer1->Enabled());
-    EXPECT_EQ(f.csHiResTimer1->Interval(), 100);
-    w.form1.csHiResTimer1->setEnabled(false);
+    EXPECT_TRUE(f.controls().csHiResTimer1->Enabled());
+    EXPECT_EQ(f.controls().csHiResTimer1->Interval(), 100);
+    w.form1.controls().csHiResTimer1->setEnabled(false);
 
     EXPECT_EQ(f.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
     EXPECT_EQ(f.statusPanelText(1), QStringLiteral("Длина =       мс"));
-    EXPECT_TRUE(f.SpeedButton4->isChecked());
-    EXPECT_FALSE(f.SpeedButton1->isChecked() || f.SpeedButton2->isChecked());
-    EXPECT_TRUE(f.CheckBox1->isChecked());
-    EXPECT_FALSE(f.CheckBox2->isChecked());
-    EXPECT_TRUE(f.Com12->isChecked());
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_FALSE(f.controls().SpeedButton1->isChecked() || f.controls().SpeedButton2->isChecked());
+    EXPECT_TRUE(f.controls().CheckBox1->isChecked());
+    EXPECT_FALSE(f.controls().CheckBox2->isChecked());
+    EXPECT_TRUE(f.controls().Com12->isChecked());
     EXPECT_EQ(w.state.PortNumber, 2);
-    for (kv::Lamp* lamp : {f.Shape1, f.Shape2, f.Shape3, f.Shape4})
+    for (kv::Lamp* lamp :
+         {f.controls().Shape1, f.controls().Shape2, f.controls().Shape3, f.controls().Shape4})
         EXPECT_EQ(lamp->fill(), QColor(Qt::white));
     EXPECT_EQ(w.samples(), 0u);
-    EXPECT_EQ(f.Label2->caption(), QString::fromUtf8("_¯").repeated(29));
+    EXPECT_EQ(f.controls().Label2->caption(), QString::fromUtf8("_¯").repeated(29));
 
     // Every control is found under its name.
     for (const char* name :
@@ -69,26 +72,26 @@ TEST(MainWindowStartUp, DesignStateBeforeAnyTick) {
 }
 
 TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
-    f.SpeedButton1->click();
+    f.controls().SpeedButton1->click();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс"));
     EXPECT_EQ(panel(1), QStringLiteral("Длина = 2500 мс"));
 
-    w.form2.Edit1->setText(QStringLiteral("20"));
-    w.form2.BitBtn1->click();
+    w.form2.controls().Edit1->setText(QStringLiteral("20"));
+    w.form2.controls().BitBtn1->click();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс")) << "Apply alone changes nothing";
     w.tick();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 20 мс"));
     EXPECT_EQ(panel(1), QStringLiteral("Длина = 1000 мс"));
-    EXPECT_EQ(f.csHiResTimer1->Interval(), 20);
-    EXPECT_EQ(f.csHiResTimer1->Resolution(), 20);
+    EXPECT_EQ(f.controls().csHiResTimer1->Interval(), 20);
+    EXPECT_EQ(f.controls().csHiResTimer1->Resolution(), 20);
 }
 
 // The analysis period is only displayed, never parsed: whatever stands in the field is shown
 // character for character, markup included.
 TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
-    w.form2.Edit3->setText(QStringLiteral("<b>7</b>"));
-    f.SpeedButton1->click();
-    for (QLabel* p : {f.StatusPanel0, f.StatusPanel1}) {
+    w.form2.controls().Edit3->setText(QStringLiteral("<b>7</b>"));
+    f.controls().SpeedButton1->click();
+    for (QLabel* p : {f.controls().StatusPanel0, f.controls().StatusPanel1}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
         EXPECT_EQ(a->text(QAccessible::Name), p->text());
     }
@@ -100,27 +103,27 @@ TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
 TEST_F(MainWindowTest, StatusBarPanelsShowTheirTextWhole) {
     f.show();
     for (int run = 0; run < 2; ++run) {
-        for (QLabel* p : {f.StatusPanel0, f.StatusPanel1}) {
+        for (QLabel* p : {f.controls().StatusPanel0, f.controls().StatusPanel1}) {
             const QFontMetrics metrics(p->font());
             EXPECT_GE(p->contentsRect().height(), metrics.height())
                 << p->objectName().toStdString();
             EXPECT_GE(p->contentsRect().width(), metrics.horizontalAdvance(p->text()))
                 << p->text().toStdString();
-            EXPECT_TRUE(f.StatusBar1->rect().contains(p->geometry()));
+            EXPECT_TRUE(f.controls().StatusBar1->rect().contains(p->geometry()));
         }
-        f.SpeedButton1->click();  // the texts of a run
+        f.controls().SpeedButton1->click();  // the texts of a run
     }
-    EXPECT_GE(f.StatusBar1->height(), kv::dp(19));
+    EXPECT_GE(f.controls().StatusBar1->height(), kv::dp(19));
     EXPECT_EQ(f.centralWidget()->height(), kv::dp(195));
     f.hide();
 }
 
 TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
-    f.SpeedButton2->click();
+    f.controls().SpeedButton2->click();
     w.tick(3);
     ASSERT_EQ(w.samples(), 3u);
-    w.form2.BitBtn1->click();
-    w.form2.BitBtn1->click();
+    w.form2.controls().BitBtn1->click();
+    w.form2.controls().BitBtn1->click();
     w.tick();
     EXPECT_EQ(w.samples(), 0u) << "the applying tick empties the traces";
     w.tick();
@@ -129,14 +132,14 @@ TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
 }
 
 TEST_F(MainWindowTest, SingleRunRecordsTheNumberOfClocksThenStops) {
-    f.SpeedButton1->click();
+    f.controls().SpeedButton1->click();
     w.tick(49);
-    EXPECT_TRUE(f.SpeedButton1->isChecked());
+    EXPECT_TRUE(f.controls().SpeedButton1->isChecked());
     w.tick();
     EXPECT_EQ(w.samples(), 50u);
-    EXPECT_EQ(f.Label1->caption().size(), 50);
-    EXPECT_TRUE(f.SpeedButton4->isChecked());
-    EXPECT_FALSE(f.SpeedButton1->isChecked());
+    EXPECT_EQ(f.controls().Label1->caption().size(), 50);
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_FALSE(f.controls().SpeedButton1->isChecked());
     w.tick(5);
     EXPECT_EQ(w.samples(), 50u) << "the traces stay after a single run";
 }
@@ -144,30 +147,30 @@ TEST_F(MainWindowTest, SingleRunRecordsTheNumberOfClocksThenStops) {
 // Pressing the down button again runs its click (a run start) again; making a button down from
 // code runs none.
 TEST_F(MainWindowTest, RunGroupFollowsTheButtonGroupConvention) {
-    f.SpeedButton2->click();
+    f.controls().SpeedButton2->click();
     w.tick(4);
-    f.SpeedButton2->click();
-    EXPECT_TRUE(f.SpeedButton2->isChecked());
+    f.controls().SpeedButton2->click();
+    EXPECT_TRUE(f.controls().SpeedButton2->isChecked());
     EXPECT_EQ(w.samples(), 0u) << "the run restarted";
 
     w.tick(4);
-    f.RunGroup->setDownButton(f.SpeedButton1);
-    EXPECT_TRUE(f.SpeedButton1->isChecked());
-    EXPECT_FALSE(f.SpeedButton2->isChecked());
+    f.controls().RunGroup->setDownButton(f.controls().SpeedButton1);
+    EXPECT_TRUE(f.controls().SpeedButton1->isChecked());
+    EXPECT_FALSE(f.controls().SpeedButton2->isChecked());
     EXPECT_EQ(w.samples(), 4u) << "no run start";
 
-    f.SpeedButton4->click();
-    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    f.controls().SpeedButton4->click();
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
     w.tick(2);
     EXPECT_EQ(w.samples(), 4u) << "stopped";
 
     // Moving along the group with the arrow keys presses nothing.
     f.show();
     QApplication::setActiveWindow(&f);
-    f.SpeedButton4->setFocus();
+    f.controls().SpeedButton4->setFocus();
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
-        QTest::keyClick(f.SpeedButton4, key);
-    EXPECT_TRUE(f.SpeedButton4->isChecked());
+        QTest::keyClick(f.controls().SpeedButton4, key);
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
     w.tick(2);
     EXPECT_EQ(w.samples(), 4u) << "no run started from the keyboard";
 }
@@ -177,18 +180,18 @@ TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {
     w.tick();
     const std::array<QColor, 4> following{Qt::red, Qt::red, Qt::blue, Qt::blue};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), following[i]) << "input " << i + 1;
-    EXPECT_EQ(f.Shape2->accessibleDescription(),
+    EXPECT_EQ(f.controls().Shape2->accessibleDescription(),
               QStringLiteral("Вх. 1: высокий уровень (красный)"));
 
-    f.CheckBox1->click();
+    f.controls().CheckBox1->click();
     for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
     w.setOutputs(false, true);
     w.tick(3);
     for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
-    EXPECT_EQ(f.Shape4->accessibleDescription(),
+    EXPECT_EQ(f.controls().Shape4->accessibleDescription(),
               QStringLiteral("Вх. 4: светодиоды выключены (жёлтый)"));
 
-    f.CheckBox1->click();
+    f.controls().CheckBox1->click();
     w.tick();
     const std::array<QColor, 4> rtsHigh{Qt::blue, Qt::blue, Qt::red, Qt::red};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), rtsHigh[i]) << "input " << i + 1;
@@ -196,8 +199,8 @@ TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {
 
 TEST_F(MainWindowTest, TriggeredRunWaitsForARisingEdgeOfInput4) {
     setClocks("10");
-    f.CheckBox2->click();
-    f.SpeedButton1->click();
+    f.controls().CheckBox2->click();
+    f.controls().SpeedButton1->click();
     w.tick(5);
     EXPECT_EQ(w.samples(), 0u) << "armed, RI low";
 
@@ -206,28 +209,29 @@ TEST_F(MainWindowTest, TriggeredRunWaitsForARisingEdgeOfInput4) {
     EXPECT_EQ(w.samples(), 1u) << "the trigger sample";
     w.tick(10);
     EXPECT_EQ(w.samples(), 11u);
-    EXPECT_TRUE(f.SpeedButton4->isChecked());
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
 }
 
 TEST_F(MainWindowTest, ChoosingAPortMakesTheNextTickReadItsUart) {
-    f.Com11->trigger();
-    EXPECT_TRUE(f.Com11->isChecked());
-    EXPECT_FALSE(f.Com12->isChecked());
+    f.controls().Com11->trigger();
+    EXPECT_TRUE(f.controls().Com11->isChecked());
+    EXPECT_FALSE(f.controls().Com12->isChecked());
     EXPECT_EQ(w.state.PortNumber, 1);
     w.sim.clearAccessLog();
     w.tick();
     ASSERT_FALSE(w.sim.accessLog().empty());
     EXPECT_EQ(w.sim.accessLog().back().port, 0x3FE);
 
-    f.Com41->trigger();
+    f.controls().Com41->trigger();
     w.sim.clearAccessLog();
     w.tick();
     EXPECT_EQ(w.sim.accessLog().back().port, 0x2EE);
 }
 
 TEST_F(MainWindowTest, MenuShowsTheOtherWindowsAndClosingOnlyHidesThem) {
-    const std::pair<QAction*, QWidget*> items[] = {
-        {f.N7, &w.form2}, {f.N1, &w.form4}, {f.TxD1, &w.outputLines}};
+    const std::pair<QAction*, QWidget*> items[] = {{f.controls().N7, &w.form2},
+                                                   {f.controls().N1, &w.form4},
+                                                   {f.controls().TxD1, &w.outputLines}};
     for (auto [item, window] : items) {
         EXPECT_FALSE(window->isVisible());
         item->trigger();
@@ -247,7 +251,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
     f.show();
     w.form2.show();
     bool ended = true;
-    QTimer::singleShot(0, &f, [this] { f.N3->trigger(); });
+    QTimer::singleShot(0, &f, [this] { f.controls().N3->trigger(); });
     QTimer::singleShot(5000, &f, [&ended] {  // only if closing failed to end it
         ended = false;
         QCoreApplication::quit();
@@ -261,12 +265,12 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
 TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
     f.show();
     QMenuBar* bar = f.menuBar();
-    const QRect title = bar->actionGeometry(f.N4->menuAction());
+    const QRect title = bar->actionGeometry(f.controls().N4->menuAction());
     QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
     EXPECT_TRUE(w.about.isVisible());
-    f.N4->hide();  // dismissed without choosing "О программе"
+    f.controls().N4->hide();  // dismissed without choosing "О программе"
     EXPECT_TRUE(w.about.isVisible());
-    w.about.BitBtn1->click();
+    w.about.controls().BitBtn1->click();
     EXPECT_FALSE(w.about.isVisible());
     f.hide();
 }
@@ -298,7 +302,7 @@ TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
     const std::pair<const char*, int> runs[] = {{"65535", 100}, {"0", 1}};
     for (auto [clocks, warmUp] : runs) {
         setClocks(clocks);
-        f.SpeedButton2->click();
+        f.controls().SpeedButton2->click();
         tickAndTake(warmUp);
         const QMap<QObject*, QRegion> painted = tickAndTake(50);
         EXPECT_TRUE(painted.isEmpty()) << clocks << " clocks repainted " << names(painted);
@@ -306,21 +310,24 @@ TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
 
     w.setOutputs(true, false);  // inputs 1 and 2 go high
     const QMap<QObject*, QRegion> lampsChanged = tickAndTake(1);
-    EXPECT_TRUE(lampsChanged.contains(f.Shape2) && lampsChanged.contains(f.Shape3))
+    EXPECT_TRUE(lampsChanged.contains(f.controls().Shape2) &&
+                lampsChanged.contains(f.controls().Shape3))
         << names(lampsChanged);
-    for (QWidget* unchanged :
-         std::initializer_list<QWidget*>{f.Shape1, f.Shape4, f.Label1, f.Label13, f.Label14,
-                                         f.Label15, f.StatusPanel0, f.StatusPanel1})
+    for (QWidget* unchanged : std::initializer_list<QWidget*>{
+             f.controls().Shape1, f.controls().Shape4, f.controls().Label1, f.controls().Label13,
+             f.controls().Label14, f.controls().Label15, f.controls().StatusPanel0,
+             f.controls().StatusPanel1})
         EXPECT_FALSE(lampsChanged.contains(unchanged)) << unchanged->objectName().toStdString();
 
     // A run started again: the traces change, the status bar keeps its texts.
     setClocks("65535");
-    f.SpeedButton2->click();
+    f.controls().SpeedButton2->click();
     tickAndTake(5);
-    f.SpeedButton2->click();
+    f.controls().SpeedButton2->click();
     const QMap<QObject*, QRegion> restarted = log.take();
-    EXPECT_TRUE(restarted.contains(f.Label1)) << names(restarted);
-    EXPECT_FALSE(restarted.contains(f.StatusPanel0) || restarted.contains(f.StatusPanel1))
+    EXPECT_TRUE(restarted.contains(f.controls().Label1)) << names(restarted);
+    EXPECT_FALSE(restarted.contains(f.controls().StatusPanel0) ||
+                 restarted.contains(f.controls().StatusPanel1))
         << names(restarted);
     f.hide();
 }
@@ -356,31 +363,35 @@ TEST_F(MainWindowTest, DialogsAskForTheirDesignedTitleBarButtons) {
 
 // Scale marks stand centred over the cells of the samples they name.
 TEST_F(MainWindowTest, ScaleMarksStandOverTheirSamples) {
-    const std::pair<QLabel*, int> marks[] = {
-        {f.Label8, 10}, {f.Label9, 20}, {f.Label10, 30}, {f.Label11, 40}, {f.Label12, 50}};
-    const int cell = f.Label1->cellWidth();
+    const std::pair<QLabel*, int> marks[] = {{f.controls().Label8, 10},
+                                             {f.controls().Label9, 20},
+                                             {f.controls().Label10, 30},
+                                             {f.controls().Label11, 40},
+                                             {f.controls().Label12, 50}};
+    const int cell = f.controls().Label1->cellWidth();
     for (auto [mark, sample] : marks) {
         EXPECT_EQ(mark->text(), QString::number(sample));
-        const int cellCentre = f.Label1->x() + (sample - 1) * cell + cell / 2;
+        const int cellCentre = f.controls().Label1->x() + (sample - 1) * cell + cell / 2;
         EXPECT_NEAR(mark->geometry().center().x(), cellCentre, 1) << sample;
-        EXPECT_LT(sample * cell, f.Label1->width()) << "the mark's sample is in view";
+        EXPECT_LT(sample * cell, f.controls().Label1->width()) << "the mark's sample is in view";
     }
 }
 
 // As designed, a row holds 58 samples: a cell is a 58th of the row, and the 58th sample is drawn
 // whole.
 TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
-    for (kv::TraceRow* row : {f.Label2, f.Label1, f.Label13, f.Label14, f.Label15})
+    for (kv::TraceRow* row : {f.controls().Label2, f.controls().Label1, f.controls().Label13,
+                              f.controls().Label14, f.controls().Label15})
         EXPECT_EQ(row->cellWidth(), row->width() / 58) << row->objectName().toStdString();
 
     w.setOutputs(true, true);  // every input high
     setClocks("100");
-    f.SpeedButton1->click();
+    f.controls().SpeedButton1->click();
     w.tick(58);
-    QImage image(f.Label1->size(), QImage::Format_RGB32);
-    f.Label1->render(&image);
-    const int left = f.Label1->cellLeft(57);
-    const int right = left + f.Label1->cellWidth();
+    QImage image(f.controls().Label1->size(), QImage::Format_RGB32);
+    f.controls().Label1->render(&image);
+    const int left = f.controls().Label1->cellLeft(57);
+    const int right = left + f.controls().Label1->cellWidth();
     ASSERT_LE(right, image.width());
     int inked = 0;
     for (int x = left; x < right; ++x)
@@ -389,14 +400,17 @@ TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
                 ++inked;
                 break;
             }
-    EXPECT_GE(inked, f.Label1->cellWidth() - 1) << "the 58th sample's line spans its cell";
+    EXPECT_GE(inked, f.controls().Label1->cellWidth() - 1)
+        << "the 58th sample's line spans its cell";
 }
 
 // A screen reader hears each trace under its input's name, and what it holds: the number of
 // samples and the level of the last one.
 TEST_F(MainWindowTest, TracesReachAScreenReader) {
-    const std::pair<kv::TraceRow*, const char*> rows[] = {
-        {f.Label1, "Вх. 1"}, {f.Label13, "Вх. 2"}, {f.Label14, "Вх. 3"}, {f.Label15, "Вх. 4"}};
+    const std::pair<kv::TraceRow*, const char*> rows[] = {{f.controls().Label1, "Вх. 1"},
+                                                          {f.controls().Label13, "Вх. 2"},
+                                                          {f.controls().Label14, "Вх. 3"},
+                                                          {f.controls().Label15, "Вх. 4"}};
     auto description = [](kv::TraceRow* row) {
         return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Description);
     };
@@ -408,14 +422,18 @@ TEST_F(MainWindowTest, TracesReachAScreenReader) {
         EXPECT_EQ(description(row), QStringLiteral("Отсчётов: 0"));
     }
     w.setOutputs(true, false);  // DTR loops back to inputs 1 and 2
-    f.SpeedButton2->click();
+    f.controls().SpeedButton2->click();
     w.tick(3);
-    EXPECT_EQ(description(f.Label1), QStringLiteral("Отсчётов: 3; последний: высокий уровень"));
-    EXPECT_EQ(description(f.Label14), QStringLiteral("Отсчётов: 3; последний: низкий уровень"));
+    EXPECT_EQ(description(f.controls().Label1),
+              QStringLiteral("Отсчётов: 3; последний: высокий уровень"));
+    EXPECT_EQ(description(f.controls().Label14),
+              QStringLiteral("Отсчётов: 3; последний: низкий уровень"));
     w.setOutputs(false, true);  // RTS loops back to inputs 3 and 4
     w.tick();
-    EXPECT_EQ(description(f.Label13), QStringLiteral("Отсчётов: 4; последний: низкий уровень"));
-    EXPECT_EQ(description(f.Label15), QStringLiteral("Отсчётов: 4; последний: высокий уровень"));
+    EXPECT_EQ(description(f.controls().Label13),
+              QStringLiteral("Отсчётов: 4; последний: низкий уровень"));
+    EXPECT_EQ(description(f.controls().Label15),
+              QStringLiteral("Отсчётов: 4; последний: высокий уровень"));
 }
 
 // A person (or a test from outside) finds each control under a name.
@@ -432,9 +450,9 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
                 << widget->objectName().toStdString();
         }
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Shape3)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.controls().Shape3)->text(QAccessible::Name),
               QStringLiteral("Индикатор Вх. 2"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.Label14)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.controls().Label14)->text(QAccessible::Name),
               QStringLiteral("Вх. 3"));
 }
 

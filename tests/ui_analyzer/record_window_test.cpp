@@ -51,9 +51,9 @@ struct RecordWindowTest : ::testing::Test {
     RecordWindowTest() {
         w.form1.setRecordWindow(&viewer);
         w.sim.setInputScript(w.state.UartBase, pattern);
-        w.form2.Edit1->setText(QStringLiteral("1"));
-        w.form2.Edit2->setText(QStringLiteral("100"));
-        w.form2.BitBtn1->click();
+        w.form2.controls().Edit1->setText(QStringLiteral("1"));
+        w.form2.controls().Edit2->setText(QStringLiteral("100"));
+        w.form2.controls().BitBtn1->click();
         tickMs(1);  // applies the timebase
         viewer.resize(900, 600);
     }
@@ -68,7 +68,7 @@ struct RecordWindowTest : ::testing::Test {
     }
     // A single run of the 100 clocks, the viewer brought up to date.
     void recordSweep() {
-        w.form1.SpeedButton1->click();
+        w.form1.controls().SpeedButton1->click();
         tickMs(100);
         viewer.refresh();
     }
@@ -98,22 +98,26 @@ struct RecordWindowTest : ::testing::Test {
 
 TEST_F(RecordWindowTest, MenuItemsStandWhereTheyBelongAndOpenTheViewer) {
     kv::TForm1& f = w.form1;
-    QList<QAction*> file = f.FileMenu->actions();
+    QList<QAction*> file = f.controls().FileMenu->actions();
     ASSERT_EQ(file.size(), 5);
     EXPECT_EQ(file[0]->text().toStdString(), "Открыть запись…");
     EXPECT_EQ(file[1]->text().toStdString(), "Сохранить запись…");
     EXPECT_EQ(file[2]->text().toStdString(), "Сохранить картинку…");
     EXPECT_TRUE(file[3]->isSeparator());
-    EXPECT_EQ(file[4], f.N3);
+    EXPECT_EQ(file[4], f.controls().N3);
     QList<QAction*> bar = f.menuBar()->actions();
     ASSERT_EQ(bar.size(), 7);
-    const QAction* expected[] = {
-        f.FileMenu->menuAction(), f.N7, f.N1, f.TxD1, f.RecordItem, f.PortMenu->menuAction(),
-        f.N4->menuAction()};
+    const QAction* expected[] = {f.controls().FileMenu->menuAction(),
+                                 f.controls().N7,
+                                 f.controls().N1,
+                                 f.controls().TxD1,
+                                 f.controls().RecordItem,
+                                 f.controls().PortMenu->menuAction(),
+                                 f.controls().N4->menuAction()};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(bar[i], expected[i]) << i;
-    EXPECT_EQ(f.RecordItem->text().toStdString(), "Запись");
+    EXPECT_EQ(f.controls().RecordItem->text().toStdString(), "Запись");
 
-    f.RecordItem->trigger();
+    f.controls().RecordItem->trigger();
     EXPECT_TRUE(viewer.isVisible());
     // Every control of the viewer has an accessible name.
     for (QWidget* widget : viewer.findChildren<QWidget*>()) {
@@ -313,7 +317,7 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
 TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
     viewer.show();
     ASSERT_TRUE(viewer.FollowButton->isChecked());
-    w.form1.SpeedButton2->click();
+    w.form1.controls().SpeedButton2->click();
     tickMs(30);
     viewer.refresh();
     EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
@@ -336,7 +340,7 @@ TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
 // A sweep whose ticks came late says so.
 TEST_F(RecordWindowTest, ASweepNotSampledAsRequestedSaysSo) {
     viewer.show();
-    w.form1.SpeedButton1->click();
+    w.form1.controls().SpeedButton1->click();
     tickMs(50);
     tickMs(1, 4);  // three ticks' worth of time between two samples
     tickMs(49);
@@ -364,12 +368,12 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
         return answer;
     });
 
-    w.form1.SaveRecordItem->trigger();
+    w.form1.controls().SaveRecordItem->trigger();
     EXPECT_TRUE(viewer.isVisible()) << "the item shows the viewer it saves from";
     EXPECT_TRUE(viewer.saving());
     viewer.waitForSave();
     EXPECT_FALSE(viewer.SaveProgress->isVisible());
-    w.form1.SaveRecordItem->trigger();
+    w.form1.controls().SaveRecordItem->trigger();
     viewer.waitForSave();
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
     QFile table(csv);
@@ -377,7 +381,7 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     EXPECT_TRUE(table.readLine().startsWith("\"Время, мс\""));
 
     const kv::CaptureRecord live = w.form1.engine().record();
-    w.form1.OpenRecordItem->trigger();
+    w.form1.controls().OpenRecordItem->trigger();
     const std::vector<kv::FileChoice> expectedAsks = {
         kv::FileChoice::SaveRecord, kv::FileChoice::SaveRecord, kv::FileChoice::OpenRecord};
     EXPECT_EQ(asked, expectedAsks);
@@ -427,21 +431,21 @@ TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
     viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return answer; });
 
     answer = QString();
-    w.form1.OpenRecordItem->trigger();
-    w.form1.SaveRecordItem->trigger();
-    w.form1.SavePictureItem->trigger();
+    w.form1.controls().OpenRecordItem->trigger();
+    w.form1.controls().SaveRecordItem->trigger();
+    w.form1.controls().SavePictureItem->trigger();
     EXPECT_FALSE(viewer.saving());
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 
     answer = bad;
-    w.form1.OpenRecordItem->trigger();
+    w.form1.controls().OpenRecordItem->trigger();
     ASSERT_EQ(w.errorBoxes.size(), 1u);
     EXPECT_NE(w.errorBoxes[0].find("bad.vcd"), std::string::npos) << w.errorBoxes[0];
     EXPECT_FALSE(viewer.showingFile());
     EXPECT_EQ(viewer.shownRecord().size(), 100u);
 
     answer = dir.filePath(QStringLiteral("no such folder/запись.vcd"));
-    w.form1.SaveRecordItem->trigger();
+    w.form1.controls().SaveRecordItem->trigger();
     viewer.waitForSave();
     ASSERT_EQ(w.errorBoxes.size(), 2u);
     EXPECT_FALSE(viewer.SaveProgress->isVisible());
@@ -449,7 +453,7 @@ TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
               QStringList{QStringLiteral("bad.vcd")});
 
     answer = dir.filePath(QStringLiteral("no such folder/картинка.png"));
-    w.form1.SavePictureItem->trigger();
+    w.form1.controls().SavePictureItem->trigger();
     ASSERT_EQ(w.errorBoxes.size(), 3u);
     EXPECT_NE(w.errorBoxes[2].find("картинка.png"), std::string::npos) << w.errorBoxes[2];
 }
@@ -464,11 +468,11 @@ TEST_F(RecordWindowTest, SavesItsPictureAsPngOrSvg) {
         return answer;
     });
     answer = dir.filePath(QStringLiteral("запись.png"));
-    w.form1.SavePictureItem->trigger();
+    w.form1.controls().SavePictureItem->trigger();
     const QImage png(answer);
     EXPECT_EQ(png.size(), viewer.size() * viewer.devicePixelRatio());
     answer = dir.filePath(QStringLiteral("запись.svg"));
-    w.form1.SavePictureItem->trigger();
+    w.form1.controls().SavePictureItem->trigger();
     QFile svg(answer);
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray xml = svg.readAll();

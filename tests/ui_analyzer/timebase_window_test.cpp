@@ -27,13 +27,13 @@ struct TimebaseWindowTest : ::testing::Test {
 };
 
 TEST_F(TimebaseWindowTest, EachKeystrokeRecomputesThePeriod) {
-    EXPECT_EQ(f.Edit3->text(), QStringLiteral("2500"));
-    typeOver(f.Edit1, "2");
-    EXPECT_EQ(f.Edit3->text(), QStringLiteral("100"));
-    QTest::keyClicks(f.Edit1, QStringLiteral("0"));
-    EXPECT_EQ(f.Edit3->text(), QStringLiteral("1000"));
-    typeOver(f.Edit2, "7");
-    EXPECT_EQ(f.Edit3->text(), QStringLiteral("140"));
+    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("2500"));
+    typeOver(f.controls().Edit1, "2");
+    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("100"));
+    QTest::keyClicks(f.controls().Edit1, QStringLiteral("0"));
+    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("1000"));
+    typeOver(f.controls().Edit2, "7");
+    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("140"));
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
@@ -48,31 +48,33 @@ TEST_F(TimebaseWindowTest, FailuresKeepThePeriod) {
         const char* box;
     };
     const Case cases[] = {
-        {f.Edit1, "50", f.Edit2, "5", Qt::Key_Backspace, "'' is not a valid integer value."},
-        {f.Edit2, "50", f.Edit1, "5", Qt::Key_X, "'5x' is not a valid integer value."},
-        {f.Edit2, "100000", f.Edit1, "10000", Qt::Key_0, "Integer overflow."},
+        {f.controls().Edit1, "50", f.controls().Edit2, "5", Qt::Key_Backspace,
+         "'' is not a valid integer value."},
+        {f.controls().Edit2, "50", f.controls().Edit1, "5", Qt::Key_X,
+         "'5x' is not a valid integer value."},
+        {f.controls().Edit2, "100000", f.controls().Edit1, "10000", Qt::Key_0, "Integer overflow."},
     };
     for (const Case& c : cases) {
         c.other->setText(QString::fromUtf8(c.otherText));
         c.field->setText(QString::fromUtf8(c.before));
         w.errorBoxes.clear();
-        const QString period = f.Edit3->text();
+        const QString period = f.controls().Edit3->text();
         c.field->setFocus();
         QTest::keyClick(c.field, c.key);
-        EXPECT_EQ(f.Edit3->text(), period) << c.box;
+        EXPECT_EQ(f.controls().Edit3->text(), period) << c.box;
         EXPECT_EQ(w.errorBoxes, std::vector<std::string>{c.box});
     }
-    QTest::keyClick(f.Edit1, Qt::Key_Backspace);
-    EXPECT_EQ(f.Edit3->text(), QStringLiteral("1000000000"));
+    QTest::keyClick(f.controls().Edit1, Qt::Key_Backspace);
+    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("1000000000"));
 }
 
 TEST_F(TimebaseWindowTest, ApplyOnlyMarksTheTimebasePendingAndEnterPressesIt) {
-    f.BitBtn1->click();
+    f.controls().BitBtn1->click();
     EXPECT_NE(w.state.TimebasePending, 0);
     EXPECT_TRUE(f.isVisible()) << "the window stays open";
     EXPECT_EQ(w.form1.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
 
-    for (QLineEdit* field : {f.Edit1, f.Edit2}) {
+    for (QLineEdit* field : {f.controls().Edit1, f.controls().Edit2}) {
         w.state.TimebasePending = 0;
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
@@ -81,11 +83,11 @@ TEST_F(TimebaseWindowTest, ApplyOnlyMarksTheTimebasePendingAndEnterPressesIt) {
 }
 
 TEST_F(TimebaseWindowTest, FieldsAreNamedByTheirLabels) {
-    EXPECT_EQ(f.Label1->buddy(), f.Edit1);
-    EXPECT_EQ(f.Label5->buddy(), f.Edit3);
-    EXPECT_EQ(f.Label3->buddy(), f.Edit2);
-    EXPECT_EQ(f.Edit1->accessibleName(), QStringLiteral("Такт анализа, мс"));
-    EXPECT_EQ(f.Edit2->accessibleName(), QStringLiteral("Число тактов"));
+    EXPECT_EQ(f.controls().Label1->buddy(), f.controls().Edit1);
+    EXPECT_EQ(f.controls().Label5->buddy(), f.controls().Edit3);
+    EXPECT_EQ(f.controls().Label3->buddy(), f.controls().Edit2);
+    EXPECT_EQ(f.controls().Edit1->accessibleName(), QStringLiteral("Такт анализа, мс"));
+    EXPECT_EQ(f.controls().Edit2->accessibleName(), QStringLiteral("Число тактов"));
 }
 
 // The real error box: a text typed into a field comes back in the message character for
@@ -104,9 +106,9 @@ TEST_F(TimebaseWindowTest, TheErrorBoxShowsItsMessageAsPlainText) {
         format = label->textFormat();
         box->button(QMessageBox::Ok)->click();
     });
-    f.Edit2->setFocus();
-    f.Edit2->selectAll();
-    f.Edit2->insert(QStringLiteral("<b>5</b>"));
+    f.controls().Edit2->setFocus();
+    f.controls().Edit2->selectAll();
+    f.controls().Edit2->insert(QStringLiteral("<b>5</b>"));
     EXPECT_EQ(shown, QStringLiteral("'<b>5</b>' is not a valid integer value."));
     EXPECT_EQ(format, Qt::PlainText);
 }
