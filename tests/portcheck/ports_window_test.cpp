@@ -76,7 +76,7 @@ TEST(PortsWindow, WorksFromTheKeyboardAlone) {
     int runs = 0;
     PortsWindow ports([&runs] { return sampleReport(++runs); });
     w.form1.setPortsWindow(&ports);
-    w.form1.CheckPorts1->trigger();
+    w.form1.controls().CheckPorts1->trigger();
     ASSERT_EQ(runs, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{ports.ReportView, ports.RecheckButton,
                                                             ports.CloseButton}) {
@@ -101,7 +101,7 @@ TEST(PortsWindow, WorksFromTheKeyboardAlone) {
     EXPECT_FALSE(ports.isVisible()) << "Space on \"Закрыть\"";
 
     // Escape closes it as well.
-    w.form1.CheckPorts1->trigger();
+    w.form1.controls().CheckPorts1->trigger();
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&ports));
     kv::test::type(Qt::Key_Escape);
     EXPECT_FALSE(ports.isVisible());

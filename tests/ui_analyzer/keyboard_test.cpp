@@ -85,12 +85,12 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     kv::RecordWindow viewer(f.engine().record());
     viewer.setEdgeCapture(w.uart, w.clock);
     f.setRecordWindow(&viewer);
-    f.SpeedButton1->click();
+    f.controls().SpeedButton1->click();
     for (int i = 0; i < 60; ++i) {
         w.clock.advanceMs(50);
         w.tick();
     }
-    f.RecordItem->trigger();
+    f.controls().RecordItem->trigger();
     viewer.refresh();
     kv::RecordLanes* lanes = viewer.Lanes;
     const std::vector<kv::test::TabStop> live = {viewer.FitButton,     viewer.ZoomInButton,

@@ -520,16 +520,16 @@ bool runs(const std::string& command) {
 TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack) {
     constexpr int kSamples = 10'000;
     w.sim.setInputScript(w.state.UartBase, story::levels);
-    w.form2.Edit1->setText(QStringLiteral("1"));
-    w.form2.Edit2->setText(QStringLiteral("10000"));
-    w.form2.BitBtn1->click();
+    w.form2.controls().Edit1->setText(QStringLiteral("1"));
+    w.form2.controls().Edit2->setText(QStringLiteral("10000"));
+    w.form2.controls().BitBtn1->click();
     tickMs(1);
-    w.form1.SpeedButton1->click();  // a single sweep
+    w.form1.controls().SpeedButton1->click();  // a single sweep
     tickMs(kSamples + 50);
     const kv::CaptureRecord& record = w.form1.engine().record();
     ASSERT_EQ(record.size(), static_cast<std::size_t>(kSamples));
 
-    w.form1.RecordItem->trigger();
+    w.form1.controls().RecordItem->trigger();
     ASSERT_TRUE(viewer.isVisible());
     viewer.refresh();
     lanes->setFocus();
@@ -594,7 +594,7 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     const QString said = dir.filePath(QStringLiteral("said.txt"));
     QString answer = saved;
     viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return answer; });
-    w.form1.SaveRecordItem->trigger();
+    w.form1.controls().SaveRecordItem->trigger();
     viewer.waitForSave();
     ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
 
@@ -609,7 +609,7 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     ASSERT_TRUE(
         story::runs("fst2vcd '" + fst.toStdString() + "' >'" + converted.toStdString() + "'"));
     answer = converted;
-    w.form1.OpenRecordItem->trigger();
+    w.form1.controls().OpenRecordItem->trigger();
     ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
     ASSERT_TRUE(viewer.showingFile());
     EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Файл: gtkwave.vcd");
