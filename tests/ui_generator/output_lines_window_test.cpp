@@ -23,6 +23,7 @@
 #include "tests/generator/fakes.h"
 #include "tests/support/keyboard_walk.h"
 #include "tests/support/unexpected_boxes.h"
+#include "tests/ui_generator/simulated_outputs.h"
 
 using namespace kv;
 
@@ -30,28 +31,10 @@ namespace {
 
 constexpr std::uint16_t kCom2 = 0x2F8;
 
-// The window shows numbers with the user's decimal separator; the tests are a Russian user.
-class RussianUser : public ::testing::Environment {
-  public:
-    void SetUp() override { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
-};
-const auto* const russianUser = ::testing::AddGlobalTestEnvironment(new RussianUser);
-
 // The real window on the simulated transmit line, created as the program entry creates it.
-struct OutputLinesWindow : ::testing::Test {
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    SimTransmitLines lines;
-    SimulatedUart regs{clock};
-    InstrumentState state;
-    UartAccess uart{state, regs, showMessageBox};
-    ThgComm comm{
-        std::make_unique<SimulatedChannel>(test::formatsOf(regs), lines, clock, scheduler)};
-    std::vector<std::string> boxes;
-    FailurePresenterScope presenter{[this](const std::string& text) { boxes.push_back(text); }};
+struct OutputLinesWindow : ::testing::Test, test::SimulatedOutputs {
     std::unique_ptr<TForm3> window;
 
-    OutputLinesWindow() { state.PortNumber = 2; }
     void create() {
         window = std::make_unique<TForm3>(state, uart, comm);
         guarded([this] { window->FormCreate(); });

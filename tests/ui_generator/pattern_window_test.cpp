@@ -27,6 +27,7 @@
 #include "tests/generator/fakes.h"
 #include "tests/support/keyboard_walk.h"
 #include "tests/support/unexpected_boxes.h"
+#include "tests/ui_generator/simulated_outputs.h"
 
 using namespace kv;
 
@@ -37,24 +38,13 @@ enum Column { kDtr, kRts, kDuration, kPlanned, kActual, kLate };
 
 // The output lines window and the pattern editor on the simulated COM2, time on a fake clock,
 // the settings in a folder of the test's own.
-struct PatternEditor : ::testing::Test {
+struct PatternEditor : ::testing::Test, test::SimulatedOutputs {
     QTemporaryDir settingsDir;
-    FakeClock clock;
-    FakeScheduler scheduler{clock};
-    SimTransmitLines lines;
-    SimulatedUart regs{clock};
-    InstrumentState state;
-    UartAccess uart{state, regs, showMessageBox};
-    ThgComm comm{
-        std::make_unique<SimulatedChannel>(test::formatsOf(regs), lines, clock, scheduler)};
-    std::vector<std::string> boxes;
-    FailurePresenterScope presenter{[this](const std::string& text) { boxes.push_back(text); }};
     std::unique_ptr<TForm3> outputs;
     std::unique_ptr<PatternWindow> editor;
 
     PatternEditor() {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        state.PortNumber = 2;
         outputs = std::make_unique<TForm3>(state, uart, comm);
         guarded([this] { outputs->FormCreate(); });
         editor = std::make_unique<PatternWindow>(*outputs, uart, clock);
