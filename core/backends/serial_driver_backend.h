@@ -66,8 +66,6 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     void stopLineEvents() override;
     std::size_t takeLineEvents(std::vector<LineEvent>& out) override;
     LineEventStatus lineEventStatus() const override;
-    // The time events are stamped with (a steady clock unless a test gives its own).
-    void setClock(const Clock& clock) { clock_ = &clock; }
     // How often a device that cannot wait for changes is polled.
     void setPollPeriodNs(std::int64_t ns) { pollPeriodNs_ = ns; }
 

@@ -177,7 +177,7 @@ std::int64_t SimTransmitter::lastFrameStartNs() const {
 }
 
 void SimTransmitter::forgetOldFrames() {
-    while (frameCount_ > historyLimit_ && bursts_.size() > 1) {
+    while (frameCount_ > kHistoryLimit && bursts_.size() > 1) {
         frameCount_ -= bursts_.front().frames.size();
         bursts_.pop_front();
     }

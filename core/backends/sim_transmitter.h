@@ -69,10 +69,6 @@ class SimTransmitter {
     // firstBitStartNs: "0" for space, "1" for mark, e.g. "0101010101" for 0x55 in 8N1.
     std::string sampleBits(std::int64_t firstBitStartNs, std::uint32_t divisor, int count) const;
 
-    // How many frames are kept for the queries; older ones are forgotten (the line then reads
-    // idle there). The default holds minutes of output at the highest bit rate.
-    void setHistoryLimit(std::size_t frames) { historyLimit_ = frames; }
-
   private:
     struct Frame {
         std::int64_t startHalf;  // from the anchor of its burst
@@ -98,7 +94,9 @@ class SimTransmitter {
 
     std::deque<Burst> bursts_;
     std::size_t frameCount_ = 0;
-    std::size_t historyLimit_ = std::size_t{1} << 20;
+    // How many frames are kept for the queries; older ones are forgotten (the line then reads
+    // idle there). This holds minutes of output at the highest bit rate.
+    static constexpr std::size_t kHistoryLimit = std::size_t{1} << 20;
 };
 
 // The transmit lines of the simulated UARTs, one per I/O base, with the exclusive claim an

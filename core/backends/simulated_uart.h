@@ -50,7 +50,6 @@ class SimulatedUart final : public UartRegisters, public LineEventSource {
     void setInputEdges(std::uint16_t base, std::uint8_t initial, std::vector<InputEdge> edges);
     // The plug joins DTR to DSR and DCD, RTS to CTS and RI; it is fitted at start.
     void setLoopbackPlug(bool fitted);
-    bool loopbackPlug() const { return plug_; }
 
     // The divisor latch, line control and modem control as last written (0 for a foreign base).
     std::uint16_t divisor(std::uint16_t base) const;
