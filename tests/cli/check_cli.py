@@ -144,6 +144,7 @@ def check_interrupt():
     p = subprocess.Popen([KVILLAR, "generate", "--backend", "sim", "--mode", "continuous"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
     first = p.stdout.readline()  # running once it printed
+    wait_for_interrupt_handler(p)  # printing comes before Ctrl-C is caught
     p.send_signal(signal.SIGINT)
     out, err = p.communicate(timeout=30)
     expect(p.returncode == 0 and first.startswith("Частота") and
