@@ -105,6 +105,9 @@ def main():
     depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
     expect("libqt6widgets6" in depends and "libcap2" in depends and "libc6" in depends,
            "dependencies computed", depends)
+    description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.splitlines()
+    expect(len(description) > 1 and all(re.match(r" \S", line) for line in description[1:]),
+           "the long description is one paragraph (no line shown verbatim)", description)
     control = os.path.join(args.work_dir, "control")
     run(["dpkg-deb", "-e", deb, control])
     scripts = "".join(open(os.path.join(control, f), errors="replace").read()
