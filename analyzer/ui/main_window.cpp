@@ -207,52 +207,57 @@ void TForm1::buildControls(QWidget* client) {
     controls_.Label2->setAccessibleName(QStringLiteral("Такты"));
     controls_.Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
 
-    const char* rowNames[] = {"Label1", "Label13", "Label14", "Label15"};
-    const char* captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
-    const char* lampNames[] = {"Shape2", "Shape3", "Shape1", "Shape4"};
-    std::array<TraceRow*, 4> rows{};
-    std::array<QLabel*, 4> captions{};
-    std::array<Lamp*, 4> lampsMade{};
+    // Input 1..4: its trace row, caption and lamp.
+    const struct {
+        TraceRow** row;
+        const char* rowName;
+        QLabel** caption;
+        const char* captionName;
+        Lamp** lamp;
+        const char* lampName;
+    } inputs[] = {
+        {&controls_.Label1, "Label1", &controls_.Label3, "Label3", &controls_.Shape2, "Shape2"},
+        {&controls_.Label13, "Label13", &controls_.Label4, "Label4", &controls_.Shape3, "Shape3"},
+        {&controls_.Label14, "Label14", &controls_.Label5, "Label5", &controls_.Shape1, "Shape1"},
+        {&controls_.Label15, "Label15", &controls_.Label6, "Label6", &controls_.Shape4, "Shape4"},
+    };
     for (int i = 0; i < 4; ++i) {
+        const auto& in = inputs[i];
         const int top = 48 + 28 * i;
         TraceRow* row = new TraceRow(client);
-        row->setObjectName(QLatin1String(rowNames[i]));
+        row->setObjectName(QLatin1String(in.rowName));
         row->setFont(traceFont);
         row->setColours(kLime, Qt::black);
         placeAt(row, 76, top, 581, 28);
         row->setSamples([this, i] { return engine_.traces()[i].size(); },
                         [this, i](std::size_t k) { return engine_.traces()[i].high(k); });
         row->setAccessibleName(inputName(i + 1));
-        rows[i] = row;
+        *in.row = row;
 
-        captions[i] =
-            designLabel(client, captionNames[i], inputName(i + 1), 28, top + 8, captionFont);
+        *in.caption =
+            designLabel(client, in.captionName, inputName(i + 1), 28, top + 8, captionFont);
 
         Lamp* lamp = new Lamp(client);
-        lamp->setObjectName(QLatin1String(lampNames[i]));
+        lamp->setObjectName(QLatin1String(in.lampName));
         placeAt(lamp, 8, top + 8, 17, 17);
         lamp->setAccessibleName(QStringLiteral("Индикатор ") + inputName(i + 1));
         lamp->setFill(Qt::white, lampMeaning(i + 1, LampColour::White));
-        lampsMade[i] = lamp;
+        *in.lamp = lamp;
     }
-    controls_.Label1 = rows[0];
-    controls_.Label13 = rows[1];
-    controls_.Label14 = rows[2];
-    controls_.Label15 = rows[3];
-    controls_.Label3 = captions[0];
-    controls_.Label4 = captions[1];
-    controls_.Label5 = captions[2];
-    controls_.Label6 = captions[3];
-    controls_.Shape2 = lampsMade[0];
-    controls_.Shape3 = lampsMade[1];
-    controls_.Shape1 = lampsMade[2];
-    controls_.Shape4 = lampsMade[3];
 
-    controls_.Label8 = designLabel(client, "Label8", QStringLiteral("10"), 164, 4, font());
-    controls_.Label9 = designLabel(client, "Label9", QStringLiteral("20"), 264, 4, font());
-    controls_.Label10 = designLabel(client, "Label10", QStringLiteral("30"), 364, 4, font());
-    controls_.Label11 = designLabel(client, "Label11", QStringLiteral("40"), 460, 4, font());
-    controls_.Label12 = designLabel(client, "Label12", QStringLiteral("50"), 564, 4, font());
+    // The scale over the rows, every ten samples.
+    const struct {
+        QLabel** label;
+        const char* name;
+        const char* text;
+        int left;
+    } marks[] = {{&controls_.Label8, "Label8", "10", 164},
+                 {&controls_.Label9, "Label9", "20", 264},
+                 {&controls_.Label10, "Label10", "30", 364},
+                 {&controls_.Label11, "Label11", "40", 460},
+                 {&controls_.Label12, "Label12", "50", 564}};
+    for (const auto& m : marks)
+        *m.label = designLabel(client, m.name, QString::fromLatin1(m.text), m.left, 4, font());
     placeScaleMarks();
     connect(controls_.Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
 

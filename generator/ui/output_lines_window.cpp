@@ -155,37 +155,38 @@ void TForm3::buildOutput1() {
                                     arial(true), QColor(0, 0, 0));
     controls_.Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
 
-    const char* digitNames[] = {"Label2", "Label3", "Label4", "Label6", "Label7"};
-    const char* pickerNames[] = {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5"};
-    const char* places[] = {"десятки тысяч", "тысячи", "сотни", "десятки", "единицы"};
-    std::array<QLabel*, 5> digits{};
-    std::array<UpDown*, 5> ups{};
+    // The divisor's five digits, ten-thousands to units: a digit label and its picker each.
+    const struct {
+        QLabel** digit;
+        const char* digitName;
+        UpDown** picker;
+        const char* pickerName;
+        const char* place;
+    } places[] = {
+        {&controls_.Label2, "Label2", &controls_.UpDown1, "UpDown1", "десятки тысяч"},
+        {&controls_.Label3, "Label3", &controls_.UpDown2, "UpDown2", "тысячи"},
+        {&controls_.Label4, "Label4", &controls_.UpDown3, "UpDown3", "сотни"},
+        {&controls_.Label6, "Label6", &controls_.UpDown4, "UpDown4", "десятки"},
+        {&controls_.Label7, "Label7", &controls_.UpDown5, "UpDown5", "единицы"},
+    };
     for (int i = 0; i < 5; ++i) {
-        const QString start = QString::number(kStartDigits[i]);
-        digits[i] = new QLabel(start, this);
-        digits[i]->setObjectName(QLatin1String(digitNames[i]));
-        placeAt(digits[i], 24 + 48 * i, 84, 17, 36);
-        const QString place = QStringLiteral("Делитель: ") + QString::fromUtf8(places[i]);
-        digits[i]->setAccessibleDescription(place);
+        const auto& p = places[i];
+        QLabel* digit = new QLabel(QString::number(kStartDigits[i]), this);
+        digit->setObjectName(QLatin1String(p.digitName));
+        placeAt(digit, 24 + 48 * i, 84, 17, 36);
+        const QString place = QStringLiteral("Делитель: ") + QString::fromUtf8(p.place);
+        digit->setAccessibleDescription(place);
+        *p.digit = digit;
 
-        ups[i] = new UpDown(this);
-        ups[i]->setObjectName(QLatin1String(pickerNames[i]));
-        ups[i]->setRange(0, kDigitMaximum[i]);
-        ups[i]->setPosition(kStartDigits[i]);
-        placeAt(ups[i], 44 + 48 * i, 84, 22, 33);
-        ups[i]->setAccessibleName(place);
-        connectGuarded(ups[i], &UpDown::Click, this, [this] { UpDown1Click(); });
+        UpDown* picker = new UpDown(this);
+        picker->setObjectName(QLatin1String(p.pickerName));
+        picker->setRange(0, kDigitMaximum[i]);
+        picker->setPosition(kStartDigits[i]);
+        placeAt(picker, 44 + 48 * i, 84, 22, 33);
+        picker->setAccessibleName(place);
+        connectGuarded(picker, &UpDown::Click, this, [this] { UpDown1Click(); });
+        *p.picker = picker;
     }
-    controls_.Label2 = digits[0];
-    controls_.Label3 = digits[1];
-    controls_.Label4 = digits[2];
-    controls_.Label6 = digits[3];
-    controls_.Label7 = digits[4];
-    controls_.UpDown1 = ups[0];
-    controls_.UpDown2 = ups[1];
-    controls_.UpDown3 = ups[2];
-    controls_.UpDown4 = ups[3];
-    controls_.UpDown5 = ups[4];
 
     controls_.Label1 =
         designLabel(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
