@@ -12,4 +12,15 @@ void showBackendPanel(TForm1& window, const UartRegisters& registers) {
     window.setBackendLabel(text, remarks.join(QLatin1Char('\n')));
 }
 
+BackendPanelFollower::BackendPanelFollower(TForm1& window, const UartRegisters& registers,
+                                           std::function<void(const std::string&)> described) {
+    timer_.setInterval(kRefreshMs);
+    QObject::connect(&timer_, &QTimer::timeout, &window,
+                     [&window, &registers, described = std::move(described)] {
+                         showBackendPanel(window, registers);
+                         if (described) described(registers.description());
+                     });
+    timer_.start();
+}
+
 }  // namespace kv

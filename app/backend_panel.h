@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QTimer>
+#include <functional>
+#include <string>
+
 #include "analyzer/ui/main_window.h"
 #include "core/uart_registers.h"
 
@@ -9,5 +13,19 @@ namespace kv {
 // once it has made remarks (a device without modem lines, say), how many, with the remarks
 // themselves in the panel's tooltip and accessible description.
 void showBackendPanel(TForm1& window, const UartRegisters& registers);
+
+// Keeps the backend panel following the backend while the program runs: the account changes
+// with the port in use, the bit rate the serial driver really runs at, a device that went away
+// and new remarks. Each refresh also hands the description to `described`.
+class BackendPanelFollower {
+  public:
+    static constexpr int kRefreshMs = 500;
+
+    BackendPanelFollower(TForm1& window, const UartRegisters& registers,
+                         std::function<void(const std::string&)> described = {});
+
+  private:
+    QTimer timer_;
+};
 
 }  // namespace kv

@@ -1,7 +1,6 @@
 // Kvillar: an RS-232 port as a four-input logic analyzer and a signal generator.
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -102,14 +101,10 @@ int main(int argc, char** argv) {
     // The backend's own account of itself follows the port in use and, on the serial driver,
     // the bit rate the driver really runs at once output 1 has programmed a divisor, and any
     // remark it has made since.
-    QTimer backendLabelRefresh;
-    backendLabelRefresh.setInterval(500);
-    QObject::connect(&backendLabelRefresh, &QTimer::timeout, windows.form1, [&] {
-        const std::string description = hardware->backend.registers->description();
-        kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
-        windows.form1->engine().record().setBackend({backendName, description});
-    });
-    backendLabelRefresh.start();
+    const kv::BackendPanelFollower backendPanel(
+        *windows.form1, *hardware->backend.registers, [&](const std::string& description) {
+            windows.form1->engine().record().setBackend({backendName, description});
+        });
 
     std::optional<kv::TransmitStallNotice> stallNotice;
     stallNotice.emplace(clock, *hardware->scheduler, state, *hardware->comm, *windows.form1);

@@ -31,6 +31,7 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "app/backend_panel.h"
 #include "app/start_up.h"
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_driver_backend.h"
@@ -172,6 +173,9 @@ struct DriverInstrument : ::testing::Test {
         EXPECT_FALSE(w.form1->isVisible());
     }
     QString recurring() const { return w.form1->recurringFailureText(); }
+    QLabel* backendPanel() const {
+        return w.form1->findChild<QLabel*>(QStringLiteral("BackendLabel"));
+    }
     QLabel* failurePanel() const {
         return w.form1->findChild<QLabel*>(QStringLiteral("FailurePanel"));
     }
@@ -324,6 +328,7 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
 // panel says so too, and another port can be chosen.
 TEST_F(DriverInstrument, AVanishedDeviceIsReportedOnce) {
     start();
+    const BackendPanelFollower follower(*w.form1, *backend);
     tick(3);
     ASSERT_EQ(boxes, std::vector<std::string>{});
     com2Pty.closeOtherEnd();
@@ -334,11 +339,23 @@ TEST_F(DriverInstrument, AVanishedDeviceIsReportedOnce) {
     EXPECT_EQ(boxes, std::vector<std::string>{lost});
     EXPECT_EQ(recurring().toStdString(), lost);
     EXPECT_EQ(backend->description(), "Драйвер: " + com2Pty.path + " — связь потеряна");
+    // The backend panel follows within its refresh.
+    const QString lostPanel =
+        QString::fromStdString("Драйвер: " + com2Pty.path + " — связь потеряна");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backendPanel()->text().startsWith(lostPanel); }, 5000))
+        << backendPanel()->text().toStdString();
 
     choosePort(3);
     tick(3);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(recurring(), QString());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString text = backendPanel()->text();
+            return text.contains(QString::fromStdString(com3Pty.path)) && !text.contains(lostPanel);
+        },
+        5000))
+        << backendPanel()->text().toStdString();
     quitThroughTheMenu();
 }
 
