@@ -133,7 +133,7 @@ void recordForViewer(const Windows& w, FakeClock& clock) {
     for (int i = 0; i < 1000 && !w.form1->controls().SpeedButton4->isChecked(); ++i)
         runTicks(w, clock, 1, 10);
 
-    RecordLanes* lanes = w.record->Lanes;
+    RecordLanes* lanes = w.record->controls().Lanes;
     w.record->refresh();
     lanes->fit();
     const CaptureRecord& record = w.record->shownRecord();
@@ -162,7 +162,7 @@ void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& cloc
     const std::int64_t start = clock.nowNs();
     for (const auto& t : ticks) {
         clock.advanceNs(start + t.afterMs * 1'000'000 + t.lateUs * 1000 - clock.nowNs());
-        w.patterns->PatternTimer->runTickNow();
+        w.patterns->controls().PatternTimer->runTickNow();
     }
     save(w.patterns, dir, "pattern-window.png");
 }
@@ -198,7 +198,7 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     for (int i = 0; i < 100 && !w.form1->controls().SpeedButton4->isChecked(); ++i)
         runTicks(w, clock, 1, 1);
     w.record->refresh();
-    RecordLanes* lanes = w.record->Lanes;
+    RecordLanes* lanes = w.record->controls().Lanes;
     lanes->setCursor(0, std::nullopt);
     lanes->setCursor(1, std::nullopt);
     lanes->setFollowing(false);
@@ -232,7 +232,7 @@ void edgesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
         w.record->refresh();
     }
     guarded([&] { w.record->stopEdgeCapture(); });
-    w.record->Lanes->fit();
+    w.record->controls().Lanes->fit();
 }
 
 }  // namespace
@@ -272,7 +272,7 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
             edgesForViewer(w, clock, *sim);
             w.record->resize(960, 680);  // room for the capture's own account
             QApplication::processEvents();
-            w.record->Lanes->fit();
+            w.record->controls().Lanes->fit();
             save(w.record, dir, "record-edges.png");
         }
     }

@@ -158,36 +158,38 @@ void RecordWindow::buildControls() {
         bar->addWidget(b);
         return b;
     };
-    FitButton = button("FitButton", QStringLiteral("Вписать"), QStringLiteral("Вписать запись"));
-    ZoomInButton = button("ZoomInButton", QStringLiteral("+"), QStringLiteral("Крупнее"));
-    ZoomOutButton = button("ZoomOutButton", QStringLiteral("−"), QStringLiteral("Мельче"));
-    FollowButton = button("FollowButton", QStringLiteral("Следить"),
-                          QStringLiteral("Следить за новыми отсчётами"));
-    FollowButton->setCheckable(true);
-    LiveButton = button("LiveButton", QStringLiteral("Идущая запись"),
-                        QStringLiteral("Показать идущую запись"));
-    EdgeButton =
+    controls_.FitButton =
+        button("FitButton", QStringLiteral("Вписать"), QStringLiteral("Вписать запись"));
+    controls_.ZoomInButton = button("ZoomInButton", QStringLiteral("+"), QStringLiteral("Крупнее"));
+    controls_.ZoomOutButton =
+        button("ZoomOutButton", QStringLiteral("−"), QStringLiteral("Мельче"));
+    controls_.FollowButton = button("FollowButton", QStringLiteral("Следить"),
+                                    QStringLiteral("Следить за новыми отсчётами"));
+    controls_.FollowButton->setCheckable(true);
+    controls_.LiveButton = button("LiveButton", QStringLiteral("Идущая запись"),
+                                  QStringLiteral("Показать идущую запись"));
+    controls_.EdgeButton =
         button("EdgeButton", QStringLiteral("По фронтам"), QStringLiteral("Запись по фронтам"));
-    EdgeButton->setCheckable(true);
-    EdgeButton->setToolTip(
+    controls_.EdgeButton->setCheckable(true);
+    controls_.EdgeButton->setToolTip(
         QStringLiteral("Записывать каждое изменение входов со временем, которое сообщает "
                        "драйвер, независимо от такта"));
-    SourceLabel = new QLabel(this);
-    SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
-    SourceLabel->setTextFormat(Qt::PlainText);
-    bar->addWidget(SourceLabel, 1);
+    controls_.SourceLabel = new QLabel(this);
+    controls_.SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
+    controls_.SourceLabel->setTextFormat(Qt::PlainText);
+    bar->addWidget(controls_.SourceLabel, 1);
     top->addLayout(bar);
 
-    Lanes = new RecordLanes(this);
-    top->addWidget(Lanes, 1);
-    TimeScroll = new QScrollBar(Qt::Horizontal, this);
-    TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
-    TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
+    controls_.Lanes = new RecordLanes(this);
+    top->addWidget(controls_.Lanes, 1);
+    controls_.TimeScroll = new QScrollBar(Qt::Horizontal, this);
+    controls_.TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
+    controls_.TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
     // A scroll bar takes no focus by itself; here it is a control of its own, moved by the arrows
     // (see eventFilter).
-    TimeScroll->setFocusPolicy(Qt::StrongFocus);
-    TimeScroll->installEventFilter(this);
-    top->addWidget(TimeScroll);
+    controls_.TimeScroll->setFocusPolicy(Qt::StrongFocus);
+    controls_.TimeScroll->installEventFilter(this);
+    top->addWidget(controls_.TimeScroll);
 
     auto* cursors = new QHBoxLayout;
     auto readout = [&](const char* name, const QString& accessible) {
@@ -199,31 +201,32 @@ void RecordWindow::buildControls() {
         cursors->addWidget(l, 1);
         return l;
     };
-    CursorT1 = readout("CursorT1", QStringLiteral("Курсор t1"));
-    CursorT2 = readout("CursorT2", QStringLiteral("Курсор t2"));
-    CursorDelta = readout("CursorDelta", QStringLiteral("Между курсорами"));
-    CursorFrequency = readout("CursorFrequency", QStringLiteral("Частота по курсорам"));
+    controls_.CursorT1 = readout("CursorT1", QStringLiteral("Курсор t1"));
+    controls_.CursorT2 = readout("CursorT2", QStringLiteral("Курсор t2"));
+    controls_.CursorDelta = readout("CursorDelta", QStringLiteral("Между курсорами"));
+    controls_.CursorFrequency = readout("CursorFrequency", QStringLiteral("Частота по курсорам"));
     top->addLayout(cursors);
 
-    MeasureTable = new QTableWidget(4, 8, this);
-    MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
-    MeasureTable->setAccessibleName(QStringLiteral("Измерения между курсорами"));
-    MeasureTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MeasureTable->setTabKeyNavigation(false);
-    MeasureTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    controls_.MeasureTable = new QTableWidget(4, 8, this);
+    controls_.MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
+    controls_.MeasureTable->setAccessibleName(QStringLiteral("Измерения между курсорами"));
+    controls_.MeasureTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    controls_.MeasureTable->setTabKeyNavigation(false);
+    controls_.MeasureTable->setSelectionMode(QAbstractItemView::SingleSelection);
     QStringList headers;
     for (const char* h : kMeasureHeaders) headers << QString::fromUtf8(h);
-    MeasureTable->setHorizontalHeaderLabels(headers);
+    controls_.MeasureTable->setHorizontalHeaderLabels(headers);
     QStringList rows;
     for (int i = 0; i < 4; ++i) rows << RecordLanes::inputName(i);
-    MeasureTable->setVerticalHeaderLabels(rows);
-    MeasureTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    MeasureTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    MeasureTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MeasureTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    controls_.MeasureTable->setVerticalHeaderLabels(rows);
+    controls_.MeasureTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    controls_.MeasureTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    controls_.MeasureTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    controls_.MeasureTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 8; ++c) MeasureTable->setItem(r, c, new QTableWidgetItem(dash()));
-    top->addWidget(MeasureTable);
+        for (int c = 0; c < 8; ++c)
+            controls_.MeasureTable->setItem(r, c, new QTableWidgetItem(dash()));
+    top->addWidget(controls_.MeasureTable);
 
     auto* panel = new QGroupBox(QStringLiteral("Отсчёты развёртки"), this);
     panel->setObjectName(QStringLiteral("SweepPanel"));
@@ -236,65 +239,68 @@ void RecordWindow::buildControls() {
         grid->addWidget(l, row, column, 1, span);
         return l;
     };
-    SweepLabel = figure("SweepLabel", 0, 0, 2);
-    ClockLabel = figure("ClockLabel", 1, 0);
-    IntervalLabel = figure("IntervalLabel", 1, 1);
-    LateLabel = figure("LateLabel", 2, 0);
-    PaceLabel = figure("PaceLabel", 2, 1);
-    DroppedLabel = figure("DroppedLabel", 3, 0, 2);
-    ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
-    GlitchLabel = figure("GlitchLabel", 5, 0, 2);
-    EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
+    controls_.SweepLabel = figure("SweepLabel", 0, 0, 2);
+    controls_.ClockLabel = figure("ClockLabel", 1, 0);
+    controls_.IntervalLabel = figure("IntervalLabel", 1, 1);
+    controls_.LateLabel = figure("LateLabel", 2, 0);
+    controls_.PaceLabel = figure("PaceLabel", 2, 1);
+    controls_.DroppedLabel = figure("DroppedLabel", 3, 0, 2);
+    controls_.ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
+    controls_.GlitchLabel = figure("GlitchLabel", 5, 0, 2);
+    controls_.EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
     top->addWidget(panel);
 
-    SaveProgress = new QProgressBar(this);
-    SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
-    SaveProgress->setAccessibleName(QStringLiteral("Сохранение записи"));
-    SaveProgress->setRange(0, 1000);
-    SaveProgress->setVisible(false);
-    top->addWidget(SaveProgress);
+    controls_.SaveProgress = new QProgressBar(this);
+    controls_.SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+    controls_.SaveProgress->setAccessibleName(QStringLiteral("Сохранение записи"));
+    controls_.SaveProgress->setRange(0, 1000);
+    controls_.SaveProgress->setVisible(false);
+    top->addWidget(controls_.SaveProgress);
 
     // The buttons are the user's actions; the rest is the window keeping its parts in step,
     // which raises nothing.
-    connectGuarded(FitButton, &QPushButton::clicked, this, [this] { Lanes->fit(); });
-    connectGuarded(ZoomInButton, &QPushButton::clicked, this, [this] { Lanes->zoom(2); });
-    connectGuarded(ZoomOutButton, &QPushButton::clicked, this, [this] { Lanes->zoom(0.5); });
-    connectGuarded(FollowButton, &QPushButton::clicked, this,
-                   [this](bool on) { Lanes->setFollowing(on); });
-    connectGuarded(LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
-    connectGuarded(EdgeButton, &QPushButton::clicked, this, [this](bool on) {
+    connectGuarded(controls_.FitButton, &QPushButton::clicked, this,
+                   [this] { controls_.Lanes->fit(); });
+    connectGuarded(controls_.ZoomInButton, &QPushButton::clicked, this,
+                   [this] { controls_.Lanes->zoom(2); });
+    connectGuarded(controls_.ZoomOutButton, &QPushButton::clicked, this,
+                   [this] { controls_.Lanes->zoom(0.5); });
+    connectGuarded(controls_.FollowButton, &QPushButton::clicked, this,
+                   [this](bool on) { controls_.Lanes->setFollowing(on); });
+    connectGuarded(controls_.LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
+    connectGuarded(controls_.EdgeButton, &QPushButton::clicked, this, [this](bool on) {
         // The button shows what runs, whatever the outcome.
         struct Sync {
             RecordWindow* w;
-            ~Sync() { w->EdgeButton->setChecked(w->capturingEdges()); }
+            ~Sync() { w->controls().EdgeButton->setChecked(w->capturingEdges()); }
         } sync{this};
         if (on)
             startEdgeCapture();
         else
             stopEdgeCapture();
     });
-    connect(Lanes, &RecordLanes::followingChanged, this,
-            [this](bool on) { FollowButton->setChecked(on); });
-    connect(Lanes, &RecordLanes::viewChanged, this, [this] {
+    connect(controls_.Lanes, &RecordLanes::followingChanged, this,
+            [this](bool on) { controls_.FollowButton->setChecked(on); });
+    connect(controls_.Lanes, &RecordLanes::viewChanged, this, [this] {
         syncScrollBar();
         updateSweepPanel(false);
     });
-    connect(Lanes, &RecordLanes::cursorsChanged, this, [this] {
+    connect(controls_.Lanes, &RecordLanes::cursorsChanged, this, [this] {
         updateCursorTexts();
         updateMeasurements();
     });
-    connect(TimeScroll, &QScrollBar::valueChanged, this,
+    connect(controls_.TimeScroll, &QScrollBar::valueChanged, this,
             [this](int value) { scrollBarMoved(value); });
 
-    setTabOrder(FitButton, ZoomInButton);
-    setTabOrder(ZoomInButton, ZoomOutButton);
-    setTabOrder(ZoomOutButton, FollowButton);
-    setTabOrder(FollowButton, LiveButton);
-    setTabOrder(LiveButton, EdgeButton);
-    setTabOrder(EdgeButton, Lanes);
-    setTabOrder(Lanes, TimeScroll);
-    setTabOrder(TimeScroll, MeasureTable);
-    Lanes->setFocus();
+    setTabOrder(controls_.FitButton, controls_.ZoomInButton);
+    setTabOrder(controls_.ZoomInButton, controls_.ZoomOutButton);
+    setTabOrder(controls_.ZoomOutButton, controls_.FollowButton);
+    setTabOrder(controls_.FollowButton, controls_.LiveButton);
+    setTabOrder(controls_.LiveButton, controls_.EdgeButton);
+    setTabOrder(controls_.EdgeButton, controls_.Lanes);
+    setTabOrder(controls_.Lanes, controls_.TimeScroll);
+    setTabOrder(controls_.TimeScroll, controls_.MeasureTable);
+    controls_.Lanes->setFocus();
 }
 
 const CaptureRecord& RecordWindow::shownRecord() const {
@@ -304,20 +310,20 @@ const CaptureRecord& RecordWindow::shownRecord() const {
 void RecordWindow::showRecord(const CaptureRecord& record) {
     // The lanes let go of the record shown before anything can repaint them.
     auto samples = std::make_unique<RecordSamples>(record);
-    Lanes->setSamples(samples.get());
+    controls_.Lanes->setSamples(samples.get());
     samples_ = std::move(samples);
     seenChanges_ = record.changes();
     seenEnd_ = record.endSample();
     shownSweep_.reset();
     const bool file = &record != &live_;
     const bool edges = edges_ && &record == opened_.get();
-    LiveButton->setVisible(file);
-    SourceLabel->setText(edges  ? QStringLiteral("Запись по фронтам")
-                         : file ? QStringLiteral("Файл: ") + openedName_
-                                : QStringLiteral("Идущая запись"));
-    Lanes->setFollowing(!file || edges);
-    if (file && !edges) Lanes->fit();
-    FollowButton->setChecked(Lanes->following());
+    controls_.LiveButton->setVisible(file);
+    controls_.SourceLabel->setText(edges  ? QStringLiteral("Запись по фронтам")
+                                   : file ? QStringLiteral("Файл: ") + openedName_
+                                          : QStringLiteral("Идущая запись"));
+    controls_.Lanes->setFollowing(!file || edges);
+    if (file && !edges) controls_.Lanes->fit();
+    controls_.FollowButton->setChecked(controls_.Lanes->following());
     updateDroppedNote();
     updateGlitchNote();
     updateEdgeStatus();
@@ -352,13 +358,13 @@ void RecordWindow::refresh() {
     }
     const std::uint64_t previousEnd = seenEnd_;
     seenEnd_ = record.endSample();
-    Lanes->samplesChanged();
+    controls_.Lanes->samplesChanged();
     updateDroppedNote();
     updateGlitchNote();
     updateSweepPanel(false);
     // The measurements change only when new samples came in between or before the cursors.
-    const auto t1 = Lanes->cursor(0);
-    const auto t2 = Lanes->cursor(1);
+    const auto t1 = controls_.Lanes->cursor(0);
+    const auto t2 = controls_.Lanes->cursor(1);
     if ((t1 || t2) && previousEnd > record.firstSample()) {
         const std::int64_t lastSeen = record.at(previousEnd - 1).timeNs;
         if ((t1 && *t1 >= lastSeen) || (t2 && *t2 >= lastSeen)) updateMeasurements();
@@ -381,39 +387,43 @@ void RecordWindow::hideEvent(QHideEvent* event) {
 
 void RecordWindow::syncScrollBar() {
     // The scroll bar spans the record and the view together, in fixed units.
-    const double start = std::min<double>(Lanes->recordStartNs(), Lanes->viewStartNs());
-    const double end = std::max<double>(Lanes->recordEndNs(), Lanes->viewEndNs());
+    const double start =
+        std::min<double>(controls_.Lanes->recordStartNs(), controls_.Lanes->viewStartNs());
+    const double end =
+        std::max<double>(controls_.Lanes->recordEndNs(), controls_.Lanes->viewEndNs());
     const double span = std::max(1.0, end - start);
-    const double view = Lanes->viewEndNs() - Lanes->viewStartNs();
+    const double view = controls_.Lanes->viewEndNs() - controls_.Lanes->viewStartNs();
     const int page = std::clamp(static_cast<int>(kScrollUnits * view / span), 1, kScrollUnits);
     syncingScroll_ = true;
-    TimeScroll->setRange(0, kScrollUnits - page);
-    TimeScroll->setPageStep(page);
-    TimeScroll->setSingleStep(std::max(1, page / 8));
-    TimeScroll->setValue(
-        static_cast<int>(std::lround(kScrollUnits * (Lanes->viewStartNs() - start) / span)));
+    controls_.TimeScroll->setRange(0, kScrollUnits - page);
+    controls_.TimeScroll->setPageStep(page);
+    controls_.TimeScroll->setSingleStep(std::max(1, page / 8));
+    controls_.TimeScroll->setValue(static_cast<int>(
+        std::lround(kScrollUnits * (controls_.Lanes->viewStartNs() - start) / span)));
     syncingScroll_ = false;
 }
 
 void RecordWindow::scrollBarMoved(int value) {
     if (syncingScroll_) return;
-    const double start = std::min<double>(Lanes->recordStartNs(), Lanes->viewStartNs());
-    const double end = std::max<double>(Lanes->recordEndNs(), Lanes->viewEndNs());
+    const double start =
+        std::min<double>(controls_.Lanes->recordStartNs(), controls_.Lanes->viewStartNs());
+    const double end =
+        std::max<double>(controls_.Lanes->recordEndNs(), controls_.Lanes->viewEndNs());
     const double span = std::max(1.0, end - start);
-    Lanes->setFollowing(false);
-    Lanes->setView(start + span * value / kScrollUnits, Lanes->nsPerPixel());
+    controls_.Lanes->setFollowing(false);
+    controls_.Lanes->setView(start + span * value / kScrollUnits, controls_.Lanes->nsPerPixel());
 }
 
 bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
     // Qt's scroll bars invert their controls so that Up goes up a vertical one, which makes Right
     // go left on a horizontal one: here Right goes on in time and Left back.
-    if (watched == TimeScroll && event->type() == QEvent::KeyPress) {
+    if (watched == controls_.TimeScroll && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
-            TimeScroll->triggerAction(key->key() == Qt::Key_Right
-                                          ? QAbstractSlider::SliderSingleStepAdd
-                                          : QAbstractSlider::SliderSingleStepSub);
+            controls_.TimeScroll->triggerAction(key->key() == Qt::Key_Right
+                                                    ? QAbstractSlider::SliderSingleStepAdd
+                                                    : QAbstractSlider::SliderSingleStepSub);
             return true;
         }
     }
@@ -421,15 +431,15 @@ bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void RecordWindow::updateCursorTexts() {
-    const std::int64_t origin = Lanes->originNs();
-    const auto t1 = Lanes->cursor(0);
-    const auto t2 = Lanes->cursor(1);
+    const std::int64_t origin = controls_.Lanes->originNs();
+    const auto t1 = controls_.Lanes->cursor(0);
+    const auto t2 = controls_.Lanes->cursor(1);
     auto at = [&](const char* name, const std::optional<std::int64_t>& t) {
         return QString::fromUtf8(name) + QStringLiteral(" = ") +
                (t ? text(durationText(static_cast<double>(*t - origin))) : dash());
     };
-    CursorT1->setText(at("t1", t1));
-    CursorT2->setText(at("t2", t2));
+    controls_.CursorT1->setText(at("t1", t1));
+    controls_.CursorT2->setText(at("t2", t2));
     QString delta = QStringLiteral("Δt = ") + dash();
     QString frequency = QStringLiteral("1/Δt = ") + dash();
     if (t1 && t2) {
@@ -437,15 +447,16 @@ void RecordWindow::updateCursorTexts() {
         delta = QStringLiteral("Δt = ") + text(durationText(d));
         if (d != 0) frequency = QStringLiteral("1/Δt = ") + text(frequencyText(1e9 / std::fabs(d)));
     }
-    CursorDelta->setText(delta);
-    CursorFrequency->setText(frequency);
-    for (QLabel* l : {CursorT1, CursorT2, CursorDelta, CursorFrequency})
+    controls_.CursorDelta->setText(delta);
+    controls_.CursorFrequency->setText(frequency);
+    for (QLabel* l :
+         {controls_.CursorT1, controls_.CursorT2, controls_.CursorDelta, controls_.CursorFrequency})
         l->setAccessibleDescription(l->text());
 }
 
 void RecordWindow::updateMeasurements() {
-    const auto t1 = Lanes->cursor(0);
-    const auto t2 = Lanes->cursor(1);
+    const auto t1 = controls_.Lanes->cursor(0);
+    const auto t2 = controls_.Lanes->cursor(1);
     std::optional<InputMeasurements> m;
     if (t1 && t2) m = measureBetween(*samples_, *t1, *t2);
     for (int r = 0; r < 4; ++r) {
@@ -462,7 +473,7 @@ void RecordWindow::updateMeasurements() {
             for (int c = 0; c < 8; ++c) cells << dash();
         }
         for (int c = 0; c < 8; ++c) {
-            QTableWidgetItem* item = MeasureTable->item(r, c);
+            QTableWidgetItem* item = controls_.MeasureTable->item(r, c);
             item->setText(cells[c]);
             // Read aloud as "Вх. 1 (DCD), Фронты: 6".
             item->setData(Qt::AccessibleTextRole, RecordLanes::inputName(r) + QStringLiteral(", ") +
@@ -477,8 +488,8 @@ void RecordWindow::updateSweepPanel(bool force) {
     std::optional<std::uint64_t> sweep;
     if (!record.empty()) {
         // The sweep of the sample nearest the middle of the view.
-        const auto middle =
-            static_cast<std::int64_t>((Lanes->viewStartNs() + Lanes->viewEndNs()) / 2);
+        const auto middle = static_cast<std::int64_t>(
+            (controls_.Lanes->viewStartNs() + controls_.Lanes->viewEndNs()) / 2);
         std::size_t i = firstAtOrAfter(*samples_, middle);
         if (i >= record.size()) i = record.size() - 1;
         if (i > 0 && shownAt(*samples_, middle) == i - 1) --i;
@@ -491,8 +502,10 @@ void RecordWindow::updateSweepPanel(bool force) {
     shownSweep_ = sweep;
     panelChanges_ = record.changes();
     if (!sweep) {
-        SweepLabel->setText(QStringLiteral("Отсчётов нет"));
-        for (QLabel* l : {ClockLabel, IntervalLabel, LateLabel, PaceLabel}) l->clear();
+        controls_.SweepLabel->setText(QStringLiteral("Отсчётов нет"));
+        for (QLabel* l : {controls_.ClockLabel, controls_.IntervalLabel, controls_.LateLabel,
+                          controls_.PaceLabel})
+            l->clear();
         return;
     }
     const Sweep& s = record.sweep(*sweep);
@@ -510,50 +523,52 @@ void RecordWindow::updateSweepPanel(bool force) {
                                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const RecordBackend& backend = record.backendOf(s);
     if (!backend.description.empty()) about += QStringLiteral("; ") + text(backend.description);
-    SweepLabel->setText(about);
+    controls_.SweepLabel->setText(about);
     // With what RI's marks mean, since the 8250 sees only one of its edges.
-    ResolutionLabel->setText(text(resolutionText(st)) + QLatin1Char('\n') +
-                             text(riCountingText(st)));
+    controls_.ResolutionLabel->setText(text(resolutionText(st)) + QLatin1Char('\n') +
+                                       text(riCountingText(st)));
 
     const SweepTiming t = record.timing(*sweep);
-    ClockLabel->setText(
+    controls_.ClockLabel->setText(
         QStringLiteral("Заданный такт: ") +
         (t.requestedNs > 0 ? text(durationText(static_cast<double>(t.requestedNs))) : dash()));
     if (!t.measured) {
-        IntervalLabel->setText(
+        controls_.IntervalLabel->setText(
             st.kind == SweepKind::Edges
                 ? QStringLiteral("Такта нет: каждый отсчёт — изменение входов в свой момент")
                 : QStringLiteral("Интервалы не измерялись: отсчёты взяты из файла"));
-        LateLabel->setText(QStringLiteral("Опоздавшие такты: ") + dash());
-        PaceLabel->clear();
+        controls_.LateLabel->setText(QStringLiteral("Опоздавшие такты: ") + dash());
+        controls_.PaceLabel->clear();
         return;
     }
     if (t.intervals == 0) {
-        IntervalLabel->setText(QStringLiteral("Интервал: ") + dash());
+        controls_.IntervalLabel->setText(QStringLiteral("Интервал: ") + dash());
     } else {
-        IntervalLabel->setText(QStringLiteral("Интервал: среднее %1, p99 %2, макс. %3")
-                                   .arg(text(durationText(static_cast<double>(t.meanNs))),
-                                        text(durationText(static_cast<double>(t.p99Ns))),
-                                        text(durationText(static_cast<double>(t.maxNs)))));
+        controls_.IntervalLabel->setText(
+            QStringLiteral("Интервал: среднее %1, p99 %2, макс. %3")
+                .arg(text(durationText(static_cast<double>(t.meanNs))),
+                     text(durationText(static_cast<double>(t.p99Ns))),
+                     text(durationText(static_cast<double>(t.maxNs)))));
     }
-    LateLabel->setText(QStringLiteral("Опоздавшие такты: %1 (из них слитых: %2)")
-                           .arg(t.lateTicks)
-                           .arg(t.mergedTicks));
+    controls_.LateLabel->setText(QStringLiteral("Опоздавшие такты: %1 (из них слитых: %2)")
+                                     .arg(t.lateTicks)
+                                     .arg(t.mergedTicks));
     QString pace = t.asRequested ? QStringLiteral("Отсчитана с заданным тактом")
                                  : QStringLiteral("Отсчитана не с заданным тактом");
     if (!t.complete) pace += QStringLiteral(" (по оставшимся отсчётам)");
-    PaceLabel->setText(pace);
+    controls_.PaceLabel->setText(pace);
 }
 
 void RecordWindow::updateDroppedNote() {
     const CaptureRecord& record = shownRecord();
     const bool dropped = record.dropped() > 0;
-    DroppedLabel->setVisible(dropped);
-    DroppedLabel->setText(dropped ? QStringLiteral("Старые отсчёты отброшены: %1; хранятся "
-                                                   "последние %2")
-                                        .arg(record.dropped())
-                                        .arg(record.capacity())
-                                  : QString());
+    controls_.DroppedLabel->setVisible(dropped);
+    controls_.DroppedLabel->setText(dropped
+                                        ? QStringLiteral("Старые отсчёты отброшены: %1; хранятся "
+                                                         "последние %2")
+                                              .arg(record.dropped())
+                                              .arg(record.capacity())
+                                        : QString());
 }
 
 void RecordWindow::setFileChooser(FileChooser chooser) {
@@ -614,21 +629,21 @@ void RecordWindow::startSave(const QString& path) {
         j->done = true;
     });
     save_ = std::move(job);
-    SaveProgress->setValue(0);
-    SaveProgress->setFormat(QStringLiteral("Сохранение: %p%"));
-    SaveProgress->setVisible(true);
+    controls_.SaveProgress->setValue(0);
+    controls_.SaveProgress->setFormat(QStringLiteral("Сохранение: %p%"));
+    controls_.SaveProgress->setVisible(true);
     saveWatch_->start();
 }
 
 void RecordWindow::saveFinished() {
     if (!save_) return;
-    SaveProgress->setValue(static_cast<int>(std::lround(save_->progress * 1000)));
+    controls_.SaveProgress->setValue(static_cast<int>(std::lround(save_->progress * 1000)));
     if (!save_->done) return;
     saveWatch_->stop();
     save_->thread.join();
     std::exception_ptr failure = save_->failure;
     save_.reset();
-    SaveProgress->setVisible(false);
+    controls_.SaveProgress->setVisible(false);
     // Raised here, on the GUI thread, inside the handler that watches the save.
     if (failure) std::rethrow_exception(failure);
 }
@@ -689,13 +704,13 @@ void RecordWindow::startEdgeCapture() {
     edges_ = std::move(capture);
     openedName_.clear();
     showRecord(*opened_);
-    EdgeButton->setChecked(true);
+    controls_.EdgeButton->setChecked(true);
 }
 
 void RecordWindow::stopEdgeCapture() {
     if (!capturingEdges()) return;
     edges_->stop();
-    EdgeButton->setChecked(false);
+    controls_.EdgeButton->setChecked(false);
     refresh();
     updateEdgeStatus();
 }
@@ -704,23 +719,23 @@ void RecordWindow::updateGlitchNote() {
     std::size_t total = 0;
     QStringList per;
     for (int i = 0; i < 4; ++i) {
-        const std::size_t n = Lanes->glitchCount(i);
+        const std::size_t n = controls_.Lanes->glitchCount(i);
         total += n;
         if (n > 0) per << RecordLanes::inputName(i) + QStringLiteral(": %1").arg(n);
     }
-    GlitchLabel->setText(
+    controls_.GlitchLabel->setText(
         total == 0
             ? QStringLiteral("Сбоев между отсчётами нет")
             : QStringLiteral("Сбои между отсчётами: %1 (%2)").arg(total).arg(per.join(", ")));
-    GlitchLabel->setToolTip(
+    controls_.GlitchLabel->setToolTip(
         QStringLiteral("Сбой: вход изменился между двумя отсчётами, а отсчёты этого не "
                        "показывают (бит изменения или счётчик драйвера); отмечен на дорожке"));
 }
 
 void RecordWindow::updateEdgeStatus() {
     if (!edges_) {
-        EdgeStatusLabel->clear();
-        EdgeStatusLabel->setVisible(false);
+        controls_.EdgeStatusLabel->clear();
+        controls_.EdgeStatusLabel->setVisible(false);
         return;
     }
     const LineEventStatus st = edges_->status();
@@ -742,8 +757,8 @@ void RecordWindow::updateEdgeStatus() {
     about += QStringLiteral("; событий %1").arg(st.delivered);
     if (st.overflowed > 0) about += QStringLiteral(", потеряно %1").arg(st.overflowed);
     for (const std::string& r : st.remarks) about += QStringLiteral("\n") + text(r);
-    EdgeStatusLabel->setText(about);
-    EdgeStatusLabel->setVisible(true);
+    controls_.EdgeStatusLabel->setText(about);
+    controls_.EdgeStatusLabel->setVisible(true);
 }
 
 }  // namespace kv

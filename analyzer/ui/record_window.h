@@ -77,30 +77,35 @@ class RecordWindow : public QWidget {
     // The sweep whose sampling figures are shown: the one in the middle of the view.
     std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
 
-    RecordLanes* Lanes;
-    QPushButton* FitButton;
-    QPushButton* ZoomInButton;
-    QPushButton* ZoomOutButton;
-    QPushButton* FollowButton;
-    QPushButton* LiveButton;
-    QPushButton* EdgeButton;
-    QLabel* SourceLabel;
-    QScrollBar* TimeScroll;
-    QLabel* CursorT1;
-    QLabel* CursorT2;
-    QLabel* CursorDelta;
-    QLabel* CursorFrequency;
-    QTableWidget* MeasureTable;
-    QLabel* SweepLabel;
-    QLabel* ClockLabel;
-    QLabel* IntervalLabel;
-    QLabel* LateLabel;
-    QLabel* PaceLabel;
-    QLabel* DroppedLabel;
-    QLabel* ResolutionLabel;
-    QLabel* GlitchLabel;
-    QLabel* EdgeStatusLabel;
-    QProgressBar* SaveProgress;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        RecordLanes* Lanes = nullptr;
+        QPushButton* FitButton = nullptr;
+        QPushButton* ZoomInButton = nullptr;
+        QPushButton* ZoomOutButton = nullptr;
+        QPushButton* FollowButton = nullptr;
+        QPushButton* LiveButton = nullptr;
+        QPushButton* EdgeButton = nullptr;
+        QLabel* SourceLabel = nullptr;
+        QScrollBar* TimeScroll = nullptr;
+        QLabel* CursorT1 = nullptr;
+        QLabel* CursorT2 = nullptr;
+        QLabel* CursorDelta = nullptr;
+        QLabel* CursorFrequency = nullptr;
+        QTableWidget* MeasureTable = nullptr;
+        QLabel* SweepLabel = nullptr;
+        QLabel* ClockLabel = nullptr;
+        QLabel* IntervalLabel = nullptr;
+        QLabel* LateLabel = nullptr;
+        QLabel* PaceLabel = nullptr;
+        QLabel* DroppedLabel = nullptr;
+        QLabel* ResolutionLabel = nullptr;
+        QLabel* GlitchLabel = nullptr;
+        QLabel* EdgeStatusLabel = nullptr;
+        QProgressBar* SaveProgress = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -108,6 +113,7 @@ class RecordWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    Controls controls_;
     struct SaveJob;
 
     void buildControls();

@@ -105,11 +105,11 @@ PatternWindow::PatternWindow(TForm3& outputs, UartAccess& uart, const Clock& clo
                    Qt::WindowCloseButtonHint);
     setAccessibleName(windowTitle());
 
-    PatternTimer = new TcsHiResTimer(this);
-    PatternTimer->setObjectName(QStringLiteral("PatternTimer"));
-    PatternTimer->setEnabled(false);
-    PatternTimer->setOnTimer([this] { PatternTimerTimer(); });
-    pacing_.timer = PatternTimer;
+    controls_.PatternTimer = new TcsHiResTimer(this);
+    controls_.PatternTimer->setObjectName(QStringLiteral("PatternTimer"));
+    controls_.PatternTimer->setEnabled(false);
+    controls_.PatternTimer->setOnTimer([this] { PatternTimerTimer(); });
+    pacing_.timer = controls_.PatternTimer;
 
     buildControls();
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -123,122 +123,134 @@ PatternWindow::PatternWindow(TForm3& outputs, UartAccess& uart, const Clock& clo
 PatternWindow::~PatternWindow() {
     outputs_.setPatternLines(nullptr);
     // The ticks reach into the player: stop the timer first.
-    delete PatternTimer;
-    PatternTimer = nullptr;
+    delete controls_.PatternTimer;
+    controls_.PatternTimer = nullptr;
 }
 
 void PatternWindow::buildControls() {
-    PresetBox = new QComboBox(this);
-    PresetBox->setObjectName(QStringLiteral("PresetBox"));
-    PresetBox->setAccessibleName(QStringLiteral("Шаблон"));
-    PresetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    DeleteButton = pushButton(this, "DeleteButton", QStringLiteral("&Удалить"),
-                              QStringLiteral("Удалить сохранённый шаблон"));
+    controls_.PresetBox = new QComboBox(this);
+    controls_.PresetBox->setObjectName(QStringLiteral("PresetBox"));
+    controls_.PresetBox->setAccessibleName(QStringLiteral("Шаблон"));
+    controls_.PresetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    controls_.DeleteButton = pushButton(this, "DeleteButton", QStringLiteral("&Удалить"),
+                                        QStringLiteral("Удалить сохранённый шаблон"));
 
-    StepTable = new QTableWidget(0, kColumns, this);
-    StepTable->setObjectName(QStringLiteral("StepTable"));
-    StepTable->setAccessibleName(QStringLiteral("Шаги шаблона"));
-    StepTable->setHorizontalHeaderLabels(
+    controls_.StepTable = new QTableWidget(0, kColumns, this);
+    controls_.StepTable->setObjectName(QStringLiteral("StepTable"));
+    controls_.StepTable->setAccessibleName(QStringLiteral("Шаги шаблона"));
+    controls_.StepTable->setHorizontalHeaderLabels(
         {QStringLiteral("DTR"), QStringLiteral("RTS"), QStringLiteral("Длительность, мс"),
          QStringLiteral("План, мс"), QStringLiteral("Факт, мс"), QStringLiteral("Опоздание, мкс")});
-    StepTable->setItemDelegateForColumn(kDuration, new DurationDelegate(StepTable));
-    StepTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    StepTable->setEditTriggers(QAbstractItemView::DoubleClicked |
-                               QAbstractItemView::EditKeyPressed |
-                               QAbstractItemView::AnyKeyPressed);
+    controls_.StepTable->setItemDelegateForColumn(kDuration,
+                                                  new DurationDelegate(controls_.StepTable));
+    controls_.StepTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    controls_.StepTable->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                         QAbstractItemView::EditKeyPressed |
+                                         QAbstractItemView::AnyKeyPressed);
     // Tab leaves the table: the arrows move inside it.
-    StepTable->setTabKeyNavigation(false);
-    StepTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    StepTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    controls_.StepTable->setTabKeyNavigation(false);
+    controls_.StepTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    controls_.StepTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    AddStepButton = pushButton(this, "AddStepButton", QStringLiteral("&Добавить шаг"),
-                               QStringLiteral("Добавить шаг после выбранного"));
-    RemoveStepButton = pushButton(this, "RemoveStepButton", QStringLiteral("У&брать шаг"),
-                                  QStringLiteral("Убрать выбранный шаг"));
+    controls_.AddStepButton = pushButton(this, "AddStepButton", QStringLiteral("&Добавить шаг"),
+                                         QStringLiteral("Добавить шаг после выбранного"));
+    controls_.RemoveStepButton = pushButton(this, "RemoveStepButton", QStringLiteral("У&брать шаг"),
+                                            QStringLiteral("Убрать выбранный шаг"));
 
-    PatternText = new QPlainTextEdit(this);
-    PatternText->setObjectName(QStringLiteral("PatternText"));
-    PatternText->setAccessibleName(QStringLiteral("Шаблон текстом"));
-    PatternText->setAccessibleDescription(
+    controls_.PatternText = new QPlainTextEdit(this);
+    controls_.PatternText->setObjectName(QStringLiteral("PatternText"));
+    controls_.PatternText->setAccessibleName(QStringLiteral("Шаблон текстом"));
+    controls_.PatternText->setAccessibleDescription(
         QStringLiteral("Шаги через точку с запятой: DTR=1 RTS=0 100; DTR=0 RTS=1 50"));
-    PatternText->setTabChangesFocus(true);
-    PatternText->setFixedHeight(PatternText->fontMetrics().lineSpacing() * 3 + 12);
-    TextStatus = new QLabel(this);
-    TextStatus->setObjectName(QStringLiteral("TextStatus"));
-    TextStatus->setTextFormat(Qt::PlainText);
-    TextStatus->setWordWrap(true);
+    controls_.PatternText->setTabChangesFocus(true);
+    controls_.PatternText->setFixedHeight(controls_.PatternText->fontMetrics().lineSpacing() * 3 +
+                                          12);
+    controls_.TextStatus = new QLabel(this);
+    controls_.TextStatus->setObjectName(QStringLiteral("TextStatus"));
+    controls_.TextStatus->setTextFormat(Qt::PlainText);
+    controls_.TextStatus->setWordWrap(true);
 
-    NameEdit = new QLineEdit(this);
-    NameEdit->setObjectName(QStringLiteral("NameEdit"));
-    NameEdit->setAccessibleName(QStringLiteral("Имя шаблона"));
-    SaveButton = pushButton(this, "SaveButton", QStringLiteral("Со&хранить"),
-                            QStringLiteral("Сохранить шаблон под этим именем"));
+    controls_.NameEdit = new QLineEdit(this);
+    controls_.NameEdit->setObjectName(QStringLiteral("NameEdit"));
+    controls_.NameEdit->setAccessibleName(QStringLiteral("Имя шаблона"));
+    controls_.SaveButton = pushButton(this, "SaveButton", QStringLiteral("Со&хранить"),
+                                      QStringLiteral("Сохранить шаблон под этим именем"));
 
-    RepeatCheck = new QCheckBox(QStringLiteral("П&овторять"), this);
-    RepeatCheck->setObjectName(QStringLiteral("RepeatCheck"));
-    RepeatCheck->setAccessibleName(QStringLiteral("Повторять"));
-    StartButton = pushButton(this, "StartButton", QStringLiteral("&Пуск"), QStringLiteral("Пуск"));
-    StopButton = pushButton(this, "StopButton", QStringLiteral("&Стоп"), QStringLiteral("Стоп"));
-    PlayStatus = new QLabel(this);
-    PlayStatus->setObjectName(QStringLiteral("PlayStatus"));
-    PlayStatus->setTextFormat(Qt::PlainText);
+    controls_.RepeatCheck = new QCheckBox(QStringLiteral("П&овторять"), this);
+    controls_.RepeatCheck->setObjectName(QStringLiteral("RepeatCheck"));
+    controls_.RepeatCheck->setAccessibleName(QStringLiteral("Повторять"));
+    controls_.StartButton =
+        pushButton(this, "StartButton", QStringLiteral("&Пуск"), QStringLiteral("Пуск"));
+    controls_.StopButton =
+        pushButton(this, "StopButton", QStringLiteral("&Стоп"), QStringLiteral("Стоп"));
+    controls_.PlayStatus = new QLabel(this);
+    controls_.PlayStatus->setObjectName(QStringLiteral("PlayStatus"));
+    controls_.PlayStatus->setTextFormat(Qt::PlainText);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(buddyLabel(this, QStringLiteral("&Шаблон:"), PresetBox));
-    top->addWidget(PresetBox, 1);
-    top->addWidget(DeleteButton);
+    top->addWidget(buddyLabel(this, QStringLiteral("&Шаблон:"), controls_.PresetBox));
+    top->addWidget(controls_.PresetBox, 1);
+    top->addWidget(controls_.DeleteButton);
     auto* steps = new QHBoxLayout;
-    steps->addWidget(AddStepButton);
-    steps->addWidget(RemoveStepButton);
+    steps->addWidget(controls_.AddStepButton);
+    steps->addWidget(controls_.RemoveStepButton);
     steps->addStretch(1);
     auto* save = new QHBoxLayout;
-    save->addWidget(buddyLabel(this, QStringLiteral("&Имя:"), NameEdit));
-    save->addWidget(NameEdit, 1);
-    save->addWidget(SaveButton);
+    save->addWidget(buddyLabel(this, QStringLiteral("&Имя:"), controls_.NameEdit));
+    save->addWidget(controls_.NameEdit, 1);
+    save->addWidget(controls_.SaveButton);
     auto* play = new QHBoxLayout;
-    play->addWidget(RepeatCheck);
+    play->addWidget(controls_.RepeatCheck);
     play->addStretch(1);
-    play->addWidget(StartButton);
-    play->addWidget(StopButton);
+    play->addWidget(controls_.StartButton);
+    play->addWidget(controls_.StopButton);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
-    all->addWidget(StepTable, 1);
+    all->addWidget(controls_.StepTable, 1);
     all->addLayout(steps);
-    all->addWidget(buddyLabel(this, QStringLiteral("&Текст:"), PatternText));
-    all->addWidget(PatternText);
-    all->addWidget(TextStatus);
+    all->addWidget(buddyLabel(this, QStringLiteral("&Текст:"), controls_.PatternText));
+    all->addWidget(controls_.PatternText);
+    all->addWidget(controls_.TextStatus);
     all->addLayout(save);
     all->addLayout(play);
-    all->addWidget(PlayStatus);
+    all->addWidget(controls_.PlayStatus);
 
-    QWidget* order[] = {PresetBox,        DeleteButton, StepTable, AddStepButton,
-                        RemoveStepButton, PatternText,  NameEdit,  SaveButton,
-                        RepeatCheck,      StartButton,  StopButton};
+    QWidget* order[] = {controls_.PresetBox,     controls_.DeleteButton,     controls_.StepTable,
+                        controls_.AddStepButton, controls_.RemoveStepButton, controls_.PatternText,
+                        controls_.NameEdit,      controls_.SaveButton,       controls_.RepeatCheck,
+                        controls_.StartButton,   controls_.StopButton};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-    connectGuarded(PresetBox, &QComboBox::activated, this, [this](int i) { chooseEntry(i); });
-    connectGuarded(DeleteButton, &QPushButton::clicked, this, [this] { DeleteButtonClick(); });
-    connectGuarded(AddStepButton, &QPushButton::clicked, this, [this] { AddStepButtonClick(); });
-    connectGuarded(RemoveStepButton, &QPushButton::clicked, this,
+    connectGuarded(controls_.PresetBox, &QComboBox::activated, this,
+                   [this](int i) { chooseEntry(i); });
+    connectGuarded(controls_.DeleteButton, &QPushButton::clicked, this,
+                   [this] { DeleteButtonClick(); });
+    connectGuarded(controls_.AddStepButton, &QPushButton::clicked, this,
+                   [this] { AddStepButtonClick(); });
+    connectGuarded(controls_.RemoveStepButton, &QPushButton::clicked, this,
                    [this] { RemoveStepButtonClick(); });
-    connectGuarded(SaveButton, &QPushButton::clicked, this, [this] { SaveButtonClick(); });
-    connectGuarded(StartButton, &QPushButton::clicked, this, [this] { StartButtonClick(); });
-    connectGuarded(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
-    connectGuarded(PatternText, &QPlainTextEdit::textChanged, this, [this] { textEdited(); });
-    connectGuarded(StepTable, &QTableWidget::cellChanged, this,
+    connectGuarded(controls_.SaveButton, &QPushButton::clicked, this,
+                   [this] { SaveButtonClick(); });
+    connectGuarded(controls_.StartButton, &QPushButton::clicked, this,
+                   [this] { StartButtonClick(); });
+    connectGuarded(controls_.StopButton, &QPushButton::clicked, this,
+                   [this] { StopButtonClick(); });
+    connectGuarded(controls_.PatternText, &QPlainTextEdit::textChanged, this,
+                   [this] { textEdited(); });
+    connectGuarded(controls_.StepTable, &QTableWidget::cellChanged, this,
                    [this](int row, int column) { tableEdited(row, column); });
     resize(sizeHint().expandedTo(QSize(560, 460)));
 }
 
 void PatternWindow::fillPresetBox(const QString& select) {
-    PresetBox->clear();
+    controls_.PresetBox->clear();
     for (const PatternPreset& preset : patternPresets())
-        PresetBox->addItem(QString::fromStdString(preset.title),
-                           kPresetKey + QString::fromStdString(preset.name));
-    if (!saved_.empty()) PresetBox->insertSeparator(PresetBox->count());
-    for (const SavedPattern& p : saved_) PresetBox->addItem(p.name, kSavedKey + p.name);
-    const int index = select.isEmpty() ? 0 : PresetBox->findData(select);
-    PresetBox->setCurrentIndex(index < 0 ? 0 : index);
+        controls_.PresetBox->addItem(QString::fromStdString(preset.title),
+                                     kPresetKey + QString::fromStdString(preset.name));
+    if (!saved_.empty()) controls_.PresetBox->insertSeparator(controls_.PresetBox->count());
+    for (const SavedPattern& p : saved_) controls_.PresetBox->addItem(p.name, kSavedKey + p.name);
+    const int index = select.isEmpty() ? 0 : controls_.PresetBox->findData(select);
+    controls_.PresetBox->setCurrentIndex(index < 0 ? 0 : index);
     updateButtons();
 }
 
@@ -249,7 +261,7 @@ std::optional<std::size_t> PatternWindow::savedIndex(const QString& name) const 
 }
 
 void PatternWindow::chooseEntry(int index) {
-    const QString key = PresetBox->itemData(index).toString();
+    const QString key = controls_.PresetBox->itemData(index).toString();
     if (key.startsWith(kPresetKey)) {
         const PatternPreset* preset = findPatternPreset(key.mid(kPresetKey.size()).toStdString());
         if (preset) loadText(QString::fromStdString(preset->text), preset->playback, {});
@@ -261,18 +273,18 @@ void PatternWindow::chooseEntry(int index) {
 }
 
 void PatternWindow::loadPreset(const std::string& name) {
-    const int index = PresetBox->findData(kPresetKey + QString::fromStdString(name));
+    const int index = controls_.PresetBox->findData(kPresetKey + QString::fromStdString(name));
     if (index < 0) throw Failure("Нет готового шаблона «" + name + "»");
-    PresetBox->setCurrentIndex(index);
+    controls_.PresetBox->setCurrentIndex(index);
     chooseEntry(index);
 }
 
 void PatternWindow::loadText(const QString& text, Playback playback, const QString& name) {
-    RepeatCheck->setChecked(playback == Playback::Repeat);
-    NameEdit->setText(name);
+    controls_.RepeatCheck->setChecked(playback == Playback::Repeat);
+    controls_.NameEdit->setText(name);
     {
-        const QSignalBlocker quiet(PatternText);
-        PatternText->setPlainText(text);
+        const QSignalBlocker quiet(controls_.PatternText);
+        controls_.PatternText->setPlainText(text);
     }
     if (checkText()) fillTable();
 }
@@ -281,13 +293,14 @@ void PatternWindow::loadText(const QString& text, Playback playback, const QStri
 // the table keeps the last steps that did and the status says what is wrong where.
 bool PatternWindow::checkText() {
     try {
-        edited_ = parsePattern(PatternText->toPlainText().toStdString());
-        TextStatus->setStyleSheet({});
-        TextStatus->setText(stepsText(edited_.size()) + QStringLiteral(", ") +
-                            QString::number(patternLengthMs(edited_)) + QStringLiteral(" мс"));
+        edited_ = parsePattern(controls_.PatternText->toPlainText().toStdString());
+        controls_.TextStatus->setStyleSheet({});
+        controls_.TextStatus->setText(stepsText(edited_.size()) + QStringLiteral(", ") +
+                                      QString::number(patternLengthMs(edited_)) +
+                                      QStringLiteral(" мс"));
     } catch (const PatternError& e) {
-        TextStatus->setStyleSheet(QStringLiteral("color: #b00000"));
-        TextStatus->setText(QString::fromStdString(e.what()));
+        controls_.TextStatus->setStyleSheet(QStringLiteral("color: #b00000"));
+        controls_.TextStatus->setText(QString::fromStdString(e.what()));
         return false;
     }
     return true;
@@ -300,8 +313,8 @@ void PatternWindow::textEdited() {
 // The table changed the steps: the text is written anew from them.
 void PatternWindow::rewriteText() {
     {
-        const QSignalBlocker quiet(PatternText);
-        PatternText->setPlainText(QString::fromStdString(patternText(edited_)));
+        const QSignalBlocker quiet(controls_.PatternText);
+        controls_.PatternText->setPlainText(QString::fromStdString(patternText(edited_)));
     }
     checkText();
 }
@@ -315,10 +328,10 @@ void PatternWindow::setEdited(const Pattern& pattern) {
 void PatternWindow::tableEdited(int row, int column) {
     if (row < 0 || static_cast<std::size_t>(row) >= edited_.size()) return;
     PatternStep& step = edited_[static_cast<std::size_t>(row)];
-    QTableWidgetItem* item = StepTable->item(row, column);
+    QTableWidgetItem* item = controls_.StepTable->item(row, column);
     if (!item) return;
     {
-        const QSignalBlocker quiet(StepTable);
+        const QSignalBlocker quiet(controls_.StepTable);
         if (column == kDtr || column == kRts) {
             const bool high = item->checkState() == Qt::Checked;
             (column == kDtr ? step.dtr : step.rts) = high;
@@ -334,17 +347,17 @@ void PatternWindow::tableEdited(int row, int column) {
 }
 
 void PatternWindow::fillTable() {
-    const QSignalBlocker quiet(StepTable);
-    StepTable->setRowCount(static_cast<int>(edited_.size()));
+    const QSignalBlocker quiet(controls_.StepTable);
+    controls_.StepTable->setRowCount(static_cast<int>(edited_.size()));
     for (std::size_t i = 0; i < edited_.size(); ++i) {
         const int row = static_cast<int>(i);
-        StepTable->setItem(row, kDtr, levelItem(edited_[i].dtr));
-        StepTable->setItem(row, kRts, levelItem(edited_[i].rts));
+        controls_.StepTable->setItem(row, kDtr, levelItem(edited_[i].dtr));
+        controls_.StepTable->setItem(row, kRts, levelItem(edited_[i].rts));
         auto* duration = new QTableWidgetItem;
         duration->setData(Qt::EditRole, edited_[i].durationMs);
         duration->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        StepTable->setItem(row, kDuration, duration);
-        for (int c : {kPlanned, kActual, kLate}) StepTable->setItem(row, c, shownItem());
+        controls_.StepTable->setItem(row, kDuration, duration);
+        for (int c : {kPlanned, kActual, kLate}) controls_.StepTable->setItem(row, c, shownItem());
     }
     showTimings();
 }
@@ -353,7 +366,7 @@ void PatternWindow::fillTable() {
 // plays or played last. Signals of the window's own changes are held back: only the user's
 // edits are user actions.
 void PatternWindow::showTimings() {
-    const QSignalBlocker quiet(StepTable);
+    const QSignalBlocker quiet(controls_.StepTable);
     const bool played = player_.stepsPlayed() > 0 && player_.pattern() == edited_;
     const char separator = outputs_.decimalSeparator();
     std::int64_t plannedMs = 0;
@@ -368,7 +381,7 @@ void PatternWindow::showTimings() {
         const QString planned = QString::number(plannedMs);
         const QString shown[] = {planned, actual, late};
         for (int c = kPlanned; c <= kLate; ++c) {
-            QTableWidgetItem* item = StepTable->item(row, c);
+            QTableWidgetItem* item = controls_.StepTable->item(row, c);
             if (item && item->text() != shown[c - kPlanned]) item->setText(shown[c - kPlanned]);
         }
         plannedMs += edited_[i].durationMs;
@@ -394,7 +407,7 @@ void PatternWindow::showPlayback() {
     }
     if (player_.stepsPlayed() > 0)
         text += QStringLiteral("; наибольшее опоздание шага %1 мкс").arg(player_.latestNs() / 1000);
-    if (PlayStatus->text() != text) PlayStatus->setText(text);
+    if (controls_.PlayStatus->text() != text) controls_.PlayStatus->setText(text);
 }
 
 void PatternWindow::showPlay() {
@@ -416,12 +429,13 @@ void PatternWindow::releaseLines() {
 }
 
 void PatternWindow::updateButtons() {
-    DeleteButton->setEnabled(PresetBox->currentData().toString().startsWith(kSavedKey));
+    controls_.DeleteButton->setEnabled(
+        controls_.PresetBox->currentData().toString().startsWith(kSavedKey));
 }
 
 void PatternWindow::StartButtonClick() {
-    const Pattern pattern = parsePattern(PatternText->toPlainText().toStdString());
-    player_.start(pattern, RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once);
+    const Pattern pattern = parsePattern(controls_.PatternText->toPlainText().toStdString());
+    player_.start(pattern, controls_.RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once);
     outputs_.showPatternDown();
     showPlay();
 }
@@ -437,11 +451,12 @@ void PatternWindow::PatternTimerTimer() {
 }
 
 void PatternWindow::SaveButtonClick() {
-    const QString name = NameEdit->text().trimmed();
+    const QString name = controls_.NameEdit->text().trimmed();
     if (name.isEmpty()) throw Failure("Введите имя, под которым сохранить шаблон");
-    const Pattern pattern = parsePattern(PatternText->toPlainText().toStdString());
-    const SavedPattern entry{name, QString::fromStdString(patternText(pattern)),
-                             RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once};
+    const Pattern pattern = parsePattern(controls_.PatternText->toPlainText().toStdString());
+    const SavedPattern entry{
+        name, QString::fromStdString(patternText(pattern)),
+        controls_.RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once};
     std::vector<SavedPattern> next = saved_;
     if (const auto i = savedIndex(name))
         next[*i] = entry;
@@ -454,7 +469,7 @@ void PatternWindow::SaveButtonClick() {
 }
 
 void PatternWindow::DeleteButtonClick() {
-    const QString key = PresetBox->currentData().toString();
+    const QString key = controls_.PresetBox->currentData().toString();
     if (!key.startsWith(kSavedKey)) return;
     const auto i = savedIndex(key.mid(kSavedKey.size()));
     if (!i) return;
@@ -468,23 +483,24 @@ void PatternWindow::DeleteButtonClick() {
 
 void PatternWindow::AddStepButtonClick() {
     Pattern next = edited_;
-    const int current = StepTable->currentRow();
+    const int current = controls_.StepTable->currentRow();
     const std::size_t at = current < 0 ? next.size() : static_cast<std::size_t>(current) + 1;
     const PatternStep copy = next.empty() ? PatternStep{false, false, 100} : next[at - 1];
     next.insert(next.begin() + static_cast<std::ptrdiff_t>(at), copy);
     setEdited(next);
-    StepTable->setCurrentCell(static_cast<int>(at), kDuration);
+    controls_.StepTable->setCurrentCell(static_cast<int>(at), kDuration);
 }
 
 void PatternWindow::RemoveStepButtonClick() {
     if (edited_.empty()) return;
     Pattern next = edited_;
-    const int current = StepTable->currentRow();
+    const int current = controls_.StepTable->currentRow();
     const std::size_t at = current < 0 ? next.size() - 1 : static_cast<std::size_t>(current);
     next.erase(next.begin() + static_cast<std::ptrdiff_t>(at));
     setEdited(next);
     if (!next.empty())
-        StepTable->setCurrentCell(static_cast<int>(std::min(at, next.size() - 1)), kDuration);
+        controls_.StepTable->setCurrentCell(static_cast<int>(std::min(at, next.size() - 1)),
+                                            kDuration);
 }
 
 }  // namespace kv

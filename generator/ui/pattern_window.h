@@ -60,22 +60,28 @@ class PatternWindow : public QDialog, public PatternLines {
     // The pacing timer's tick.
     void PatternTimerTimer();
 
-    QComboBox* PresetBox;
-    QPushButton* DeleteButton;
-    QTableWidget* StepTable;
-    QPushButton* AddStepButton;
-    QPushButton* RemoveStepButton;
-    QPlainTextEdit* PatternText;
-    QLabel* TextStatus;
-    QLineEdit* NameEdit;
-    QPushButton* SaveButton;
-    QCheckBox* RepeatCheck;
-    QPushButton* StartButton;
-    QPushButton* StopButton;
-    QLabel* PlayStatus;
-    TcsHiResTimer* PatternTimer;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        QComboBox* PresetBox = nullptr;
+        QPushButton* DeleteButton = nullptr;
+        QTableWidget* StepTable = nullptr;
+        QPushButton* AddStepButton = nullptr;
+        QPushButton* RemoveStepButton = nullptr;
+        QPlainTextEdit* PatternText = nullptr;
+        QLabel* TextStatus = nullptr;
+        QLineEdit* NameEdit = nullptr;
+        QPushButton* SaveButton = nullptr;
+        QCheckBox* RepeatCheck = nullptr;
+        QPushButton* StartButton = nullptr;
+        QPushButton* StopButton = nullptr;
+        QLabel* PlayStatus = nullptr;
+        TcsHiResTimer* PatternTimer = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
 
   private:
+    Controls controls_;
     void buildControls();
     void fillPresetBox(const QString& select = {});
     void chooseEntry(int index);

@@ -61,7 +61,7 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
 
     ports.findChild<QPushButton*>("RecheckButton")->click();
     EXPECT_EQ(runs, 2);
-    EXPECT_TRUE(ports.ReportView->toPlainText().contains("номер 2"));
+    EXPECT_TRUE(ports.controls().ReportView->toPlainText().contains("номер 2"));
     ports.hide();
     w.form1.controls().CheckPorts1->trigger();
     EXPECT_EQ(runs, 2);  // shown again as it was; "Проверить снова" checks afresh
@@ -78,25 +78,29 @@ TEST(PortsWindow, WorksFromTheKeyboardAlone) {
     w.form1.setPortsWindow(&ports);
     w.form1.controls().CheckPorts1->trigger();
     ASSERT_EQ(runs, 1);
-    for (QWidget* control : std::initializer_list<QWidget*>{ports.ReportView, ports.RecheckButton,
-                                                            ports.CloseButton}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{ports.controls().ReportView,
+                                                            ports.controls().RecheckButton,
+                                                            ports.controls().CloseButton}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(a, nullptr);
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(ports.ReportView)->text(QAccessible::Name),
-              "Отчёт о портах");
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(ports.controls().ReportView)->text(QAccessible::Name),
+        "Отчёт о портах");
 
     ASSERT_NO_FATAL_FAILURE(kv::test::expectTabChain(
-        &ports, {ports.ReportView, ports.RecheckButton, ports.CloseButton}));
-    ports.ReportView->setFocus(Qt::TabFocusReason);
-    ports.ReportView->moveCursor(QTextCursor::Start);
+        &ports, {ports.controls().ReportView, ports.controls().RecheckButton,
+                 ports.controls().CloseButton}));
+    ports.controls().ReportView->setFocus(Qt::TabFocusReason);
+    ports.controls().ReportView->moveCursor(QTextCursor::Start);
     kv::test::type(Qt::Key_Down);
     kv::test::type(Qt::Key_End, Qt::ShiftModifier);
-    EXPECT_FALSE(ports.ReportView->textCursor().selectedText().isEmpty())
+    EXPECT_FALSE(ports.controls().ReportView->textCursor().selectedText().isEmpty())
         << "a line of the report selected from the keyboard, to be copied";
 
-    kv::test::walkWindow(&ports, {ports.ReportView, ports.RecheckButton, ports.CloseButton});
+    kv::test::walkWindow(&ports, {ports.controls().ReportView, ports.controls().RecheckButton,
+                                  ports.controls().CloseButton});
     EXPECT_EQ(runs, 2) << "Space on \"Проверить снова\"";
     EXPECT_FALSE(ports.isVisible()) << "Space on \"Закрыть\"";
 

@@ -92,11 +92,12 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     }
     f.controls().RecordItem->trigger();
     viewer.refresh();
-    kv::RecordLanes* lanes = viewer.Lanes;
-    const std::vector<kv::test::TabStop> live = {viewer.FitButton,     viewer.ZoomInButton,
-                                                 viewer.ZoomOutButton, viewer.FollowButton,
-                                                 viewer.EdgeButton,    lanes,
-                                                 viewer.TimeScroll,    viewer.MeasureTable};
+    kv::RecordLanes* lanes = viewer.controls().Lanes;
+    const std::vector<kv::test::TabStop> live = {
+        viewer.controls().FitButton,     viewer.controls().ZoomInButton,
+        viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
+        viewer.controls().EdgeButton,    lanes,
+        viewer.controls().TimeScroll,    viewer.controls().MeasureTable};
     for (const kv::test::TabStop& stop : live) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stop.control);
         ASSERT_NE(a, nullptr);
@@ -116,27 +117,28 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     type(Qt::Key_Right);
     EXPECT_GT(lanes->viewStartNs(), start);
     type(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), viewer.TimeScroll);
+    ASSERT_EQ(QApplication::focusWidget(), viewer.controls().TimeScroll);
     start = lanes->viewStartNs();
-    const int scrolled = viewer.TimeScroll->value();
+    const int scrolled = viewer.controls().TimeScroll->value();
     type(Qt::Key_Right);
-    EXPECT_GT(viewer.TimeScroll->value(), scrolled);
+    EXPECT_GT(viewer.controls().TimeScroll->value(), scrolled);
     EXPECT_GT(lanes->viewStartNs(), start);
     type(Qt::Key_Left);
-    EXPECT_EQ(viewer.TimeScroll->value(), scrolled);
+    EXPECT_EQ(viewer.controls().TimeScroll->value(), scrolled);
     type(Qt::Key_PageDown);
-    EXPECT_GT(viewer.TimeScroll->value(), scrolled) << "a page on in time";
+    EXPECT_GT(viewer.controls().TimeScroll->value(), scrolled) << "a page on in time";
 
     // In the table the arrows go from cell to cell, each read with its input and its figure.
     type(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), viewer.MeasureTable);
-    viewer.MeasureTable->setCurrentCell(0, 0);
+    ASSERT_EQ(QApplication::focusWidget(), viewer.controls().MeasureTable);
+    viewer.controls().MeasureTable->setCurrentCell(0, 0);
     type(Qt::Key_Down);
     type(Qt::Key_Right);
-    EXPECT_EQ(viewer.MeasureTable->currentRow(), 1);
-    EXPECT_EQ(viewer.MeasureTable->currentColumn(), 1);
-    EXPECT_EQ(viewer.MeasureTable->currentItem()->data(Qt::AccessibleTextRole).toString(),
-              QStringLiteral("Вх. 2 (DSR), Высокий: —"));
+    EXPECT_EQ(viewer.controls().MeasureTable->currentRow(), 1);
+    EXPECT_EQ(viewer.controls().MeasureTable->currentColumn(), 1);
+    EXPECT_EQ(
+        viewer.controls().MeasureTable->currentItem()->data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("Вх. 2 (DSR), Высокий: —"));
 
     // A file shown: "Идущая запись" joins the chain after "Следить" and takes the view back.
     QTemporaryDir dir;
@@ -145,9 +147,11 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     ASSERT_TRUE(kv::writeVcd(f.engine().record(), file.toStdString()));
     viewer.openFile(file);
     ASSERT_TRUE(viewer.showingFile());
-    kv::test::walkWindow(&viewer, {viewer.FitButton, viewer.ZoomInButton, viewer.ZoomOutButton,
-                                   viewer.FollowButton, viewer.LiveButton, viewer.EdgeButton, lanes,
-                                   viewer.TimeScroll, viewer.MeasureTable});
+    kv::test::walkWindow(&viewer,
+                         {viewer.controls().FitButton, viewer.controls().ZoomInButton,
+                          viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
+                          viewer.controls().LiveButton, viewer.controls().EdgeButton, lanes,
+                          viewer.controls().TimeScroll, viewer.controls().MeasureTable});
     EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"Идущая запись\", then on \"По фронтам\"";
     viewer.showLiveRecord();
     EXPECT_FALSE(viewer.showingFile());

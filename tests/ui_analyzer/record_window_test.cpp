@@ -45,7 +45,7 @@ std::uint8_t pattern(std::int64_t nowNs) {
 struct RecordWindowTest : ::testing::Test {
     AnalyzerWindows w;
     kv::RecordWindow viewer{w.form1.engine().record()};
-    kv::RecordLanes* lanes = viewer.Lanes;
+    kv::RecordLanes* lanes = viewer.controls().Lanes;
     std::vector<QString> chosen;  // what the file dialogs answered, in turn
 
     RecordWindowTest() {
@@ -76,7 +76,7 @@ struct RecordWindowTest : ::testing::Test {
         QTest::keyClick(lanes, static_cast<Qt::Key>(k), mods);
     }
     QString cell(int row, int column) const {
-        return viewer.MeasureTable->item(row, column)->text();
+        return viewer.controls().MeasureTable->item(row, column)->text();
     }
     // Ink of the lane picture at the time's column: +1 trace at the high level, -1 at the low.
     int levelDrawnAt(const QImage& picture, int input, std::int64_t timeNs) const {
@@ -151,7 +151,8 @@ TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
     EXPECT_EQ(lanes->originNs(), t0) << "times count from the first sample, which came later";
     QTest::mouseClick(lanes, Qt::LeftButton, {},
                       QPoint(lanes->xOf(static_cast<double>(t0) + 2.5 * kMs), 100));
-    EXPECT_EQ(viewer.CursorT1->text().left(7).toStdString(), "t1 = 2,") << "ms from the first";
+    EXPECT_EQ(viewer.controls().CursorT1->text().left(7).toStdString(), "t1 = 2,")
+        << "ms from the first";
     const QImage image = picture();
     // Samples at t0 + k ms; the middle of a high phase and of a low phase of input 1.
     for (std::int64_t k : {10, 20, 40}) {
@@ -161,12 +162,13 @@ TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
         EXPECT_EQ(levelDrawnAt(image, 1, t + kMs / 2), 1) << "input 2 stays high";
         EXPECT_EQ(levelDrawnAt(image, 3, t + kMs / 2), -1) << "input 4 stays low";
     }
-    EXPECT_EQ(viewer.ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
-    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+    EXPECT_EQ(viewer.controls().ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
+    EXPECT_EQ(viewer.controls().IntervalLabel->text().toStdString(),
               "Интервал: среднее 1,000 мс, p99 1,000 мс, макс. 1,000 мс");
-    EXPECT_EQ(viewer.LateLabel->text().toStdString(), "Опоздавшие такты: 0 (из них слитых: 0)");
-    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
-    EXPECT_FALSE(viewer.DroppedLabel->isVisible());
+    EXPECT_EQ(viewer.controls().LateLabel->text().toStdString(),
+              "Опоздавшие такты: 0 (из них слитых: 0)");
+    EXPECT_EQ(viewer.controls().PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
+    EXPECT_FALSE(viewer.controls().DroppedLabel->isVisible());
 
     lanes->setFocus();
     key(Qt::Key_1);
@@ -202,14 +204,15 @@ TEST_F(RecordWindowTest, CursorsFromTheKeyboardMeasureAPeriod) {
     key(Qt::Key_Right, Qt::ControlModifier);  // the next rise
     EXPECT_EQ(*lanes->cursor(1) - *lanes->cursor(0), 5 * kMs);
 
-    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = 5,000 мс");
-    EXPECT_EQ(viewer.CursorFrequency->text().toStdString(), "1/Δt = 200,000 Гц");
-    EXPECT_TRUE(viewer.CursorT1->text().startsWith(QStringLiteral("t1 = ")));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(viewer.CursorDelta)
+    EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = 5,000 мс");
+    EXPECT_EQ(viewer.controls().CursorFrequency->text().toStdString(), "1/Δt = 200,000 Гц");
+    EXPECT_TRUE(viewer.controls().CursorT1->text().startsWith(QStringLiteral("t1 = ")));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(viewer.controls().CursorDelta)
                   ->text(QAccessible::Name)
                   .toStdString(),
               "Между курсорами");
-    EXPECT_EQ(viewer.CursorDelta->accessibleDescription(), viewer.CursorDelta->text());
+    EXPECT_EQ(viewer.controls().CursorDelta->accessibleDescription(),
+              viewer.controls().CursorDelta->text());
 
     // Input 1: rise, fall, rise; high 3 of 5 ms.
     const QStringList input1 = {QStringLiteral("3"),        QStringLiteral("60,0 %"),
@@ -228,7 +231,7 @@ TEST_F(RecordWindowTest, CursorsFromTheKeyboardMeasureAPeriod) {
     EXPECT_NEAR(static_cast<double>(*lanes->cursor(1) - before), lanes->nsPerPixel(), 1);
     key(Qt::Key_Escape);
     EXPECT_FALSE(lanes->cursor(0) || lanes->cursor(1));
-    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = —");
+    EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = —");
     EXPECT_EQ(cell(0, 0).toStdString(), "—");
 }
 
@@ -282,17 +285,17 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
     key(Qt::Key_Plus);
     key(Qt::Key_Plus);
     const double start = lanes->viewStartNs();
-    const int scroll = viewer.TimeScroll->value();
+    const int scroll = viewer.controls().TimeScroll->value();
     key(Qt::Key_Right);
     EXPECT_NEAR(lanes->viewStartNs() - start, lanes->traceWidth() / 8.0 * lanes->nsPerPixel(), 1);
-    EXPECT_GT(viewer.TimeScroll->value(), scroll) << "the scroll bar follows";
+    EXPECT_GT(viewer.controls().TimeScroll->value(), scroll) << "the scroll bar follows";
     key(Qt::Key_PageDown);
     key(Qt::Key_Home);
     EXPECT_NEAR(lanes->viewStartNs(), static_cast<double>(lanes->recordStartNs()), 1);
-    EXPECT_EQ(viewer.TimeScroll->value(), 0);
+    EXPECT_EQ(viewer.controls().TimeScroll->value(), 0);
 
     // The scroll bar's end shows the end of the record.
-    viewer.TimeScroll->setValue(viewer.TimeScroll->maximum());
+    viewer.controls().TimeScroll->setValue(viewer.controls().TimeScroll->maximum());
     EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()),
                 lanes->nsPerPixel() * 2 + (lanes->recordEndNs() - lanes->recordStartNs()) / 1e4);
 
@@ -306,9 +309,9 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
     EXPECT_NEAR(lanes->timeAt(static_cast<int>(at.x())), under, lanes->nsPerPixel());
 
     // The buttons do the same.
-    viewer.FitButton->click();
+    viewer.controls().FitButton->click();
     EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale);
-    viewer.ZoomInButton->click();
+    viewer.controls().ZoomInButton->click();
     EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), fitScale / 2);
 }
 
@@ -316,7 +319,7 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
 // End follows again.
 TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
     viewer.show();
-    ASSERT_TRUE(viewer.FollowButton->isChecked());
+    ASSERT_TRUE(viewer.controls().FollowButton->isChecked());
     w.form1.controls().SpeedButton2->click();
     tickMs(30);
     viewer.refresh();
@@ -327,13 +330,13 @@ TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
 
     lanes->setFocus();
     key(Qt::Key_Left);
-    EXPECT_FALSE(viewer.FollowButton->isChecked());
+    EXPECT_FALSE(viewer.controls().FollowButton->isChecked());
     const double end = lanes->viewEndNs();
     tickMs(30);
     viewer.refresh();
     EXPECT_EQ(lanes->viewEndNs(), end) << "the view stays where the user put it";
     key(Qt::Key_End);
-    EXPECT_TRUE(viewer.FollowButton->isChecked());
+    EXPECT_TRUE(viewer.controls().FollowButton->isChecked());
     EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
 }
 
@@ -346,9 +349,9 @@ TEST_F(RecordWindowTest, ASweepNotSampledAsRequestedSaysSo) {
     tickMs(49);
     viewer.refresh();
     lanes->fit();
-    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+    EXPECT_EQ(viewer.controls().IntervalLabel->text().toStdString(),
               "Интервал: среднее 1,030 мс, p99 4,000 мс, макс. 4,000 мс");
-    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана не с заданным тактом");
+    EXPECT_EQ(viewer.controls().PaceLabel->text().toStdString(), "Отсчитана не с заданным тактом");
 }
 
 // Save through the menu (the dialog answered by the test), then open the file back: the same
@@ -372,7 +375,7 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     EXPECT_TRUE(viewer.isVisible()) << "the item shows the viewer it saves from";
     EXPECT_TRUE(viewer.saving());
     viewer.waitForSave();
-    EXPECT_FALSE(viewer.SaveProgress->isVisible());
+    EXPECT_FALSE(viewer.controls().SaveProgress->isVisible());
     w.form1.controls().SaveRecordItem->trigger();
     viewer.waitForSave();
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
@@ -386,8 +389,8 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
         kv::FileChoice::SaveRecord, kv::FileChoice::SaveRecord, kv::FileChoice::OpenRecord};
     EXPECT_EQ(asked, expectedAsks);
     ASSERT_TRUE(viewer.showingFile());
-    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Файл: запись.vcd");
-    EXPECT_FALSE(viewer.LiveButton->isHidden());
+    EXPECT_EQ(viewer.controls().SourceLabel->text().toStdString(), "Файл: запись.vcd");
+    EXPECT_FALSE(viewer.controls().LiveButton->isHidden());
     const kv::CaptureRecord& opened = viewer.shownRecord();
     const std::int64_t liveStart = live.at(live.firstSample()).timeNs;
     const std::int64_t openedStart = opened.at(opened.firstSample()).timeNs;
@@ -399,7 +402,7 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
         ASSERT_LT(shown, opened.size()) << n;
         EXPECT_EQ(openedSamples.at(shown).status & 0xF0, live.at(n).status & 0xF0) << n;
     }
-    EXPECT_EQ(viewer.IntervalLabel->text().toStdString(),
+    EXPECT_EQ(viewer.controls().IntervalLabel->text().toStdString(),
               "Интервалы не измерялись: отсчёты взяты из файла");
 
     // The measurements work on the opened record as on the live one.
@@ -409,9 +412,9 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
     EXPECT_NE(cell(1, 1).toStdString(), "—");
 
-    viewer.LiveButton->click();
+    viewer.controls().LiveButton->click();
     EXPECT_FALSE(viewer.showingFile());
-    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Идущая запись");
+    EXPECT_EQ(viewer.controls().SourceLabel->text().toStdString(), "Идущая запись");
     EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
 }
 
@@ -448,7 +451,7 @@ TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
     w.form1.controls().SaveRecordItem->trigger();
     viewer.waitForSave();
     ASSERT_EQ(w.errorBoxes.size(), 2u);
-    EXPECT_FALSE(viewer.SaveProgress->isVisible());
+    EXPECT_FALSE(viewer.controls().SaveProgress->isVisible());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("bad.vcd")});
 
@@ -486,8 +489,8 @@ TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
     kv::RecordWindow viewer(record);
     for (int i = 0; i < 15; ++i) record.append(i * kMs, 0x80);
     viewer.refresh();
-    EXPECT_FALSE(viewer.DroppedLabel->isHidden());
-    EXPECT_EQ(viewer.DroppedLabel->text().toStdString(),
+    EXPECT_FALSE(viewer.controls().DroppedLabel->isHidden());
+    EXPECT_EQ(viewer.controls().DroppedLabel->text().toStdString(),
               "Старые отсчёты отброшены: 5; хранятся последние 10");
 }
 
@@ -538,8 +541,8 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     const std::int64_t t0 = record.at(first).timeNs;
     EXPECT_LE(lanes->viewStartNs(), static_cast<double>(t0));
     EXPECT_GE(lanes->viewEndNs(), static_cast<double>(record.at(record.endSample() - 1).timeNs));
-    EXPECT_EQ(viewer.ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
-    EXPECT_EQ(viewer.PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
+    EXPECT_EQ(viewer.controls().ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
+    EXPECT_EQ(viewer.controls().PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
 
     // Zoomed in to ten pixels or more a millisecond and panned with the arrow key from the first
     // sample to the last: every sample of the sweep is drawn at its level, where its time puts it.
@@ -581,8 +584,8 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(1)); ++i)
         key(Qt::Key_Right, Qt::ControlModifier);
     const std::int64_t fall = *lanes->cursor(1);
-    EXPECT_EQ(viewer.CursorDelta->text().toStdString(), "Δt = 7,000 мс");
-    EXPECT_EQ(viewer.CursorFrequency->text().toStdString(), "1/Δt = 142,857 Гц");
+    EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = 7,000 мс");
+    EXPECT_EQ(viewer.controls().CursorFrequency->text().toStdString(), "1/Δt = 142,857 Гц");
     EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс") << "the shortest high pulse of input 1";
 
     // Saved through the menu.
@@ -612,7 +615,7 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     w.form1.controls().OpenRecordItem->trigger();
     ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
     ASSERT_TRUE(viewer.showingFile());
-    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Файл: gtkwave.vcd");
+    EXPECT_EQ(viewer.controls().SourceLabel->text().toStdString(), "Файл: gtkwave.vcd");
     const kv::CaptureRecord& opened = viewer.shownRecord();
     kv::RecordSamples back(opened);
     // The file counts from the first sample of the record saved.
@@ -663,11 +666,12 @@ TEST_F(RecordWindowTest, GlitchesAreMarkedInTheirLanesAndCountedWithTheResolutio
     viewer.show();
     recordSweep();
     lanes->fit();
-    EXPECT_EQ(viewer.GlitchLabel->text().toStdString(),
+    EXPECT_EQ(viewer.controls().GlitchLabel->text().toStdString(),
               "Сбои между отсчётами: 2 (Вх. 2 (DSR): 1, Вх. 4 (RI): 1)");
-    EXPECT_TRUE(viewer.ResolutionLabel->text().startsWith(QStringLiteral("Разрешение: такт 1 мс")));
-    EXPECT_TRUE(
-        viewer.ResolutionLabel->text().contains(QStringLiteral("только по заднему фронту")));
+    EXPECT_TRUE(viewer.controls().ResolutionLabel->text().startsWith(
+        QStringLiteral("Разрешение: такт 1 мс")));
+    EXPECT_TRUE(viewer.controls().ResolutionLabel->text().contains(
+        QStringLiteral("только по заднему фронту")));
 
     lanes->setView(static_cast<double>(start), 20'000);  // 20 us a pixel
     const QImage image = picture();
@@ -686,15 +690,15 @@ TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolu
                         {{start + 2 * kMs, kv::uart::kMsrDsr},
                          {start + 2 * kMs + 50 * kUs, 0},
                          {start + 3 * kMs, kv::uart::kMsrCts}});
-    viewer.EdgeButton->click();
+    viewer.controls().EdgeButton->click();
     ASSERT_TRUE(viewer.capturingEdges());
-    EXPECT_TRUE(viewer.EdgeButton->isChecked());
-    EXPECT_EQ(viewer.SourceLabel->text().toStdString(), "Запись по фронтам");
+    EXPECT_TRUE(viewer.controls().EdgeButton->isChecked());
+    EXPECT_EQ(viewer.controls().SourceLabel->text().toStdString(), "Запись по фронтам");
     w.clock.advanceMs(5);
     viewer.refresh();
-    viewer.EdgeButton->click();
+    viewer.controls().EdgeButton->click();
     EXPECT_FALSE(viewer.capturingEdges());
-    EXPECT_FALSE(viewer.EdgeButton->isChecked());
+    EXPECT_FALSE(viewer.controls().EdgeButton->isChecked());
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 
     const kv::CaptureRecord& r = viewer.shownRecord();
@@ -702,20 +706,20 @@ TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolu
     EXPECT_EQ(r.at(1).timeNs, start + 2 * kMs);
     EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "50 us as it was";
     EXPECT_EQ(r.sweep(r.firstSweep()).settings.kind, kv::SweepKind::Edges);
-    EXPECT_TRUE(viewer.ResolutionLabel->text().startsWith(
+    EXPECT_TRUE(viewer.controls().ResolutionLabel->text().startsWith(
         QStringLiteral("Разрешение по фронтам: точно: фронты сценария симуляции")));
-    EXPECT_TRUE(viewer.EdgeStatusLabel->text().contains(QStringLiteral("событий 4")))
-        << viewer.EdgeStatusLabel->text().toStdString();
-    EXPECT_EQ(viewer.GlitchLabel->text().toStdString(), "Сбоев между отсчётами нет");
+    EXPECT_TRUE(viewer.controls().EdgeStatusLabel->text().contains(QStringLiteral("событий 4")))
+        << viewer.controls().EdgeStatusLabel->text().toStdString();
+    EXPECT_EQ(viewer.controls().GlitchLabel->text().toStdString(), "Сбоев между отсчётами нет");
 
-    viewer.LiveButton->click();
+    viewer.controls().LiveButton->click();
     EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
 }
 
 TEST_F(RecordWindowTest, EdgeCaptureWithoutASourceOfEdgesSaysSo) {
-    viewer.EdgeButton->click();  // this viewer was given no port to capture on
+    viewer.controls().EdgeButton->click();  // this viewer was given no port to capture on
     ASSERT_EQ(w.errorBoxes.size(), 1u);
     EXPECT_EQ(w.errorBoxes[0], kv::withClosingPeriod(kv::kEdgeCaptureUnavailable));
-    EXPECT_FALSE(viewer.EdgeButton->isChecked());
+    EXPECT_FALSE(viewer.controls().EdgeButton->isChecked());
     EXPECT_FALSE(viewer.capturingEdges());
 }

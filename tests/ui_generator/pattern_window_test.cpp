@@ -75,7 +75,7 @@ struct PatternEditor : ::testing::Test, test::SimulatedOutputs {
     // The pacing timer's tick at a moment after the start, late by some microseconds.
     void tickAt(std::int64_t startNs, std::int64_t ms, std::int64_t lateUs = 0) {
         clock.advanceNs(startNs + ms * 1'000'000 + lateUs * 1000 - clock.nowNs());
-        editor->PatternTimer->runTickNow();
+        editor->controls().PatternTimer->runTickNow();
     }
 };
 

@@ -54,35 +54,37 @@ PortsWindow::PortsWindow(Check check, QWidget* parent) : QDialog(parent), check_
     setWindowTitle(QStringLiteral("Проверка портов"));
     resize(760, 560);
 
-    ReportView = new QTextBrowser(this);
-    ReportView->setObjectName(QStringLiteral("ReportView"));
-    ReportView->setAccessibleName(QStringLiteral("Отчёт о портах"));
-    ReportView->setOpenLinks(false);
+    controls_.ReportView = new QTextBrowser(this);
+    controls_.ReportView->setObjectName(QStringLiteral("ReportView"));
+    controls_.ReportView->setAccessibleName(QStringLiteral("Отчёт о портах"));
+    controls_.ReportView->setOpenLinks(false);
     // The text can be selected and copied from the keyboard as well.
-    ReportView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    controls_.ReportView->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                  Qt::TextSelectableByKeyboard);
 
-    RecheckButton = new QPushButton(QStringLiteral("Проверить снова"), this);
-    RecheckButton->setObjectName(QStringLiteral("RecheckButton"));
-    CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
-    CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    CloseButton->setDefault(true);
+    controls_.RecheckButton = new QPushButton(QStringLiteral("Проверить снова"), this);
+    controls_.RecheckButton->setObjectName(QStringLiteral("RecheckButton"));
+    controls_.CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    controls_.CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    controls_.CloseButton->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(RecheckButton);
-    buttons->addWidget(CloseButton);
+    buttons->addWidget(controls_.RecheckButton);
+    buttons->addWidget(controls_.CloseButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ReportView, 1);
+    layout->addWidget(controls_.ReportView, 1);
     layout->addLayout(buttons);
 
-    connectGuarded(RecheckButton, &QPushButton::clicked, this, [this] { RecheckClick(); });
-    connectGuarded(CloseButton, &QPushButton::clicked, this, [this] { close(); });
+    connectGuarded(controls_.RecheckButton, &QPushButton::clicked, this,
+                   [this] { RecheckClick(); });
+    connectGuarded(controls_.CloseButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
 void PortsWindow::RecheckClick() {
     checked_ = true;
     report_ = check_();
-    ReportView->setHtml(portReportHtml(report_));
+    controls_.ReportView->setHtml(portReportHtml(report_));
 }
 
 void PortsWindow::showEvent(QShowEvent* event) {

@@ -24,14 +24,20 @@ class PortsWindow : public QDialog {
     void RecheckClick();
     const PortReport& report() const { return report_; }
 
-    QTextBrowser* ReportView;
-    QPushButton* RecheckButton;
-    QPushButton* CloseButton;
+    // The design's controls by their names; the window owns them. For the program entry's
+    // pictures and for tests; the window's own code is the only one that changes them.
+    struct Controls {
+        QTextBrowser* ReportView = nullptr;
+        QPushButton* RecheckButton = nullptr;
+        QPushButton* CloseButton = nullptr;
+    };
+    const Controls& controls() const { return controls_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    Controls controls_;
     Check check_;
     PortReport report_;
     bool checked_ = false;
