@@ -16,6 +16,10 @@ const char* const kBackendHelp =
     "  --backend auto|sim|driver|direct  доступ к порту (по умолчанию auto)\n"
     "  --com N=устройство  устройство порта COMN, например --com 2=/dev/ttyUSB0\n";
 
+const char* const kSimInputsHelp =
+    "  --sim-inputs loopback|demo  входы симуляции (--backend sim): заглушка-петля или\n"
+    "      демонстрация\n";
+
 // "      esp32-boot  <title>" for every preset.
 std::string presetList() {
     std::string list;
@@ -47,7 +51,7 @@ std::string commandHelp(const std::string& command) {
                "Генератор без окон: выход 1 (TxD) и выходы 2 и 3 (DTR и RTS).\n"
                "Печатает частоту и период, как окно «Режимы выходных линий», период пачек\n"
                "после удлинения и скорость, на которой работает порт.\n\n" +
-               std::string(kBackendHelp) +
+               std::string(kBackendHelp) + kSimInputsHelp +
                "  --port N  порт COM1..COM4 (по умолчанию 2)\n"
                "  --shape 1..7  форма: 1 меандр, 2 Q = 3, 3 Q = 4, 4 Q = 5, 5 Q = 6, 6 Q = 3/4,\n"
                "      7 Q = 4/5 (по умолчанию 1)\n"
@@ -84,7 +88,7 @@ std::string commandHelp(const std::string& command) {
                "в файл VCD или CSV. На терминале показывает ход записи; в конце печатает\n"
                "итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.\n"
                "Ctrl-C завершает запись штатно: записанное сохраняется.\n\n" +
-               std::string(kBackendHelp) +
+               std::string(kBackendHelp) + kSimInputsHelp +
                "  --port N  порт COM1..COM4 (по умолчанию 2)\n"
                "  --clock МС  такт анализа в мс\n"
                "  --samples N  число отсчётов\n"

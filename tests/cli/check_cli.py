@@ -6,14 +6,17 @@ other end this script reads. Never on a serial port of this machine.
 """
 
 import os
+import re
 import select
+import shlex
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-KVILLAR = sys.argv[1]
+KVILLAR = os.path.abspath(sys.argv[1])
+SOURCE = sys.argv[2]  # the repository: the man page and the README
 ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
 failed = 0
 passed = 0
@@ -263,7 +266,85 @@ def check_capture():
            "a file that cannot be written", f"{code} {err!r}")
 
 
-for check in (check_help, check_capture, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
+def options_of(text):
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
+
+
+def man_sections():
+    page = open(f"{SOURCE}/packaging/kvillar.1", encoding="utf-8").read().replace("\\-", "-")
+    sections, current = {}, None
+    for line in page.splitlines():
+        if line.startswith(".SH "):
+            current = line[4:].strip().strip('"')
+            sections[current] = ""
+        elif current:
+            sections[current] += line + "\n"
+    return sections
+
+
+def readme_examples():
+    """The command lines of the README's command-line section, continuation lines joined."""
+    readme = open(f"{SOURCE}/README.md", encoding="utf-8").read()
+    block = readme.split("\n## Command line\n", 1)[1].split("```sh\n", 1)[1].split("```", 1)[0]
+    examples = []
+    for line in block.replace("\\\n", " ").splitlines():
+        words = shlex.split(line, comments=True)
+        if words and words[0] == "kvillar":
+            examples.append((line.split("#", 1)[0].strip(), words[1:]))
+    return examples
+
+
+def check_documentation():
+    """The man page describes every option each command's --help gives, in the command's own
+    section; the README's examples use only options their command's --help gives."""
+    sections = man_sections()
+    helps = {}
+    for command in ("ports", "generate", "capture"):
+        _, helps[command], _ = run(command, "--help")
+        section = sections.get(f"KVILLAR {command.upper()}", "")
+        missing = sorted(options_of(helps[command]) - options_of(section))
+        expect(section and not missing, f"man page on kvillar {command}", f"missing {missing}")
+    _, windows, _ = run("--help")
+    missing = sorted(options_of(windows) - options_of(sections.get("ПАРАМЕТРЫ ОКОН", "")))
+    expect(not missing, "man page on the windows' options", f"missing {missing}")
+    examples = readme_examples()
+    expect(len(examples) >= 8, "README examples found", f"{examples}")
+    for text, words in examples:
+        undocumented = sorted({w.split("=", 1)[0] for w in words[1:] if w.startswith("--")}
+                              - options_of(helps.get(words[0], "")))
+        expect(not undocumented, f"README example {text!r} uses what --help gives",
+               f"not in kvillar {words[0]} --help: {undocumented}")
+
+
+def check_readme_examples():
+    """Every example of the README runs as written: on the simulation, or for the port check on
+    a sample system's files (never this machine's ports). All at once, as they take seconds."""
+    with tempfile.TemporaryDirectory() as d:
+        root = f"{d}/system"
+        os.makedirs(f"{root}/sys/class/tty/console")
+        with open(f"{root}/sys/class/tty/console/active", "w") as f:
+            f.write("ttyS0\n")
+        os.makedirs(f"{root}/dev")
+        running = []
+        for text, words in readme_examples():
+            if words[0] == "ports":
+                words = words + ["--root", root]
+            elif "--backend" not in words or words[words.index("--backend") + 1] != "sim":
+                expect(False, f"README example {text!r}", "runs on a port, not on --backend sim")
+                continue
+            running.append((text, subprocess.Popen([KVILLAR, *words], cwd=d, env=ENV, text=True,
+                                                   stdout=subprocess.PIPE,
+                                                   stderr=subprocess.PIPE)))
+        for text, p in running:
+            out, err = p.communicate(timeout=60)
+            expect(p.returncode == 0 and "kvillar:" not in err, f"README example {text!r}",
+                   f"exit {p.returncode}, stderr {err!r}")
+        dump = open(f"{d}/capture.vcd").read() if os.path.exists(f"{d}/capture.vcd") else ""
+        expect("$comment kvillar-end samples=10000 $end" in dump,
+               "README: a capture of 10 s at 1 ms holds 10 000 samples", dump[-200:])
+
+
+for check in (check_help, check_documentation, check_readme_examples, check_capture, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
               check_runtime_failure, check_generate_through_the_driver, check_ports):
     check()
 print(f"{passed} passed, {failed} failed")
