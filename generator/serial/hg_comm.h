@@ -12,17 +12,8 @@
 
 namespace kv {
 
-enum class CommEvent {
-    cevBreak,
-    cevCts,
-    cevDsr,
-    cevErr,
-    cevRing,
-    cevRlsd,
-    cevRxChar,
-    cevRxFlag,
-    cevTxEmpty,
-};
+// The component's events; the instrument asks for transmit-empty only, the one it raises.
+enum class CommEvent { cevTxEmpty };
 using CommEventSet = std::set<CommEvent>;
 
 // The serial component: the settings the instrument relies on, an exclusive open of COM<n>,
