@@ -115,15 +115,17 @@ bool SerialLineWatcher::look(LineEvent& event) {
     event.timeNs = clock_.nowNs();
     const auto began = std::chrono::steady_clock::now();
     event.lines = 0;
-    if (linesKnown_) {
+    {
+        // Asked even of a device without modem lines: a hang-up answers with an error of its own.
         int bits = 0;
         const int error = io_->getModemLines(fd_, bits);
         if (unsupported(error)) {
+            // Said once, as the backend says it, so that the two remarks are one.
+            if (linesKnown_)
+                remark("Устройство " + options_.portText +
+                       " не поддерживает линии модема: входы читаются как низкий уровень, выходы 2 "
+                       "и 3 не действуют");
             linesKnown_ = false;
-            // Said as the backend says it, so that the two remarks are one.
-            remark("Устройство " + options_.portText +
-                   " не поддерживает линии модема: входы читаются как низкий уровень, выходы 2 "
-                   "и 3 не действуют");
         } else if (error != 0) {
             ended(error);
             return false;

@@ -204,3 +204,25 @@ TEST_F(SerialDriverPtyTest, LineEventsFallBackToPollingWhereThePtyCannotWaitForC
     backend.stopLineEvents();
     EXPECT_EQ(backend.lineEventStatus().mode, LineEventMode::Off);
 }
+
+TEST_F(SerialDriverPtyTest, AClosedOtherEndEndsThePollingWatchWithARemark) {
+    SerialDriverBackend backend(devices, ConsoleGuard(sys.sysfs()));
+    backend.setPollPeriodNs(200'000);
+    backend.startLineEvents(0x2F8);
+    const auto reaches = [&](LineEventMode mode) {
+        for (int i = 0; i < 5000; ++i) {
+            if (backend.lineEventStatus().mode == mode) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(reaches(LineEventMode::Sampling));
+    ::close(master);  // the pty hangs up, as an unplugged adapter does
+    master = -1;
+    ASSERT_TRUE(reaches(LineEventMode::Ended)) << "the poller never noticed the hang-up";
+    std::string remarks;
+    for (const std::string& r : backend.lineEventStatus().remarks) remarks += r + "\n";
+    EXPECT_NE(remarks.find("события входов прекращены"), std::string::npos) << remarks;
+    backend.stopLineEvents();
+    EXPECT_EQ(backend.lineEventStatus().mode, LineEventMode::Ended);
+}
