@@ -60,7 +60,6 @@ class RecordLanes : public QWidget {
     // Cursors 0 (t1) and 1 (t2), in the samples' time.
     std::optional<std::int64_t> cursor(int which) const { return cursors_[which]; }
     void setCursor(int which, std::optional<std::int64_t> timeNs);
-    int activeCursor() const { return active_; }
     void setActiveCursor(int which);
 
     // Geometry of the traces inside the widget.

@@ -20,9 +20,6 @@ class UpDown : public QWidget {
     int position() const { return position_; }
     void setPosition(int position);
 
-    QToolButton* upButton() const { return up_; }
-    QToolButton* downButton() const { return down_; }
-
   signals:
     void Click();
 
