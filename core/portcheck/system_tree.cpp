@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/uart_frame.h"
+
 namespace kv {
 
 namespace fs = std::filesystem;
@@ -155,7 +157,7 @@ PortCheckEnvironment writeSampleSystem(const std::string& root,
     tree.process(612, "agetty", 0, {"/dev/ttyS0"});
     tree.process(734, "ModemManager", 0, {"/dev/ttyUSB0"});
     tree.lockdown("none [integrity] confidentiality");
-    query->answers[tree.path("/dev/ttyS1")] = {4, 0x2F8, 3, 115200};
+    query->answers[tree.path("/dev/ttyS1")] = {4, 0x2F8, 3, uart::kBaseBitRate};
 
     PortCheckEnvironment environment;
     environment.root = root;
