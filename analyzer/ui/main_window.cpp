@@ -343,21 +343,22 @@ void TForm1::buildMenu() {
     controls_.PortMenu->setObjectName(QStringLiteral("PortMenu"));
     controls_.PortGroup = new QActionGroup(this);
     controls_.PortGroup->setExclusive(true);
-    QAction* items[4];
-    const char* names[] = {"Com11", "Com12", "Com31", "Com41"};
+    const struct {
+        QAction** item;
+        const char* name;
+    } ports[] = {{&controls_.Com11, "Com11"},
+                 {&controls_.Com12, "Com12"},
+                 {&controls_.Com31, "Com31"},
+                 {&controls_.Com41, "Com41"}};
     for (int n = 1; n <= 4; ++n) {
         QAction* item = controls_.PortMenu->addAction(QStringLiteral("Com%1").arg(n));
-        item->setObjectName(QLatin1String(names[n - 1]));
+        item->setObjectName(QLatin1String(ports[n - 1].name));
         item->setCheckable(true);
         item->setChecked(n == 2);
         controls_.PortGroup->addAction(item);
         connectGuarded(item, &QAction::triggered, this, [this, n] { ComClick(n); });
-        items[n - 1] = item;
+        *ports[n - 1].item = item;
     }
-    controls_.Com11 = items[0];
-    controls_.Com12 = items[1];
-    controls_.Com31 = items[2];
-    controls_.Com41 = items[3];
     controls_.PortMenu->addSeparator();
     controls_.CheckPorts1 = controls_.PortMenu->addAction(QStringLiteral("Проверить порты…"));
     controls_.CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
