@@ -204,27 +204,27 @@ void TForm3::buildOutput1() {
 
     controls_.ModeGroup = new SpeedButtonGroup(this);
     controls_.ModeGroup->setObjectName(QStringLiteral("ModeGroup"));
-    controls_.SpeedButton8 =
-        button(this, "SpeedButton8", QStringLiteral("Непрерывно"), 4, 174, 121, 25, 17);
-    controls_.SpeedButton10 =
-        button(this, "SpeedButton10", QStringLiteral("Пачками"), 4, 200, 121, 25, 17);
-    controls_.SpeedButton9 =
-        button(this, "SpeedButton9", QStringLiteral("Однократно"), 4, 226, 121, 25, 17);
-    controls_.SpeedButton2 =
-        button(this, "SpeedButton2", QStringLiteral("Стоп"), 4, 252, 121, 25, 17);
+    // Output 1's modes, top to bottom; "Стоп" is down at the start.
+    const struct {
+        SpeedButton** member;
+        const char* name;
+        const char* caption;
+        int top;
+        void (TForm3::*click)();
+    } modes[] = {
+        {&controls_.SpeedButton8, "SpeedButton8", "Непрерывно", 174, &TForm3::SpeedButton8Click},
+        {&controls_.SpeedButton10, "SpeedButton10", "Пачками", 200, &TForm3::SpeedButton10Click},
+        {&controls_.SpeedButton9, "SpeedButton9", "Однократно", 226, &TForm3::SpeedButton9Click},
+        {&controls_.SpeedButton2, "SpeedButton2", "Стоп", 252, &TForm3::SpeedButton2Click},
+    };
+    for (const auto& m : modes) {
+        SpeedButton* b = button(this, m.name, QString::fromUtf8(m.caption), 4, m.top, 121, 25, 17);
+        controls_.ModeGroup->add(b, m.member == &controls_.SpeedButton2);
+        connectGuarded(b, &SpeedButton::clicked, this,
+                       [this, click = m.click] { (this->*click)(); });
+        *m.member = b;
+    }
     setHint(controls_.SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
-    controls_.ModeGroup->add(controls_.SpeedButton8);
-    controls_.ModeGroup->add(controls_.SpeedButton10);
-    controls_.ModeGroup->add(controls_.SpeedButton9);
-    controls_.ModeGroup->add(controls_.SpeedButton2, true);
-    connectGuarded(controls_.SpeedButton8, &SpeedButton::clicked, this,
-                   [this] { SpeedButton8Click(); });
-    connectGuarded(controls_.SpeedButton10, &SpeedButton::clicked, this,
-                   [this] { SpeedButton10Click(); });
-    connectGuarded(controls_.SpeedButton9, &SpeedButton::clicked, this,
-                   [this] { SpeedButton9Click(); });
-    connectGuarded(controls_.SpeedButton2, &SpeedButton::clicked, this,
-                   [this] { SpeedButton2Click(); });
 
     controls_.Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
     controls_.Label13 =
