@@ -723,3 +723,22 @@ TEST_F(RecordWindowTest, EdgeCaptureWithoutASourceOfEdgesSaysSo) {
     EXPECT_FALSE(viewer.controls().EdgeButton->isChecked());
     EXPECT_FALSE(viewer.capturingEdges());
 }
+
+TEST_F(RecordWindowTest, EdgesLostToAFullQueueAreToldInTheEdgeStatus) {
+    viewer.setEdgeCapture(w.uart, w.clock);
+    viewer.show();
+    const std::int64_t start = w.clock.nowNs();
+    std::vector<kv::SimulatedUart::InputEdge> edges;
+    for (int i = 1; i <= 70'000; ++i)
+        edges.push_back({start + i * kUs, i % 2 ? kv::uart::kMsrCts : std::uint8_t{0}});
+    w.sim.setInputEdges(w.state.UartBase, 0, edges);
+    viewer.controls().EdgeButton->click();
+    ASSERT_TRUE(viewer.capturingEdges());
+    w.clock.advanceMs(100);  // every edge due before the viewer takes any
+    viewer.refresh();
+    const QString status = viewer.controls().EdgeStatusLabel->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("потеряно %1").arg(70'001 - (1 << 16))))
+        << status.toStdString();
+    viewer.controls().EdgeButton->click();
+    EXPECT_FALSE(viewer.capturingEdges());
+}
