@@ -38,10 +38,8 @@ class GeneratorEngine {
     void selectShape(Shape shape);
     // One of the five pickers moved: the divisor and the pickers as pickDivisor leaves them.
     void onDivisorPicked();
-    void showFrequency();
 
     // Output 1. Each start first opens the port and programs the UART (configureTransmitter).
-    void configureTransmitter();
     void startContinuous();   // "Непрерывно"
     void startSingleTrain();  // "Однократно"
     void startBursts();       // "Пачками"
@@ -56,6 +54,9 @@ class GeneratorEngine {
     void onSquareWaveTick(HandshakeOutput output);
 
   private:
+    void showFrequency();
+    // Base, port open, divisor from the pickers, divisor and frame into the UART, both levels.
+    void configureTransmitter();
     DivisorDigits pickerDigits() const;
     // Both outputs' levels from their "1" buttons, as one modem control write.
     void writeLevels();
