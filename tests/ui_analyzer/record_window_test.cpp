@@ -742,3 +742,67 @@ TEST_F(RecordWindowTest, EdgesLostToAFullQueueAreToldInTheEdgeStatus) {
     viewer.controls().EdgeButton->click();
     EXPECT_FALSE(viewer.capturingEdges());
 }
+
+namespace {
+
+// A port whose device goes away after its first events, as an unplugged adapter does.
+class VanishingPort final : public kv::UartRegisters, public kv::LineEventSource {
+  public:
+    std::vector<kv::LineEvent> pending;
+    bool gone = false;
+    std::uint8_t readRegister(std::uint16_t) override { return 0; }
+    void writeRegister(std::uint16_t, std::uint8_t) override {}
+    std::string description() const override { return "test"; }
+    kv::LineEventSource* lineEvents() override { return this; }
+    void startLineEvents(std::uint16_t) override {}
+    void stopLineEvents() override {}
+    std::size_t takeLineEvents(std::vector<kv::LineEvent>& out) override {
+        out.insert(out.end(), pending.begin(), pending.end());
+        const std::size_t n = pending.size();
+        pending.clear();
+        return n;
+    }
+    kv::LineEventStatus lineEventStatus() const override {
+        kv::LineEventStatus s;
+        s.mode = gone ? kv::LineEventMode::Ended : kv::LineEventMode::Interrupts;
+        s.resolutionNs = 10 * kUs;
+        s.resolutionText = "≈ 10 мкс";
+        if (gone) s.remarks.push_back("Устройство отключено: события входов прекращены");
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(RecordWindowEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
+    VanishingPort port;
+    kv::InstrumentState state;
+    state.PortNumber = 2;
+    std::vector<std::string> boxes;
+    kv::UartAccess uart(state, port,
+                        [&](const std::string& m, const std::string&) { boxes.push_back(m); });
+    uart.deriveUartBase();
+    kv::FakeClock clock;
+    kv::CaptureRecord live;
+    kv::RecordWindow viewer(live);
+    viewer.setEdgeCapture(uart, clock);
+    viewer.controls().EdgeButton->click();
+    ASSERT_TRUE(viewer.capturingEdges());
+    const std::int64_t t = clock.nowNs();
+    port.pending = {{t, 0, {0, 0, 0, 0}, true},  // the levels at the start
+                    {t + 100 * kUs, kv::uart::kMsrDsr, {0, 1, 0, 0}, true},
+                    {t + 150 * kUs, 0, {0, 2, 0, 0}, true}};
+    port.gone = true;
+    clock.advanceMs(1);
+    viewer.refresh();
+    EXPECT_FALSE(viewer.capturingEdges()) << "the capture ends with its device";
+    EXPECT_FALSE(viewer.controls().EdgeButton->isChecked());
+    EXPECT_TRUE(boxes.empty()) << "reported in the status line, not as a failure";
+    const QString status = viewer.controls().EdgeStatusLabel->text();
+    EXPECT_TRUE(status.contains(QStringLiteral("устройство пропало, запись остановлена")))
+        << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("события входов прекращены")));
+    const kv::CaptureRecord& r = viewer.shownRecord();
+    ASSERT_GE(r.size(), 3u);
+    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "what it got stays";
+}
