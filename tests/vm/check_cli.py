@@ -14,7 +14,6 @@ The program is dynamically linked: it goes into the initramfs with everything ld
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,7 +21,6 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vm_rig  # noqa: E402
 
-SKIP = 77
 COM2, COM3 = 0x2F8, 0x3E8
 MARKER_OFFSET = vm_rig.MARKER_PORT  # /dev/port offset of the step marker register
 
@@ -126,19 +124,12 @@ def frames(accesses, base):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--program", required=True)
-    ap.add_argument("--work-dir", required=True)
-    ap.add_argument("--cache-dir", required=True)
-    ap.add_argument("--timeout", type=float, default=240)
+    vm_rig.add_rig_arguments(ap, timeout=240)
     args = ap.parse_args()
 
-    qemu = shutil.which("qemu-system-x86_64")
-    if qemu is None:
-        print("SKIP: qemu-system-x86_64 is not installed (scripts/deps.sh --with-vm installs it)")
-        return SKIP
-    busybox = shutil.which("busybox") or "/bin/busybox"
-    if not os.path.exists(busybox):
-        print("FAIL: busybox is not installed (Debian package busybox-static)")
-        return 1
+    qemu, busybox, status = vm_rig.find_tools()
+    if status:
+        return status
 
     os.makedirs(args.work_dir, exist_ok=True)
     try:

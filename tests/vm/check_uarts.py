@@ -21,14 +21,12 @@ force), and the bytes that reached this side's sockets. Checked:
 
 import argparse
 import os
-import shutil
 import sys
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vm_rig  # noqa: E402
 
-SKIP = 77
 BASES = {1: 0x3F8, 2: 0x2F8, 3: 0x3E8, 4: 0x2E8}
 
 
@@ -381,19 +379,12 @@ def check_sockets(c, sockets, sent_on):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--guest", required=True)
-    ap.add_argument("--work-dir", required=True)
-    ap.add_argument("--cache-dir", required=True)
-    ap.add_argument("--timeout", type=float, default=180)
+    vm_rig.add_rig_arguments(ap, timeout=180)
     args = ap.parse_args()
 
-    qemu = shutil.which("qemu-system-x86_64")
-    if qemu is None:
-        print("SKIP: qemu-system-x86_64 is not installed (scripts/deps.sh --with-vm installs it)")
-        return SKIP
-    busybox = shutil.which("busybox") or "/bin/busybox"
-    if not os.path.exists(busybox):
-        print("FAIL: busybox is not installed (Debian package busybox-static)")
-        return 1
+    qemu, busybox, status = vm_rig.find_tools()
+    if status:
+        return status
 
     os.makedirs(args.work_dir, exist_ok=True)
     try:

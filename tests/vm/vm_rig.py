@@ -31,6 +31,29 @@ class RigError(Exception):
     """The rig itself could not be set up (as opposed to a failed check)."""
 
 
+SKIP = 77  # ctest's skip status: the emulator is not installed
+
+
+def add_rig_arguments(parser, timeout):
+    """The options every rig check takes besides the program it runs in the guest."""
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--cache-dir", required=True)
+    parser.add_argument("--timeout", type=float, default=timeout)
+
+
+def find_tools():
+    """(qemu, busybox, 0), or (None, None, status) after saying which of them is missing."""
+    qemu = shutil.which("qemu-system-x86_64")
+    if qemu is None:
+        print("SKIP: qemu-system-x86_64 is not installed (scripts/deps.sh --with-vm installs it)")
+        return None, None, SKIP
+    busybox = shutil.which("busybox") or "/bin/busybox"
+    if not os.path.exists(busybox):
+        print("FAIL: busybox is not installed (Debian package busybox-static)")
+        return None, None, 1
+    return qemu, busybox, 0
+
+
 def _run(cmd, **kw):
     return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw)
 
