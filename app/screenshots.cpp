@@ -29,6 +29,7 @@
 #include "analyzer/ui/trigger_window.h"
 #include "core/backends/simulated_uart.h"
 #include "core/failure.h"
+#include "core/line_events.h"
 #include "core/portcheck/system_tree.h"
 #include "core/qt/failure_boundary.h"
 #include "core/qt/portcheck/ports_window.h"
@@ -139,7 +140,7 @@ void recordForViewer(const Windows& w, FakeClock& clock) {
     const CaptureRecord& record = w.record->shownRecord();
     if (record.empty()) return;
     const Sweep& capture = record.sweep(record.endSweep() - 1);
-    constexpr std::uint8_t kInput2 = kInputMasks[1];
+    constexpr std::uint8_t kInput2 = kLineInputBits[1];
     std::optional<std::int64_t> rise;
     for (std::uint64_t n = capture.firstSample + 1; n < record.endSample(); ++n) {
         const bool was = (record.at(n - 1).status & kInput2) != 0;
@@ -172,8 +173,8 @@ void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& cloc
 // shows the sweep.
 void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     constexpr std::int64_t kUs = 1'000, kMs = 1'000'000;
-    constexpr std::uint8_t kDcd = kInputMasks[0], kDsr = kInputMasks[1], kCts = kInputMasks[2],
-                           kRi = kInputMasks[3];
+    constexpr std::uint8_t kDcd = kLineInputBits[0], kDsr = kLineInputBits[1],
+                           kCts = kLineInputBits[2], kRi = kLineInputBits[3];
     w.form1->controls().CheckBox2->setChecked(false);
     w.form2->controls().Edit1->setText(QStringLiteral("1"));
     w.form2->controls().Edit2->setText(QStringLiteral("40"));
@@ -209,8 +210,8 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
 // and 300 us on CTS, 150 us on RI; DCD rises for good.
 void edgesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     constexpr std::int64_t kUs = 1'000;
-    constexpr std::uint8_t kDcd = kInputMasks[0], kDsr = kInputMasks[1], kCts = kInputMasks[2],
-                           kRi = kInputMasks[3];
+    constexpr std::uint8_t kDcd = kLineInputBits[0], kDsr = kLineInputBits[1],
+                           kCts = kLineInputBits[2], kRi = kLineInputBits[3];
     const std::int64_t t0 = clock.nowNs();
     std::vector<SimulatedUart::InputEdge> edges;
     auto at = [&](std::int64_t us, std::uint8_t lines) { edges.push_back({t0 + us * kUs, lines}); };

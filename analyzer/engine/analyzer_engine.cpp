@@ -11,13 +11,13 @@ namespace {
 std::uint8_t sourceMask(TriggerSource source, std::uint8_t previous) {
     switch (source) {
         case TriggerSource::Input4:
-            return kInputMasks[3];
+            return kLineInputBits[3];
         case TriggerSource::Input3:
-            return kInputMasks[2];
+            return kLineInputBits[2];
         case TriggerSource::Input2:
-            return kInputMasks[1];
+            return kLineInputBits[1];
         case TriggerSource::Input1:
-            return kInputMasks[0];
+            return kLineInputBits[0];
         default:
             return previous;  // the output-clock sources carry no status bit
     }
@@ -42,7 +42,7 @@ AnalyzerEngine::AnalyzerEngine(InstrumentState& state, UartAccess& uart, Analyze
 
 void AnalyzerEngine::appendSample(std::uint8_t status) {
     for (std::size_t i = 0; i < traces_.size(); ++i)
-        traces_[i].append((status & kInputMasks[i]) != 0);
+        traces_[i].append((status & kLineInputBits[i]) != 0);
     // A sweep's first sample has no interval before it in the sweep to mark.
     const std::uint8_t flags = sweepOpen_ ? hidden_ : 0;
     if (!sweepOpen_) beginRecordSweep();
@@ -144,8 +144,8 @@ void AnalyzerEngine::onSamplingTick() {
     readTimeNs_ = clock_.nowNs();
     state_.LastStatus = readStatus();
     if (view_.lampsOn()) {
-        for (std::size_t i = 0; i < kInputMasks.size(); ++i)
-            view_.setLamp(static_cast<int>(i) + 1, (state_.LastStatus & kInputMasks[i]) != 0
+        for (std::size_t i = 0; i < kLineInputBits.size(); ++i)
+            view_.setLamp(static_cast<int>(i) + 1, (state_.LastStatus & kLineInputBits[i]) != 0
                                                        ? LampColour::Red
                                                        : LampColour::Blue);
     }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
-#include "analyzer/engine/input_bits.h"
 #include "analyzer/engine/record/capture_record.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"

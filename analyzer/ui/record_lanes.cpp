@@ -10,6 +10,7 @@
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/record_view/time_text.h"
+#include "core/line_events.h"
 
 namespace kv {
 
@@ -264,7 +265,7 @@ void RecordLanes::updateAccessibleTexts() {
     setAccessibleDescription(view);
 
     for (int i = 0; i < 4; ++i) {
-        const std::uint8_t mask = kInputMasks[static_cast<std::size_t>(i)];
+        const std::uint8_t mask = kLineInputBits[static_cast<std::size_t>(i)];
         QString text = inputName(i);
         if (samples_ != nullptr && samples_->size() > 0) {
             for (int k = 0; k < 2; ++k) {
@@ -400,7 +401,7 @@ void RecordLanes::paintLane(QPainter& painter, int input) const {
     painter.drawText(lane.adjusted(6, 0, -(width() - kNameWidth) - 4, 0),
                      Qt::AlignVCenter | Qt::AlignLeft, inputName(input));
 
-    const std::uint8_t mask = kInputMasks[static_cast<std::size_t>(input)];
+    const std::uint8_t mask = kLineInputBits[static_cast<std::size_t>(input)];
     const int yHigh = lane.top() + lane.height() / 4;
     const int yLow = lane.bottom() - lane.height() / 4;
     const std::vector<ColumnLevels>& cols = columns_;

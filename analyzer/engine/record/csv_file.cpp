@@ -1,6 +1,6 @@
 #include "analyzer/engine/record/csv_file.h"
 
-#include "analyzer/engine/input_bits.h"
+#include "core/line_events.h"
 
 namespace kv {
 
@@ -26,7 +26,7 @@ bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& c
             out.putNumber(seq);
             out.put(',');
             out.putNumber(record.sweepNumber(s));
-            for (std::uint8_t bit : kInputMasks) {
+            for (std::uint8_t bit : kLineInputBits) {
                 out.put(',');
                 out.put((s.status & bit) != 0 ? '1' : '0');
             }

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "analyzer/engine/input_bits.h"
 #include "analyzer/engine/record/record_text.h"
 #include "core/failure.h"
+#include "core/line_events.h"
 
 namespace kv {
 
@@ -179,9 +179,9 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
                 }
                 const bool first = seq == record.firstSample();
                 if (first) out.put("$dumpvars\n");
-                for (std::size_t i = 0; i < kInputMasks.size(); ++i) {
-                    if (!first && (changed & kInputMasks[i]) == 0) continue;
-                    out.put((s.status & kInputMasks[i]) != 0 ? '1' : '0');
+                for (std::size_t i = 0; i < kLineInputBits.size(); ++i) {
+                    if (!first && (changed & kLineInputBits[i]) == 0) continue;
+                    out.put((s.status & kLineInputBits[i]) != 0 ? '1' : '0');
                     out.put(kCodes[i]);
                     out.put('\n');
                 }
@@ -400,7 +400,7 @@ class VcdParser {
         std::size_t used = 0;
         for (std::size_t i = 0; i < 4; ++i) {
             if (chosen[i] == nullptr) continue;
-            codes_[chosen[i]->code] |= kInputMasks[i];
+            codes_[chosen[i]->code] |= kLineInputBits[i];
             contents_.inputNames.emplace_back(chosen[i]->name);
             ++used;
         }

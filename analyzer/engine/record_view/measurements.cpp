@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "core/line_events.h"
 
 namespace kv {
 
@@ -64,7 +65,7 @@ struct InputTracker {
 InputMeasurements measureBetween(const TimedSamples& samples, std::int64_t a, std::int64_t b) {
     if (b < a) std::swap(a, b);
     std::array<InputTracker, 4> inputs;
-    for (std::size_t k = 0; k < 4; ++k) inputs[k].mask = kInputMasks[k];
+    for (std::size_t k = 0; k < 4; ++k) inputs[k].mask = kLineInputBits[k];
 
     const std::size_t n = samples.size();
     std::size_t i = shownAt(samples, a);

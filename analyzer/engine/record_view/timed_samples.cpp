@@ -1,6 +1,7 @@
 #include "analyzer/engine/record_view/timed_samples.h"
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "core/line_events.h"
 
 namespace kv {
 
@@ -17,7 +18,7 @@ namespace {
 
 // The status bits of the four inputs; the others (the change bits) are no level.
 constexpr std::uint8_t kInputLines =
-    kInputMasks[0] | kInputMasks[1] | kInputMasks[2] | kInputMasks[3];
+    kLineInputBits[0] | kLineInputBits[1] | kLineInputBits[2] | kLineInputBits[3];
 
 // The first index whose sample is not before timeNs (or, with `strictly`, is after it).
 std::size_t partition(const TimedSamples& samples, std::int64_t timeNs, bool strictly) {
