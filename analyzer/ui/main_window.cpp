@@ -261,38 +261,56 @@ void TForm1::buildControls(QWidget* client) {
     placeScaleMarks();
     connect(controls_.Label1, &TraceRow::cellWidthChanged, this, [this] { placeScaleMarks(); });
 
+    // The switches under the rows.
     const QFont switchFont = designFont(QStringLiteral("MS Sans Serif"), 17);
-    controls_.CheckBox1 = new QCheckBox(QStringLiteral("Вкл. светодиоды"), client);
-    controls_.CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    controls_.CheckBox1->setFont(switchFont);
-    placeAt(controls_.CheckBox1, 12, 168, 173, 17);
+    const struct {
+        QCheckBox** member;
+        const char* name;
+        const char* caption;
+        int left;
+        int width;
+    } switches[] = {
+        {&controls_.CheckBox1, "CheckBox1", "Вкл. светодиоды", 12, 173},
+        {&controls_.CheckBox2, "CheckBox2", "Вкл. синхрониз.", 196, 157},
+    };
+    for (const auto& w : switches) {
+        auto* box = new QCheckBox(QString::fromUtf8(w.caption), client);
+        box->setObjectName(QLatin1String(w.name));
+        box->setFont(switchFont);
+        placeAt(box, w.left, 168, w.width, 17);
+        *w.member = box;
+    }
     controls_.CheckBox1->setChecked(true);
     connectGuarded(controls_.CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
 
-    controls_.CheckBox2 = new QCheckBox(QStringLiteral("Вкл. синхрониз."), client);
-    controls_.CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    controls_.CheckBox2->setFont(switchFont);
-    placeAt(controls_.CheckBox2, 196, 168, 157, 17);
-
+    // The run buttons, left to right; "Стоп" is down at the start and has no click handler.
     controls_.RunGroup = new SpeedButtonGroup(this);
     controls_.RunGroup->setObjectName(QStringLiteral("RunGroup"));
-    auto runButton = [&](const char* name, const QString& text, int left, int width) {
-        auto* b = new SpeedButton(client);
-        b->setObjectName(QLatin1String(name));
-        b->setText(text);
-        placeAt(b, left, 168, width, 25);
-        return b;
+    const struct {
+        SpeedButton** member;
+        const char* name;
+        const char* caption;
+        int left;
+        int width;
+        void (TForm1::*click)();
+    } runs[] = {
+        {&controls_.SpeedButton2, "SpeedButton2", "Непрерывно", 364, 102,
+         &TForm1::SpeedButton2Click},
+        {&controls_.SpeedButton1, "SpeedButton1", "Однократно", 468, 101,
+         &TForm1::SpeedButton1Click},
+        {&controls_.SpeedButton4, "SpeedButton4", "Стоп", 572, 86, nullptr},
     };
-    controls_.SpeedButton2 = runButton("SpeedButton2", QStringLiteral("Непрерывно"), 364, 102);
-    controls_.SpeedButton1 = runButton("SpeedButton1", QStringLiteral("Однократно"), 468, 101);
-    controls_.SpeedButton4 = runButton("SpeedButton4", QStringLiteral("Стоп"), 572, 86);
-    controls_.RunGroup->add(controls_.SpeedButton2);
-    controls_.RunGroup->add(controls_.SpeedButton1);
-    controls_.RunGroup->add(controls_.SpeedButton4, true);
-    connectGuarded(controls_.SpeedButton1, &SpeedButton::clicked, this,
-                   [this] { SpeedButton1Click(); });
-    connectGuarded(controls_.SpeedButton2, &SpeedButton::clicked, this,
-                   [this] { SpeedButton2Click(); });
+    for (const auto& r : runs) {
+        auto* b = new SpeedButton(client);
+        b->setObjectName(QLatin1String(r.name));
+        b->setText(QString::fromUtf8(r.caption));
+        placeAt(b, r.left, 168, r.width, 25);
+        controls_.RunGroup->add(b, r.click == nullptr);
+        if (r.click != nullptr)
+            connectGuarded(b, &SpeedButton::clicked, this,
+                           [this, click = r.click] { (this->*click)(); });
+        *r.member = b;
+    }
 }
 
 void TForm1::buildMenu() {
