@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QLocale>
 
+#include <initializer_list>
+
 #include "core/qt/connect_guarded.h"
 #include "core/qt/controls/button_pictures.h"
 #include "core/qt/controls/design_label.h"
@@ -45,6 +47,44 @@ SpeedButton* button(QWidget* parent, const char* name, const QString& text, int 
     b->setFont(sansSerif(fontPixels));
     placeAt(b, left, top, width, height);
     return b;
+}
+
+// A frame of the design, by its member, name and design rectangle.
+struct FrameRow {
+    QFrame** member;
+    const char* name;
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+void buildFrames(QWidget* parent, std::initializer_list<FrameRow> rows) {
+    for (const FrameRow& r : rows)
+        *r.member = bevel(parent, r.name, r.left, r.top, r.width, r.height);
+}
+
+// A caption of the design: its member, name, text, place, font, colour (none: the window's)
+// and, for a caption that shows a value, what the value is.
+struct CaptionRow {
+    QLabel** member;
+    const char* name;
+    const char* text;
+    int left;
+    int top;
+    QFont font;
+    QColor colour;
+    const char* description;
+};
+
+void buildCaptions(QWidget* parent, std::initializer_list<CaptionRow> rows) {
+    for (const CaptionRow& r : rows) {
+        QLabel* label =
+            designLabel(parent, r.name, QString::fromUtf8(r.text), r.left, r.top, r.font, r.colour);
+        if (r.description != nullptr)
+            label->setAccessibleDescription(QString::fromUtf8(r.description));
+        *r.member = label;
+    }
 }
 
 void setHint(QWidget* widget, const QString& hint, const QString& accessibleName) {
@@ -118,9 +158,31 @@ TForm3::~TForm3() {
 }
 
 void TForm3::buildOutput1() {
-    controls_.Bevel2 = bevel(this, "Bevel2", 0, 4, 273, 277);
-    controls_.Label20 =
-        designLabel(this, "Label20", QStringLiteral("ВЫХОД 1"), 20, 8, arial(true), kAqua);
+    buildFrames(this, {
+                          {&controls_.Bevel2, "Bevel2", 0, 4, 273, 277},
+                          {&controls_.Bevel6, "Bevel6", 4, 60, 265, 109},
+                          {&controls_.Bevel1, "Bevel1", 16, 84, 241, 33},
+                          {&controls_.Bevel3, "Bevel3", 132, 176, 137, 101},
+                      });
+    // The frequency and period show the design texts until the first shape or digit click
+    // recomputes them.
+    buildCaptions(
+        this,
+        {
+            {&controls_.Label20, "Label20", "ВЫХОД 1", 20, 8, arial(true), kAqua, nullptr},
+            {&controls_.Label10, "Label10", " Делитель", 8, 60, arial(true), QColor(0, 0, 0),
+             nullptr},
+            {&controls_.Label1, "Label1", "Частота ", 16, 124, arial(true), QColor(), nullptr},
+            {&controls_.Label8, "Label8", "Период ", 144, 124, arial(true), QColor(), nullptr},
+            {&controls_.Label5, "Label5", "57,600 Гц", 16, 144, sansSerif(23), QColor(), "Частота"},
+            {&controls_.Label9, "Label9", "17,361 мс", 144, 144, sansSerif(23), QColor(), "Период"},
+            {&controls_.Label13, "Label13", "Пачка:", 168, 184, sansSerif(17), QColor(), nullptr},
+            {&controls_.Label11, "Label11", "Размер", 136, 212, arial(false), QColor(), nullptr},
+            {&controls_.Label12, "Label12", "Период", 136, 246, arial(false), QColor(), nullptr},
+            {&controls_.Label14, "Label14", "мс", 248, 244, arial(false), QColor(), nullptr},
+        });
+    // The substitute face is wider than the design's.
+    fitValueLabels(controls_.Label5, controls_.Label9, controls_.Bevel6, decimalSeparator());
 
     controls_.ShapeGroup = new SpeedButtonGroup(this);
     controls_.ShapeGroup->setObjectName(QStringLiteral("ShapeGroup"));
@@ -149,11 +211,6 @@ void TForm3::buildOutput1() {
                        [this, click = s.click] { (this->*click)(); });
         *s.member = b;
     }
-
-    controls_.Bevel6 = bevel(this, "Bevel6", 4, 60, 265, 109);
-    controls_.Label10 = designLabel(this, "Label10", QStringLiteral(" Делитель"), 8, 60,
-                                    arial(true), QColor(0, 0, 0));
-    controls_.Bevel1 = bevel(this, "Bevel1", 16, 84, 241, 33);
 
     // The divisor's five digits, ten-thousands to units: a digit label and its picker each.
     const struct {
@@ -188,20 +245,6 @@ void TForm3::buildOutput1() {
         *p.picker = picker;
     }
 
-    controls_.Label1 =
-        designLabel(this, "Label1", QStringLiteral("Частота "), 16, 124, arial(true));
-    controls_.Label8 =
-        designLabel(this, "Label8", QStringLiteral("Период "), 144, 124, arial(true));
-    // The design texts, shown until the first shape or digit click recomputes them.
-    controls_.Label5 =
-        designLabel(this, "Label5", QStringLiteral("57,600 Гц"), 16, 144, sansSerif(23));
-    controls_.Label9 =
-        designLabel(this, "Label9", QStringLiteral("17,361 мс"), 144, 144, sansSerif(23));
-    controls_.Label5->setAccessibleDescription(QStringLiteral("Частота"));
-    controls_.Label9->setAccessibleDescription(QStringLiteral("Период"));
-    // The substitute face is wider than the design's.
-    fitValueLabels(controls_.Label5, controls_.Label9, controls_.Bevel6, decimalSeparator());
-
     controls_.ModeGroup = new SpeedButtonGroup(this);
     controls_.ModeGroup->setObjectName(QStringLiteral("ModeGroup"));
     // Output 1's modes, top to bottom; "Стоп" is down at the start.
@@ -226,20 +269,23 @@ void TForm3::buildOutput1() {
     }
     setHint(controls_.SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
 
-    controls_.Bevel3 = bevel(this, "Bevel3", 132, 176, 137, 101);
-    controls_.Label13 =
-        designLabel(this, "Label13", QStringLiteral("Пачка:"), 168, 184, sansSerif(17));
-    controls_.Label11 =
-        designLabel(this, "Label11", QStringLiteral("Размер"), 136, 212, arial(false));
-    controls_.MaskEdit1 =
-        field(this, "MaskEdit1", QStringLiteral("49"), 192, 208, QStringLiteral("Размер пачки"));
-    controls_.Label12 =
-        designLabel(this, "Label12", QStringLiteral("Период"), 136, 246, arial(false));
-    controls_.MaskEdit2 = field(this, "MaskEdit2", QStringLiteral("125"), 192, 240,
-                                QStringLiteral("Период пачки, мс"));
-    controls_.Label14 = designLabel(this, "Label14", QStringLiteral("мс"), 248, 244, arial(false));
-    controls_.Label11->setBuddy(controls_.MaskEdit1);
-    controls_.Label12->setBuddy(controls_.MaskEdit2);
+    // The burst's size and period, each by its caption.
+    const struct {
+        QLineEdit** member;
+        const char* name;
+        const char* text;
+        int top;
+        const char* accessibleName;
+        QLabel* caption;
+    } fields[] = {
+        {&controls_.MaskEdit1, "MaskEdit1", "49", 208, "Размер пачки", controls_.Label11},
+        {&controls_.MaskEdit2, "MaskEdit2", "125", 240, "Период пачки, мс", controls_.Label12},
+    };
+    for (const auto& f : fields) {
+        *f.member = field(this, f.name, QString::fromUtf8(f.text), 192, f.top,
+                          QString::fromUtf8(f.accessibleName));
+        f.caption->setBuddy(*f.member);
+    }
 
     // The frames lie behind what they enclose.
     for (QFrame* frame : {controls_.Bevel1, controls_.Bevel6, controls_.Bevel3, controls_.Bevel2})
@@ -247,11 +293,22 @@ void TForm3::buildOutput1() {
 }
 
 void TForm3::buildOutputs23() {
-    controls_.Bevel5 = bevel(this, "Bevel5", 280, 4, 153, 277);
-    controls_.Label16 =
-        designLabel(this, "Label16", QStringLiteral("ВЫХ. 2"), 288, 8, arial(true), kAqua);
-    controls_.Label15 =
-        designLabel(this, "Label15", QStringLiteral("ВЫХ. 3"), 364, 8, arial(true), kAqua);
+    buildFrames(this, {
+                          {&controls_.Bevel5, "Bevel5", 280, 4, 153, 277},
+                          {&controls_.Bevel4, "Bevel4", 288, 164, 65, 33},
+                          {&controls_.Bevel7, "Bevel7", 360, 164, 65, 33},
+                      });
+    buildCaptions(
+        this, {
+                  {&controls_.Label16, "Label16", "ВЫХ. 2", 288, 8, arial(true), kAqua, nullptr},
+                  {&controls_.Label15, "Label15", "ВЫХ. 3", 364, 8, arial(true), kAqua, nullptr},
+                  {&controls_.Label17, "Label17", "Такт изменения", 292, 140, arial(true), QColor(),
+                   nullptr},
+                  {&controls_.Label18, "Label18", "1000", 296, 168, sansSerif(23), QColor(),
+                   "ВЫХ. 2: такт изменения, мс"},
+                  {&controls_.Label21, "Label21", "500", 364, 168, sansSerif(23), QColor(),
+                   "ВЫХ. 3: такт изменения, мс"},
+              });
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
     const struct {
@@ -318,17 +375,6 @@ void TForm3::buildOutputs23() {
     for (const auto& c : clicks)
         connectGuarded(c.button, &SpeedButton::clicked, this,
                        [this, click = c.click] { (this->*click)(); });
-
-    controls_.Label17 =
-        designLabel(this, "Label17", QStringLiteral("Такт изменения"), 292, 140, arial(true));
-    controls_.Bevel4 = bevel(this, "Bevel4", 288, 164, 65, 33);
-    controls_.Bevel7 = bevel(this, "Bevel7", 360, 164, 65, 33);
-    controls_.Label18 =
-        designLabel(this, "Label18", QStringLiteral("1000"), 296, 168, sansSerif(23));
-    controls_.Label21 =
-        designLabel(this, "Label21", QStringLiteral("500"), 364, 168, sansSerif(23));
-    controls_.Label18->setAccessibleDescription(QStringLiteral("ВЫХ. 2: такт изменения, мс"));
-    controls_.Label21->setAccessibleDescription(QStringLiteral("ВЫХ. 3: такт изменения, мс"));
 
     for (QFrame* frame : {controls_.Bevel4, controls_.Bevel7, controls_.Bevel5}) frame->lower();
 }
