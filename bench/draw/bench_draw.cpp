@@ -16,6 +16,7 @@
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "bench/percentile.h"
 #include "bench/toggled_lines.h"
 
 namespace {
@@ -71,11 +72,6 @@ struct Rig {
     std::size_t length() const { return form1.engine().traces()[0].size(); }
 };
 
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // Short traces: each round starts a continuous run afresh and times the ticks after the 10th.
 double shortCostNs(Rig& rig) {
     std::vector<double> perTick;
@@ -84,7 +80,7 @@ double shortCostNs(Rig& rig) {
         while (rig.length() < 10) rig.tickAndDraw();
         perTick.push_back(rig.timedBatchNs());
     }
-    return median(perTick);
+    return kv::bench::median(perTick);
 }
 
 // Long traces: one run grown close to 65,535 samples untimed, then timed to the sweep's end.
@@ -93,7 +89,7 @@ double longCostNs(Rig& rig) {
     while (rig.length() < 65535 - kBatch * kRounds) rig.form1.csHiResTimer1Timer();
     std::vector<double> perTick;
     for (int round = 0; round < kRounds; ++round) perTick.push_back(rig.timedBatchNs());
-    return median(perTick);
+    return kv::bench::median(perTick);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analyzer/engine/edge_capture.h"
+#include "bench/percentile.h"
 #include "core/backends/simulated_uart.h"
 #include "core/line_events.h"
 
@@ -46,11 +47,6 @@ std::vector<kv::SimulatedUart::InputEdge> script() {
         edges.push_back({i * kSpacingNs, lines});
     }
     return edges;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double oneThreadNsPerEvent(const std::vector<kv::SimulatedUart::InputEdge>& edges) {
@@ -128,7 +124,8 @@ int main() {
         rates.push_back(twoThreadRate(edges, l));
         lost += l;
     }
-    std::printf("edges per_event_ns=%.1f max_rate_per_s=%.0f lost=%llu\n", median(perEvent),
-                median(rates), static_cast<unsigned long long>(lost));
+    std::printf("edges per_event_ns=%.1f max_rate_per_s=%.0f lost=%llu\n",
+                kv::bench::median(perEvent), kv::bench::median(rates),
+                static_cast<unsigned long long>(lost));
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "bench/percentile.h"
 #include "bench/toggled_lines.h"
 
 namespace {
@@ -61,11 +62,6 @@ struct Rig {
     }
 };
 
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -77,7 +73,7 @@ int main() {
         shortNs.push_back(shortRig.timedBatch(10));
         longNs.push_back(longRig.timedBatch(65535));
     }
-    const double s = median(shortNs), l = median(longNs);
+    const double s = kv::bench::median(shortNs), l = kv::bench::median(longNs);
     std::printf("tick_cost short_ns=%.1f long_ns=%.1f ratio=%.2f\n", s, l, l / s);
     return 0;
 }

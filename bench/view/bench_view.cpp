@@ -13,6 +13,8 @@
 #include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record_view/record_samples.h"
 #include "analyzer/ui/record_lanes.h"
+#include "bench/noisy_record.h"
+#include "bench/percentile.h"
 
 namespace {
 
@@ -20,39 +22,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 60;  // redraws per length; the median is reported
 
-// A 1 ms capture with the timer's jitter: every input busy, so that most columns hold edges
-// when a million samples are in view. Sweeps of 10,000 clocks.
-void fill(kv::CaptureRecord& r, std::size_t samples) {
-    std::int64_t t = 1'000'000'000;
-    std::uint32_t noise = 7;
-    for (std::size_t i = 0; i < samples; ++i) {
-        if (i % 10'000 == 0) {
-            kv::SweepSettings s;
-            s.clockPeriodMs = 1;
-            s.clockCount = 10'000;
-            r.beginSweep(s);
-        }
-        noise = noise * 1103515245u + 12345u;
-        t += 1'000'000 + static_cast<std::int64_t>(noise % 40'000) - 20'000;
-        std::uint8_t status = 0;
-        if (i / 3 % 2 == 1) status |= 0x80;
-        if (i / 50 % 2 == 1) status |= 0x20;
-        if (i % 97 == 0) status |= 0x10;
-        if ((noise >> 20) % 3 == 0) status |= 0x40;
-        r.append(t, status, kv::TickPace::OnTime);
-    }
-}
-
-double median(std::vector<double> v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // The record fitted into a lanes widget of a usual size, then redrawn after small pans that
 // make every column be worked out again.
 double redrawNs(std::size_t samples) {
     kv::CaptureRecord record;
-    fill(record, samples);
+    kv::bench::fillNoisyRecord(record, samples);  // most columns hold edges at a million
     kv::RecordSamples view(record);
     kv::RecordLanes lanes;
     lanes.resize(1200, 360);
@@ -72,7 +46,7 @@ double redrawNs(std::size_t samples) {
         painter.end();
         ns.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
     }
-    return median(ns);
+    return kv::bench::median(ns);
 }
 
 }  // namespace
