@@ -9,6 +9,7 @@ import os
 import re
 import select
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -240,10 +241,12 @@ def check_capture():
            f"{code} {out!r} {err!r}")
 
     # On a terminal, a progress bar with the time left goes to standard error.
+    # Into a file of this check's own: tests never write to a system path.
     master, slave = os.openpty()
+    scratch = tempfile.mkdtemp()
     p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--clock", "5", "--samples",
-                          "120", "--out", "/dev/null"], stdout=subprocess.PIPE, stderr=slave,
-                         env=ENV)
+                          "120", "--out", f"{scratch}/progress.vcd"], stdout=subprocess.PIPE,
+                         stderr=slave, env=ENV)
     os.close(slave)
     shown = bytearray()
     while True:
@@ -256,6 +259,7 @@ def check_capture():
         shown += chunk
     p.wait(timeout=30)
     os.close(master)
+    shutil.rmtree(scratch)
     text = shown.decode(errors="replace")
     expect(p.returncode == 0 and "\r[#" in text and "/120, осталось" in text
            and "Отсчётов: 120 из 120" in text, "progress on a terminal", repr(text[-300:]))
