@@ -372,19 +372,36 @@ TEST(VcdFile, OpeningAFileThatFailsKeepsTheRecord) {
     EXPECT_EQ(record.capacity(), kRecordCapacity);
 }
 
-TEST(CsvFile, WritesOneRowASample) {
+TEST(CsvFile, WritesOneRowASampleWithTheSameColumnsWhateverTheRecordHolds) {
     StringSink sink;
     ASSERT_TRUE(writeCsv(twoSweeps(), sink));
     EXPECT_EQ(sink.text,
-              "\"Время, мс\",\"Отсчёт\",\"Развёртка\",\"Вх. 1 (DCD)\",\"Вх. 2 (DSR)\",\"Вх. 3 "
-              "(CTS)\",\"Вх. 4 (RI)\"\r\n"
-              "0.000,0,0,1,0,0,0\r\n"
-              "1.000,1,0,1,0,0,0\r\n"
-              "2.000,2,0,1,0,1,0\r\n"
-              "3.000,3,0,0,0,0,0\r\n"
-              "10.000,4,1,0,0,0,1\r\n"
-              "10.000,5,1,0,0,0,0\r\n"
-              "11.000,6,1,0,0,0,0\r\n");
+              "Время (мс),Отсчёт,Развёртка,Вх. 1 (DCD),Вх. 2 (DSR),Вх. 3 (CTS),Вх. 4 (RI),"
+              "Сбой 1 (DCD),Сбой 2 (DSR),Сбой 3 (CTS),Сбой 4 (RI)\r\n"
+              "0.000,0,0,1,0,0,0,0,0,0,0\r\n"
+              "1.000,1,0,1,0,0,0,0,0,0,0\r\n"
+              "2.000,2,0,1,0,1,0,0,0,0,0\r\n"
+              "3.000,3,0,0,0,0,0,0,0,0,0\r\n"
+              "10.000,4,1,0,0,0,1,0,0,0,0\r\n"
+              "10.000,5,1,0,0,0,0,0,0,0,0\r\n"
+              "11.000,6,1,0,0,0,0,0,0,0,0\r\n");
+}
+
+TEST(CsvFile, TheSpreadsheetTableHasSemicolonsDecimalCommasAndAByteOrderMark) {
+    CaptureRecord r;
+    r.append(0, 0);
+    r.append(1'234'567, 0x80, TickPace::Unknown, 0x08);
+    StringSink sink;
+    ASSERT_TRUE(writeCsv(r, sink, {}, CsvStyle::Spreadsheet));
+    EXPECT_EQ(sink.text,
+              "\xEF\xBB\xBF"
+              "Время (мс);Отсчёт;Развёртка;Вх. 1 (DCD);Вх. 2 (DSR);Вх. 3 (CTS);Вх. 4 (RI);"
+              "Сбой 1 (DCD);Сбой 2 (DSR);Сбой 3 (CTS);Сбой 4 (RI)\r\n"
+              "0,000;0;0;0;0;0;0;0;0;0;0\r\n"
+              "1,235;1;0;1;0;0;0;0;0;0;1\r\n");
+    // No header cell needs quoting in either table.
+    for (const char* cell : kCsvHeaderCells)
+        EXPECT_EQ(std::string(cell).find_first_of(",;\""), std::string::npos) << cell;
 }
 
 // A real reader of dumps: GTKWave's converter takes Kvillar's file without a word, and its
@@ -509,14 +526,13 @@ TEST(VcdFile, GtkwaveTakesTheGlitchWiresWithoutAWordAndKeepsThem) {
                          {2 * kMs, 0x02}, {3 * kMs, 0x01}, {4 * kMs, 0x08}}));
 }
 
-TEST(CsvFile, AGlitchColumnNamesTheInputsThatChangedUnseen) {
+TEST(CsvFile, EachInputsGlitchColumnIsOneWhereItChangedUnseen) {
     CaptureRecord r = glitchy();
     r.append(6 * kMs, 0, TickPace::Unknown, 0x0A);
     StringSink sink;
     ASSERT_TRUE(writeCsv(r, sink));
-    EXPECT_EQ(sink.text.substr(0, sink.text.find("\r\n")),
-              std::string(kCsvHeader) + ",\"Сбои (входы)\"");
-    EXPECT_NE(sink.text.find("\r\n1.000,1,0,0,0,1,0,\r\n2.000,2,0,0,0,1,0,2\r\n"),
+    EXPECT_NE(sink.text.find("\r\n1.000,1,0,0,0,1,0,0,0,0,0\r\n2.000,2,0,0,0,1,0,0,1,0,0\r\n"
+                             "3.000,3,0,0,0,1,0,1,0,0,0\r\n4.000,4,0,0,0,0,0,0,0,0,1\r\n"),
               std::string::npos);
-    EXPECT_NE(sink.text.find("\r\n6.000,6,0,0,0,0,0,2 4\r\n"), std::string::npos);
+    EXPECT_NE(sink.text.find("\r\n6.000,6,0,0,0,0,0,0,1,0,1\r\n"), std::string::npos);
 }

@@ -205,7 +205,7 @@ def check_capture():
     code, out, err = run("capture", "--backend", "sim", "--clock", "2", "--samples", "50",
                          "--format", "csv")
     rows = out.splitlines()
-    expect(code == 0 and rows[0].startswith('"Время, мс","Отсчёт"') and len(rows) == 51
+    expect(code == 0 and rows[0].startswith("Время (мс),Отсчёт,") and len(rows) == 51
            and err.startswith("Отсчётов: 50 из 50; такт: задан 2 мс, измерен "),
            "capture to standard output", f"{code} {len(rows)} rows, {err!r}")
 
@@ -234,7 +234,7 @@ def check_capture():
     # By edges: the demonstration inputs count in binary, input 4 toggling every 200 ms.
     code, out, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--edges",
                          "--samples", "4", "--format", "csv")
-    levels = [row.split(",")[3:] for row in out.splitlines()[1:]]
+    levels = [row.split(",")[3:7] for row in out.splitlines()[1:]]
     expect(code == 0 and levels == [["0", "0", "0", "0"], ["0", "0", "0", "1"],
                                     ["0", "0", "1", "0"], ["0", "0", "1", "1"]]
            and err.startswith("Событий: 4; по прерываниям"), "capture by edges",

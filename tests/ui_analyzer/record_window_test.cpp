@@ -381,7 +381,7 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
     QFile table(csv);
     ASSERT_TRUE(table.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(table.readLine().startsWith("\"Время, мс\""));
+    EXPECT_TRUE(table.readLine().startsWith("Время (мс),Отсчёт"));
 
     const kv::CaptureRecord live = w.form1.engine().record();
     w.form1.controls().OpenRecordItem->trigger();

@@ -193,7 +193,7 @@ def main():
     # The console turns each line end into CR LF, so CSV's own CR LF leaves empty lines.
     csv = [line for line in files.get("/tmp/capture_driver.csv", "").splitlines() if line]
     rows = csv[1:]
-    c.expect(len(rows) == 20 and all(r.endswith(",1,1,1,0") for r in rows), "capture_driver",
+    c.expect(len(rows) == 20 and all(r.split(",")[3:7] == ["1", "1", "1", "0"] for r in rows), "capture_driver",
              "\n".join(csv[:5]))
     vcd = files.get("/tmp/capture_direct.vcd", "")
     dumpvars = re.search(r"\$dumpvars\s+(.*?)\$end", vcd, re.S)
@@ -220,7 +220,7 @@ def main():
 
     # QEMU's lines never change: the watch reports the levels at its start, and nothing more.
     edges = [line for line in files.get("/tmp/capture_edges.csv", "").splitlines() if line]
-    c.expect(len(edges) == 2 and edges[1].endswith(",1,1,1,0"), "capture by edges",
+    c.expect(len(edges) == 2 and edges[1].split(",")[3:7] == ["1", "1", "1", "0"], "capture by edges",
              "\n".join(edges) + files.get("/tmp/edges_driver.err", ""))
     c.expect("не сообщает о событиях линий" in files.get("/tmp/edges_direct.err", ""),
              "edges refused on the direct backend", files.get("/tmp/edges_direct.err", ""))

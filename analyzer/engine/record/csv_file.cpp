@@ -4,53 +4,69 @@
 
 namespace kv {
 
-bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
-    requireSamples(record);
-    BufferedText out(sink);
-    bool glitches = false;
-    for (const auto& span : record.spans())
-        for (const RecordSample& s : span) glitches = glitches || (s.flags & 0x0F) != 0;
-    out.put(kCsvHeader);
-    if (glitches) {
-        out.put(',');
-        out.put(kCsvGlitchHeader);
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kRowEnd = "\r\n";
+
+struct Punctuation {
+    char field;
+    char decimal;
+};
+
+constexpr Punctuation punctuation(CsvStyle style) {
+    return style == CsvStyle::Spreadsheet ? Punctuation{';', ','} : Punctuation{',', '.'};
+}
+
+}  // namespace
+
+std::string csvHeader(CsvStyle style) {
+    std::string row;
+    for (const char* cell : kCsvHeaderCells) {
+        if (!row.empty()) row += punctuation(style).field;
+        row += cell;
     }
-    out.put("\r\n");
+    return row;
+}
+
+bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control,
+              CsvStyle style) {
+    requireSamples(record);
+    const Punctuation p = punctuation(style);
+    BufferedText out(sink);
+    if (style == CsvStyle::Spreadsheet) out.put(kByteOrderMark);
+    out.put(csvHeader(style));
+    out.put(kRowEnd);
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     const bool whole =
         forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
             const std::int64_t us = roundedMicroseconds(s.timeNs - t0);
             if (us < 0) out.put('-');
-            out.putFixed(static_cast<std::uint64_t>(us < 0 ? -us : us), 3);
-            out.put(',');
+            out.putFixed(static_cast<std::uint64_t>(us < 0 ? -us : us), 3, p.decimal);
+            out.put(p.field);
             out.putNumber(seq);
-            out.put(',');
+            out.put(p.field);
             out.putNumber(record.sweepNumber(s));
             for (std::uint8_t bit : kLineInputBits) {
-                out.put(',');
+                out.put(p.field);
                 out.put((s.status & bit) != 0 ? '1' : '0');
             }
-            if (glitches) {
-                out.put(',');
-                bool any = false;
-                for (char input = 0; input < 4; ++input) {
-                    if ((s.flags & (1u << input)) == 0) continue;
-                    if (any) out.put(' ');
-                    out.put(static_cast<char>('1' + input));
-                    any = true;
-                }
+            for (std::size_t input = 0; input < kLineInputBits.size(); ++input) {
+                out.put(p.field);
+                out.put((s.flags & (1u << input)) != 0 ? '1' : '0');
             }
-            out.put("\r\n");
+            out.put(kRowEnd);
         });
     if (!whole) return false;
     out.flush();
     return control.report(1.0);
 }
 
-bool writeCsv(const CaptureRecord& record, const std::string& path, const WriteControl& control) {
+bool writeCsv(const CaptureRecord& record, const std::string& path, const WriteControl& control,
+              CsvStyle style) {
     requireSamples(record);
-    return writeFileAtomically(path,
-                               [&](TextSink& file) { return writeCsv(record, file, control); });
+    return writeFileAtomically(
+        path, [&](TextSink& file) { return writeCsv(record, file, control, style); });
 }
 
 }  // namespace kv

@@ -7,21 +7,33 @@
 
 namespace kv {
 
-// The header row of a saved table.
-inline constexpr const char* kCsvHeader =
-    "\"Время, мс\",\"Отсчёт\",\"Развёртка\",\"Вх. 1 (DCD)\",\"Вх. 2 (DSR)\",\"Вх. 3 (CTS)\","
-    "\"Вх. 4 (RI)\"";
-// The column added when samples carry glitch marks: the inputs that changed unseen since the
-// sample before, by number ("2", "1 4"), empty for none.
-inline constexpr const char* kCsvGlitchHeader = "\"Сбои (входы)\"";
+// Who a table is written for.
+enum class CsvStyle {
+    // Scripts and plain readers: "," between fields, "." in numbers, UTF-8.
+    Machine,
+    // Spreadsheets set to a Russian locale: ";" between fields, the decimal comma, UTF-8 with a
+    // byte order mark so that they take the encoding without asking.
+    Spreadsheet
+};
+
+// The header row's cells, without separators: no cell needs quoting, so simple readers split
+// the row as spreadsheets do. The four input columns, then one glitch column per input.
+inline constexpr const char* kCsvHeaderCells[] = {
+    "Время (мс)", "Отсчёт",       "Развёртка",    "Вх. 1 (DCD)",  "Вх. 2 (DSR)", "Вх. 3 (CTS)",
+    "Вх. 4 (RI)", "Сбой 1 (DCD)", "Сбой 2 (DSR)", "Сбой 3 (CTS)", "Сбой 4 (RI)"};
+
+// The header row as written in `style`.
+std::string csvHeader(CsvStyle style);
 
 // Writes the record's kept samples as a table, one row a sample after the header row: time in
 // ms from the first sample with microseconds ("12.345"), the sample's and its sweep's numbers
-// as the record has them, and the four inputs' levels as 0 or 1, then the glitch column when any
-// sample has a mark. Returns false when cancelled.
-bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control = {});
+// as the record has them, the four inputs' levels as 0 or 1, then for each input 1 when it
+// changed unseen since the sample before (a glitch mark), else 0. The columns are the same
+// whatever the record holds. Returns false when cancelled.
+bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control = {},
+              CsvStyle style = CsvStyle::Machine);
 // The same into a file, whole or not at all (see writeFileAtomically).
 bool writeCsv(const CaptureRecord& record, const std::string& path,
-              const WriteControl& control = {});
+              const WriteControl& control = {}, CsvStyle style = CsvStyle::Machine);
 
 }  // namespace kv

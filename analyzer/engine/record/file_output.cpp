@@ -86,7 +86,7 @@ void BufferedText::putNumber(std::uint64_t value) {
     put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void BufferedText::putFixed(std::uint64_t value, int decimals) {
+void BufferedText::putFixed(std::uint64_t value, int decimals, char separator) {
     std::uint64_t scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;
     putNumber(value / scale);
@@ -97,7 +97,7 @@ void BufferedText::putFixed(std::uint64_t value, int decimals) {
         fraction[i] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     }
-    put('.');
+    put(separator);
     put(std::string_view(fraction, static_cast<std::size_t>(decimals)));
 }
 

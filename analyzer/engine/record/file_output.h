@@ -88,8 +88,8 @@ class BufferedText {
         if (buffer_.size() >= kChunk) flush();
     }
     void putNumber(std::uint64_t value);
-    // value / 10^decimals with exactly `decimals` digits after the point; value >= 0.
-    void putFixed(std::uint64_t value, int decimals);
+    // value / 10^decimals with exactly `decimals` digits after the decimal separator.
+    void putFixed(std::uint64_t value, int decimals, char separator = '.');
     void flush();
 
   private:
