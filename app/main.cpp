@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     windows.form1->show();
     if (!hardware->backend.notice.empty())
         kv::guarded([&] { kv::showMessageBox(hardware->backend.notice, kv::kApplicationTitle); });
+    if (commandLine.recordFile) kv::openRecordFile(windows, *commandLine.recordFile);
     const int code = QApplication::exec();
     stallNotice.reset();
     kv::destroyWindows(windows);

@@ -1,5 +1,7 @@
 #include "app/start_up.h"
 
+#include <QFile>
+
 #include <exception>
 #include <utility>
 
@@ -50,6 +52,11 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     windows.patterns = construct<PatternWindow>(*windows.form3, uart, clock);
     windows.uart = &uart;
     return windows;
+}
+
+void openRecordFile(const Windows& windows, const std::string& path) {
+    showWindow(windows.record);
+    guarded([&] { windows.record->openFile(QFile::decodeName(path.c_str())); });
 }
 
 void destroyWindows(Windows& windows) {

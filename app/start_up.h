@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "app/screenshots.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -14,6 +16,11 @@ namespace kv {
 // program. The record's viewer follows them. The main window is not shown yet.
 Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
                       SerialPort& serialPort);
+
+// The record file of the command line: the viewer is shown with it opened, as "Файл" →
+// "Открыть запись…" opens one. A file that cannot be read is reported in the error box, and the
+// viewer goes on showing the analyzer's own record.
+void openRecordFile(const Windows& windows, const std::string& path);
 
 // The windows go before the hardware they use.
 void destroyWindows(Windows& windows);

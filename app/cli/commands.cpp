@@ -4,13 +4,12 @@
 #include <exception>
 
 #include "app/cli/cli_arguments.h"
+#include "app/command_line.h"
 #include "generator/engine/pattern/pattern_presets.h"
 
 namespace kv {
 
 namespace {
-
-const char* const kCommands[] = {"ports", "generate", "capture"};
 
 const char* const kBackendHelp =
     "  --backend auto|sim|driver|direct  доступ к порту (по умолчанию auto)\n"
@@ -106,7 +105,7 @@ std::optional<int> runCommand(int& argc, char** argv) {
     if (argc < 2) return std::nullopt;
     const std::string command = argv[1];
     bool known = false;
-    for (const char* c : kCommands) known |= command == c;
+    for (const std::string& c : commandNames()) known |= command == c;
     if (!known) return std::nullopt;
 
     std::vector<std::string> arguments(argv + 2, argv + argc);

@@ -91,7 +91,8 @@ std::string backendKindName(BackendKind kind) {
     return {};
 }
 
-BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
+BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
+                                   std::vector<std::string>* operands) {
     BackendOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -100,7 +101,9 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments) {
                 i = takeToolkitOption(arguments, i, options.toolkitArguments);
                 continue;
             }
-            fail("Лишний параметр командной строки: «" + argument + "»");
+            if (operands == nullptr) fail("Лишний параметр командной строки: «" + argument + "»");
+            operands->push_back(argument);
+            continue;
         }
         std::string name = argument;
         std::string value;

@@ -29,8 +29,10 @@ struct BackendOptions {
 };
 
 // The arguments after the program name; anything else fails with a message saying what is
-// wrong.
-BackendOptions parseBackendOptions(const std::vector<std::string>& arguments);
+// wrong. Given `operands`, the words that are neither an option nor an option's value go there,
+// in order, instead of being refused.
+BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
+                                   std::vector<std::string>* operands = nullptr);
 BackendOptions parseBackendOptions(int argc, const char* const* argv);
 // The --backend value that names a kind: "auto", "sim", "driver", "direct".
 std::string backendKindName(BackendKind kind);

@@ -29,6 +29,9 @@ expect 2 "Параметр --screenshot требует имени папки" --
 expect 2 "Параметр --screenshot требует имени папки" --screenshot ""
 expect 2 "Неизвестный параметр командной строки: «-backend»" -backend sim
 expect 2 "Неизвестный параметр командной строки: «--bogus»" --bogus
+expect 2 "Неизвестный параметр командной строки: «--bogus»" --backend sim a.vcd --bogus
+expect 2 "Можно открыть только один файл записи; лишний: «b.vcd»" --backend sim a.vcd b.vcd
+expect 2 "«capture» — команда, она пишется первой" --backend sim capture
 expect 1 "Не удалось записать снимки окон в папку «a-file/shots»: на этом пути файл, а не папка" \
     --screenshot a-file/shots
 expect 1 "Не удалось записать снимки окон в папку «read-only/shots»: нет прав на запись" \
