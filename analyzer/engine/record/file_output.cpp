@@ -1,12 +1,20 @@
 #include "analyzer/engine/record/file_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/failure.h"
 
@@ -14,61 +22,254 @@ namespace kv {
 
 namespace {
 
-// The file being written beside the target; removed unless it was renamed into place.
-class TemporaryFile final : public TextSink {
-  public:
-    explicit TemporaryFile(const std::string& target) {
-        const std::size_t slash = target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            path_ = dir + "." + base + "." + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt) + ".tmp";
-            // Created with the usual permissions less the umask, as the target itself would be.
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) break;
+// Reasons of the program's own, where no errno says it.
+constexpr const char* kNoReader = "из канала никто не читает";
+constexpr const char* kDiskDevice = "это дисковое устройство, а не файл";
+constexpr const char* kUnnamedFile = "ссылка ведёт к файлу, у которого больше нет имени";
+// Links followed one after another before the chain is taken for a loop, as the kernel does.
+constexpr int kMostLinks = 40;
+// The longest part of the target's name a temporary file's name repeats, so that it still fits
+// in a folder entry (255 bytes) with the dot, the process number and the suffix.
+constexpr std::size_t kLongestTemporaryBase = 200;
+
+[[noreturn]] void failWrite(const std::string& path, const std::string& reason) {
+    throw Failure("EWriteError", "Не удалось записать файл «" + path + "»: " + reason);
+}
+
+// "dir/" of "dir/name", "" of "name".
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The name a chain of symbolic links ends at: the first that is no link, or the name a dangling
+// link points to. The folders on the way are left to the kernel, so a relative link is read
+// from the folder it lies in, whatever links lead there.
+std::string endOfLinks(const std::string& path) {
+    std::string name = path;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno == ENOENT) return name;  // a file still to be made
+            failWrite(path, fileErrorReason(errno));
         }
-        if (fd_ < 0) fail(target, errno);
-        target_ = target;
+        if (!S_ISLNK(st.st_mode)) return name;
+        if (links == kMostLinks) failWrite(path, fileErrorReason(ELOOP));
+        char to[PATH_MAX];
+        const ssize_t n = ::readlink(name.c_str(), to, sizeof to);
+        if (n < 0) failWrite(path, fileErrorReason(errno));
+        if (static_cast<std::size_t>(n) == sizeof to)
+            failWrite(path, fileErrorReason(ENAMETOOLONG));
+        const std::string target(to, static_cast<std::size_t>(n));
+        name = !target.empty() && target[0] == '/' ? target : folderOf(name) + target;
     }
-    ~TemporaryFile() override {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+// A reader that goes away turns a write into EPIPE, not into a signal that ends the program:
+// SIGPIPE is held on this thread over the write, and one it raised is taken back.
+class SigpipeHeld {
+  public:
+    SigpipeHeld() {
+        ::sigemptyset(&pipe_);
+        ::sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        ::sigpending(&pending);
+        wasPending_ = ::sigismember(&pending, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~SigpipeHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SigpipeHeld(const SigpipeHeld&) = delete;
+    SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+    void takeBackRaised() {
+        if (wasPending_) return;
+        const timespec now{};
+        while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+
+  private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+// Whole chunks into an open file, device, FIFO or socket.
+class DescriptorSink final : public TextSink {
+  public:
+    DescriptorSink(int fd, bool socket, const std::string& path)
+        : fd_(fd), socket_(socket), path_(path) {}
 
     void write(std::string_view chunk) override {
         while (!chunk.empty()) {
-            const ssize_t n = ::write(fd_, chunk.data(), chunk.size());
+            ssize_t n;
+            if (socket_) {
+                n = ::send(fd_, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+            } else {
+                SigpipeHeld held;
+                n = ::write(fd_, chunk.data(), chunk.size());
+                if (n < 0 && errno == EPIPE) held.takeBackRaised();
+            }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail(target_, errno);
+            if (n < 0) failWrite(path_, fileErrorReason(errno));
             chunk.remove_prefix(static_cast<std::size_t>(n));
         }
     }
 
-    // Everything on disk, then into place.
-    void commit() {
-        if (::fsync(fd_) != 0) fail(target_, errno);
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) fail(target_, errno);
-        if (::rename(path_.c_str(), target_.c_str()) != 0) fail(target_, errno);
-        path_.clear();
-    }
-
   private:
-    [[noreturn]] static void fail(const std::string& target, int error) {
-        throw Failure("EWriteError",
-                      "Не удалось записать файл «" + target + "»: " + fileErrorReason(error));
-    }
-
-    std::string target_;
-    std::string path_;
-    int fd_ = -1;
+    int fd_;
+    bool socket_;
+    const std::string& path_;
 };
 
+// The rename on disk too. A file system that cannot sync a folder (EINVAL) has nothing to sync.
+void syncFolder(const std::string& folder, const std::string& path) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // a folder one may write but not read: the rename stands
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (synced != 0 && error != EINVAL) failWrite(path, fileErrorReason(error));
+}
+
 }  // namespace
+
+OutputTarget::OutputTarget(std::string path, FifoReader fifo) : path_(std::move(path)) {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) {
+        // Nothing there yet, or a link that names nothing yet: a new file.
+        if (errno != ENOENT) fail(errno);
+        prepareReplacement(false);
+        return;
+    }
+    switch (st.st_mode & S_IFMT) {
+        case S_IFREG:
+            prepareReplacement(true);
+            return;
+        case S_IFDIR:
+            fail(EISDIR);
+        case S_IFBLK:
+            failWrite(path_, kDiskDevice);
+        case S_IFSOCK:
+            connectSocket();
+            return;
+        default:  // a character device or a FIFO
+            openStream(S_ISFIFO(st.st_mode), fifo);
+    }
+}
+
+OutputTarget::~OutputTarget() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+void OutputTarget::fail(int error) const {
+    failWrite(path_, fileErrorReason(error));
+}
+
+void OutputTarget::prepareReplacement(bool exists) {
+    kind_ = Kind::Replace;
+    replaced_ = endOfLinks(path_);
+    struct stat old {};
+    if (exists) {
+        if (::lstat(replaced_.c_str(), &old) != 0) fail(errno);
+        struct stat named;
+        if (::stat(path_.c_str(), &named) != 0) fail(errno);
+        // A link of /proc to a deleted file: its name leads nowhere.
+        if (old.st_dev != named.st_dev || old.st_ino != named.st_ino)
+            failWrite(path_, kUnnamedFile);
+        // A file one may not write is not replaced behind its back.
+        if (::faccessat(AT_FDCWD, replaced_.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+    }
+    const std::string folder = folderOf(replaced_);
+    const std::string base = replaced_.substr(
+        folder.size(), std::min(replaced_.size() - folder.size(), kLongestTemporaryBase));
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = folder + "." + base + "." + std::to_string(::getpid()) + "-" +
+                     std::to_string(attempt) + ".tmp";
+        // Created with the usual permissions less the umask, as a new target would be.
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        if (error == EACCES)
+            failWrite(path_, "нет права создавать файлы в папке «" +
+                                 (folder.empty() ? std::string(".") : folder) + "»");
+        fail(error);
+    }
+    if (!exists) return;
+    // The old owner where the process may give the file away, else at least the old group;
+    // first, since a change of owner drops the set-user-ID bits the mode then puts back.
+    [[maybe_unused]] const bool owned = ::fchown(fd_, old.st_uid, old.st_gid) == 0 ||
+                                        ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid) == 0;
+    if (::fchmod(fd_, old.st_mode & 07777) != 0) fail(errno);
+}
+
+void OutputTarget::openStream(bool fifo, FifoReader reader) {
+    kind_ = Kind::Stream;
+    // Without blocking: a FIFO without a reader, or a terminal waiting for its carrier, must not
+    // hold the program here. No O_TRUNC: a device is written, not emptied.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (!fifo || errno != ENXIO) fail(errno);
+        if (reader == FifoReader::Refuse) failWrite(path_, kNoReader);
+        if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
+        openWhenWriting_ = true;
+        return;
+    }
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(errno);
+}
+
+void OutputTarget::connectSocket() {
+    kind_ = Kind::Socket;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof address.sun_path) fail(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path_.data(), path_.size());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) fail(errno);
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        fail(errno);
+}
+
+bool OutputTarget::write(const std::function<bool(TextSink& file)>& produce) {
+    if (written_) throw std::logic_error("OutputTarget::write: written already");
+    written_ = true;
+    if (openWhenWriting_) {
+        // As a shell's ">" does: the FIFO opens once somebody reads it.
+        do {
+            fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) fail(errno);
+        openWhenWriting_ = false;
+    }
+    DescriptorSink sink(fd_, kind_ == Kind::Socket, path_);
+    const bool whole = produce(sink);
+    if (kind_ == Kind::Replace) {
+        if (!whole) return false;  // the destructor takes the temporary file away
+        commit();
+        return true;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) fail(errno);
+    return whole;
+}
+
+// Everything on disk, then into place, then the rename on disk.
+void OutputTarget::commit() {
+    if (::fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(errno);
+    if (::rename(temporary_.c_str(), replaced_.c_str()) != 0) fail(errno);
+    temporary_.clear();
+    syncFolder(folderOf(replaced_), path_);
+}
 
 void requireSamples(const CaptureRecord& record) {
     if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
@@ -109,10 +310,7 @@ void BufferedText::flush() {
 
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(TextSink& file)>& produce) {
-    TemporaryFile file(path);
-    if (!produce(file)) return false;
-    file.commit();
-    return true;
+    return OutputTarget(path).write(produce);
 }
 
 std::string fileErrorReason(int error) {
@@ -136,6 +334,38 @@ std::string fileErrorReason(int error) {
             return "слишком длинное имя";
         case EIO:
             return "ошибка ввода-вывода";
+        case ELOOP:
+            return "слишком много ссылок подряд: ссылка, видимо, ведёт сама на себя";
+        case ENOTEMPTY:
+            return "на этом месте папка, и она не пуста";
+        case EEXIST:
+            return "такой файл уже есть";
+        case ENXIO:
+        case ENODEV:
+            return "нет такого устройства";
+        case EPIPE:
+            return "читающая сторона закрыла канал";
+        case ECONNREFUSED:
+            return "сокет не принимает соединений";
+        case ECONNRESET:
+            return "соединение разорвано";
+        case EPROTOTYPE:
+            return "сокет не потоковый";
+        case EBUSY:
+            return "файл или устройство заняты";
+        case ETXTBSY:
+            return "файл занят: это запущенная программа";
+        case EFBIG:
+            return "файл слишком велик";
+        case EAGAIN:
+            return "устройство сейчас не принимает данные";
+        case EXDEV:
+            return "файл и его новая копия оказались на разных дисках";
+        case EMFILE:
+        case ENFILE:
+            return "открыто слишком много файлов";
+        case EBADF:
+            return "файл не открыт для записи";
         default:
             return std::string("ошибка ") + std::to_string(error) + " (" + std::strerror(error) +
                    ")";

@@ -98,10 +98,55 @@ class BufferedText {
     std::string buffer_;
 };
 
-// Writes a file whole or not at all: the text goes to a new file beside the target, which
-// replaces the target only once everything is on disk. `produce` writes the text into the sink
-// it is given; it returns false to give up (cancelled), and then, as on any failure, the target
-// is left as it was. Failures throw kv::Failure with the reason in the program's words.
+// Where a save goes, opened before anything is written, so that a target that cannot be
+// written is refused before a capture starts rather than after it. A save keeps the kind of
+// what it replaces:
+// - a regular file, or a name not there yet, is replaced whole or not at all: the text goes to
+//   a new file in the same folder, which replaces the target only once everything is on disk;
+//   the old file's permissions (and its owner, where the process may set it) stay;
+// - a symbolic link is followed to the end of its chain, and the file it names is replaced so
+//   (a dangling link makes that file); the link stays a link;
+// - a character device or a FIFO is written in place, a unix socket through a connection to
+//   it: renamed over, such a target would stop being what it was;
+// - a folder and a disk device are refused.
+// Failures throw kv::Failure naming the file and the reason in the program's words.
+class OutputTarget {
+  public:
+    // What to do with a FIFO that nobody reads yet: wait for a reader when writing (as a
+    // shell's ">" does), or refuse it at once (a window must not hang on it).
+    enum class FifoReader { Wait, Refuse };
+
+    explicit OutputTarget(std::string path, FifoReader fifo = FifoReader::Refuse);
+    ~OutputTarget();
+    OutputTarget(const OutputTarget&) = delete;
+    OutputTarget& operator=(const OutputTarget&) = delete;
+
+    // Writes the text once. `produce` writes it into the sink it is given; it returns false to
+    // give up (cancelled), and then, as on any failure, a regular target is left as it was and
+    // no temporary file stays behind.
+    bool write(const std::function<bool(TextSink& file)>& produce);
+
+    const std::string& path() const { return path_; }
+
+  private:
+    enum class Kind { Replace, Stream, Socket };
+
+    void prepareReplacement(bool exists);
+    void openStream(bool fifo, FifoReader reader);
+    void connectSocket();
+    void commit();
+    [[noreturn]] void fail(int error) const;
+
+    std::string path_;       // as given, for the messages
+    std::string replaced_;   // the regular file a Replace target puts the new one in place of
+    std::string temporary_;  // the new file beside it, until it is renamed into place
+    Kind kind_ = Kind::Replace;
+    int fd_ = -1;
+    bool openWhenWriting_ = false;  // a FIFO still waiting for its reader
+    bool written_ = false;
+};
+
+// The text into a file as OutputTarget writes it, for a save that is chosen and done at once.
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(TextSink& file)>& produce);
 
