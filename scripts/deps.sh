@@ -14,6 +14,8 @@ packages=(
   # Install and package: icons drawn from the SVG, the checks of the desktop entry, metainfo and
   # man page, and what cpack needs for a Debian package with computed dependencies.
   librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev file
+  # The MIME database and gio, which resolve a dump's type and the program it opens with.
+  shared-mime-info libglib2.0-bin
 )
 if [[ "${1:-}" == "--with-vm" ]]; then
   # The integration rig boots a small Linux guest with four emulated UARTs.

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What `cmake --install` and `cpack -G DEB` make of the build: the files validate, the man page
-renders without warnings, the package holds what it should, grants no capabilities, has its
-library dependencies computed, and its program runs from the unpacked tree."""
+renders without warnings, a value change dump resolves to Kvillar's MIME type and opens with it,
+the package holds what it should, grants no capabilities, leaves the MIME and desktop databases
+to dpkg's triggers, has its library dependencies computed, and its program runs from the
+unpacked tree."""
 
 import argparse
 import glob
@@ -10,12 +12,19 @@ import re
 import shutil
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 APP_ID = "org.kvillar.Kvillar"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
 TOOLS = {"desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
-         "man": "man-db", "groff": "groff-base", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev"}
+         "man": "man-db", "groff": "groff-base", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev",
+         "update-mime-database": "shared-mime-info",
+         "update-desktop-database": "desktop-file-utils", "gio": "libglib2.0-bin"}
+MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
+# The Debian packages whose dpkg triggers update a database from the folder the package fills.
+TRIGGERS = {"shared-mime-info": "/usr/share/mime/packages",
+            "desktop-file-utils": "/usr/share/applications"}
 
 failed = 0
 passed = 0
@@ -30,8 +39,8 @@ def expect(ok, name, detail=""):
         print(f"FAIL {name}: {detail}")
 
 
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, env=ENV, **kw)
+def run(cmd, env=ENV, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, env=env, **kw)
 
 
 def installed_files(prefix):
@@ -39,9 +48,86 @@ def installed_files(prefix):
         f"{prefix}/bin/kvillar",
         f"{prefix}/share/applications/{APP_ID}.desktop",
         f"{prefix}/share/metainfo/{APP_ID}.metainfo.xml",
+        f"{prefix}/share/mime/packages/{APP_ID}.xml",
         f"{prefix}/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
         f"{prefix}/share/man/man1/kvillar.1.gz",
     } | {f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
+
+
+def desktop_keys(path):
+    return dict(line.rstrip("\n").split("=", 1) for line in open(path, encoding="utf-8")
+                if "=" in line and not line.startswith("#"))
+
+
+def check_entries(packaging, mime_type):
+    """The desktop entry takes a file and offers itself for the type; the metainfo says so."""
+    keys = desktop_keys(f"{packaging}/{APP_ID}.desktop")
+    expect(keys.get("Exec") == "kvillar %f", "the desktop entry takes a file", keys.get("Exec"))
+    expect(mime_type in keys.get("MimeType", "").split(";"), "the desktop entry's MIME type",
+           keys.get("MimeType"))
+    metainfo = ElementTree.parse(f"{packaging}/{APP_ID}.metainfo.xml").getroot()
+    media = [m.text for m in metainfo.findall("provides/mediatype")]
+    expect(media == [mime_type], "the metainfo provides the MIME type", media)
+
+
+def check_file_association(prefix, work, mime_type):
+    """A copy of the installed tree, its MIME and desktop databases built as dpkg's triggers
+    build them, with the base database beside it: Kvillar's own dumps and other tools' resolve
+    to the type by name or, without one, by content, and the type opens with Kvillar."""
+    tree = os.path.join(work, "association")
+    shutil.copytree(prefix, tree, symlinks=True)
+    share = os.path.join(tree, "share")
+    base = "/usr/share/mime/packages/freedesktop.org.xml"
+    if os.path.isfile(base):
+        shutil.copy(base, os.path.join(share, "mime", "packages"))
+    env = dict(ENV, XDG_DATA_DIRS=share, XDG_DATA_HOME=os.path.join(work, "home"),
+               XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_CONFIG_DIRS=os.path.join(work, "config"),
+               PATH=os.path.join(tree, "bin") + os.pathsep + ENV.get("PATH", ""))
+    p = run(["update-mime-database", os.path.join(share, "mime")], env=env)
+    expect(p.returncode == 0 and not p.stderr.strip(), "update-mime-database", p.stderr)
+    p = run(["update-desktop-database", os.path.join(share, "applications")], env=env)
+    expect(p.returncode == 0, "update-desktop-database", p.stderr)
+
+    files = os.path.join(work, "dumps")
+    os.makedirs(files)
+    own = os.path.join(files, "capture.vcd")
+    p = run([os.path.join(tree, "bin", "kvillar"), "capture", "--backend", "sim", "--clock", "1",
+             "--samples", "5", "--out", own], env=env, timeout=60)
+    expect(p.returncode == 0 and os.path.isfile(own), "the installed kvillar writes a dump",
+           p.stderr)
+    dump = open(own, encoding="utf-8").read() if os.path.isfile(own) else ""
+    # Name, content (None: as written above), the type it resolves to.
+    samples = [("capture.vcd", None, mime_type), ("CAPTURE.VCD", dump, mime_type),
+               ("capture", dump, mime_type),
+               ("simulation", "\ufeff\n$version Icarus Verilog $end\n$timescale 1ns $end\n",
+                mime_type),
+               ("other.vcd", "hello\n", mime_type), ("notes", "plain notes\n", "text/plain")]
+    for name, content, expected in samples:
+        path = os.path.join(files, name)
+        if content is not None:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(content)
+        p = run(["gio", "info", "-a", "standard::content-type", path], env=env)
+        found = re.search(r"standard::content-type: (\S+)", p.stdout)
+        got = found.group(1) if found else p.stdout + p.stderr
+        expect(got == expected, f"{name} resolves to {expected}", got)
+    p = run(["gio", "mime", mime_type], env=env)
+    registered = p.stdout.partition("Registered applications:")[2].partition("Recommended")[0]
+    expect(f"{APP_ID}.desktop" in registered.split(), f"{mime_type} opens with Kvillar",
+           p.stdout + p.stderr)
+
+
+def check_triggers(paths):
+    """The package fills the folders whose dpkg triggers rebuild the MIME and desktop
+    databases, so it needs no maintainer script for them."""
+    for package, folder in TRIGGERS.items():
+        expect(any(x.startswith(folder + "/") for x in paths), f"a file in {folder}",
+               sorted(paths))
+        triggers = f"/var/lib/dpkg/info/{package}.triggers"
+        text = open(triggers).read() if os.path.isfile(triggers) else ""
+        expect(re.search(rf"^interest(-noawait)?\s+{re.escape(folder)}\s*$", text, re.M),
+               f"{package} is triggered by {folder}", text or f"no {triggers}")
 
 
 def main():
@@ -63,6 +149,11 @@ def main():
            p.stdout + p.stderr)
     p = run(["appstreamcli", "validate", "--no-net", f"{packaging}/{APP_ID}.metainfo.xml"])
     expect(p.returncode == 0, "appstreamcli validate", p.stdout + p.stderr)
+    mime_types = [t.get("type") for t in ElementTree.parse(f"{packaging}/{APP_ID}.mime.xml")
+                  .getroot().findall(f"{MIME_NS}mime-type")]
+    expect(len(mime_types) == 1, "one MIME type", mime_types)
+    mime_type = mime_types[0] if mime_types else ""
+    check_entries(packaging, mime_type)
     page = f"{packaging}/kvillar.1"
     p = run(["man", "--warnings", "-l", page])
     expect(p.returncode == 0 and not p.stderr.strip() and "kvillar generate" in p.stdout,
@@ -83,6 +174,8 @@ def main():
             size = (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"))
             expect(head[:8] == b"\x89PNG\r\n\x1a\n" and size == (s, s), f"icon {s}x{s}",
                    f"{size}")
+    if not absent:
+        check_file_association(prefix, args.work_dir, mime_type)
 
     # cpack -G DEB.
     packages = os.path.join(args.work_dir, "deb")
@@ -100,6 +193,7 @@ def main():
     modes = [line.split()[0] for line in listing.splitlines() if line.strip()]
     expect(not any(m[3] in "sS" or m[6] in "sS" for m in modes), "no setuid or setgid file",
            listing)
+    check_triggers(paths)
     strays = sorted(x for x in paths if re.search(r"test|bench|\.a$|/include/", x))
     expect(not strays, "nothing but the program's files", f"{strays}")
     depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
