@@ -33,6 +33,8 @@ const QColor kText(220, 220, 220);
 const QColor kSweepStart(110, 110, 0);
 const QColor kTrigger(255, 60, 60);
 const QColor kGlitch(255, 0, 200);
+// A level not known (x or z in another program's dump): a red band, as waveform viewers draw it.
+const QColor kUnknown(230, 50, 50);
 const std::array<QColor, 2> kCursorColours{QColor(0, 200, 255), QColor(255, 160, 0)};
 
 const char* const kLineNames[] = {"DCD", "DSR", "CTS", "RI"};
@@ -411,6 +413,7 @@ void RecordLanes::paintLane(QPainter& painter, int input) const {
     constexpr int kThick = 2;
     QVector<QRect> rects;
     rects.reserve(static_cast<qsizetype>(cols.size() / 8 + 16));
+    QVector<QRect> unknown;  // full-height bands, one per run of columns
     enum class Run { None, Level, Both };
     Run run = Run::None;
     int runStart = 0;
@@ -427,6 +430,14 @@ void RecordLanes::paintLane(QPainter& painter, int input) const {
         const ColumnLevels& col = cols[static_cast<std::size_t>(c)];
         if (!col.shown) {
             endRun(x);
+            continue;
+        }
+        if ((col.levels.unknown & mask) != 0) {
+            endRun(x);
+            if (!unknown.isEmpty() && unknown.back().right() == x - 1)
+                unknown.back().setRight(x);
+            else
+                unknown.append(QRect(x, yHigh - kThick / 2, 1, yLow - yHigh + kThick));
             continue;
         }
         const bool any = (col.levels.any & mask) != 0;
@@ -455,6 +466,14 @@ void RecordLanes::paintLane(QPainter& painter, int input) const {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kTrace);
     painter.drawRects(rects);
+    if (!unknown.isEmpty()) {
+        QColor band = kUnknown;
+        band.setAlpha(90);
+        painter.setBrush(band);
+        painter.setPen(QPen(kUnknown, kThick));
+        painter.drawRects(unknown);
+        painter.setPen(Qt::NoPen);
+    }
     painter.setBrush(Qt::NoBrush);
     painter.setClipping(false);
 }

@@ -588,14 +588,7 @@ void RecordWindow::openFile(const QString& path) {
     edges_.reset();
     const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
     opened_ = std::make_unique<CaptureRecord>(std::move(contents.record));
-    openedName_ = QFileInfo(path).fileName();
-    QStringList names;
-    for (const std::string& name : contents.inputNames) names << text(name);
-    if (names.join(QLatin1Char(',')) != QStringLiteral("DCD,DSR,CTS,RI"))
-        openedName_ +=
-            QStringLiteral(" (входы 1–4: ") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
-    if (contents.signalsLeftOut > 0)
-        openedName_ += QStringLiteral("; не показано сигналов: %1").arg(contents.signalsLeftOut);
+    openedName_ = QFileInfo(path).fileName() + text(signalsNote(contents));
     showRecord(*opened_);
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/engine/record_view/record_samples.h"
 #include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/failure_of.h"
@@ -106,8 +110,15 @@ TEST(VcdFile, WritesTheHandCheckedDump) {
         "$date\n\t2024-01-01 00:00:05 UTC\n$end\n"
         "$version\n\tKvillar " KVILLAR_VERSION
         "\n$end\n"
-        "$comment\n\tКвиллар: такт 1 мс, тактов 4, порт Com2, оборудование sim (Симуляция "
-        "(петля)), развёрток 2\n$end\n"
+        "$comment kvillar-record samples=7 sweeps=2 end=11000 $end\n"
+        "$comment kvillar-sweep at=0 clock_ms=1 clocks=4 trigger=off source=input4 edge=rising "
+        "port=2 start_ns=1704067205000000000 triggered=0 backend=sim "
+        "description=%D0%A1%D0%B8%D0%BC%D1%83%D0%BB%D1%8F%D1%86%D0%B8%D1%8F%20(%D0%BF%D0%B5%D1%82"
+        "%D0%BB%D1%8F) $end\n"
+        "$comment kvillar-sweep at=10000 clock_ms=1 clocks=1 trigger=on source=input2 "
+        "edge=falling port=2 start_ns=1704067205010000000 triggered=1 backend=sim "
+        "description=%D0%A1%D0%B8%D0%BC%D1%83%D0%BB%D1%8F%D1%86%D0%B8%D1%8F%20(%D0%BF%D0%B5%D1%82"
+        "%D0%BB%D1%8F) $end\n"
         "$timescale 1 us $end\n"
         "$scope module kvillar $end\n"
         "$var wire 1 ! DCD $end\n"
@@ -117,21 +128,18 @@ TEST(VcdFile, WritesTheHandCheckedDump) {
         "$upscope $end\n"
         "$enddefinitions $end\n"
         "#0\n"
-        "$comment kvillar-sweep clock_ms=1 clocks=4 trigger=off source=input4 edge=rising "
-        "port=2 start_ns=1704067205000000000 triggered=0 backend=sim "
-        "description=Симуляция%20(петля) $end\n"
         "$dumpvars\n1!\n0\"\n0#\n0$\n$end\n"
         "#2000\n1#\n"
         "#3000\n0!\n0#\n"
-        "#10000\n"
-        "$comment kvillar-sweep clock_ms=1 clocks=1 trigger=on source=input2 edge=falling "
-        "port=2 start_ns=1704067205010000000 triggered=1 backend=sim "
-        "description=Симуляция%20(петля) $end\n"
-        "1$\n"
+        "#10000\n1$\n"
         "#10001\n0$\n"  // a microsecond on, so the short pulse is kept
-        "#11000\n"
-        "$comment kvillar-end samples=7 $end\n";
-    EXPECT_EQ(vcdOf(twoSweeps()), expected);
+        "#11000\n";
+    const std::string dump = vcdOf(twoSweeps());
+    EXPECT_EQ(dump, expected);
+    // Loaders take ASCII only, and nothing but time stamps and values after the definitions.
+    EXPECT_EQ(std::count_if(dump.begin(), dump.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              0);
 }
 
 TEST(VcdFile, ReadsItsOwnDumpBackWithTheSweeps) {
@@ -158,11 +166,16 @@ TEST(VcdFile, ReadsItsOwnDumpBackWithTheSweeps) {
     EXPECT_FALSE(r.sweep(0).triggerSample());
     EXPECT_EQ(r.backendOf(second), (RecordBackend{"sim", "Симуляция (петля)"}));
     EXPECT_FALSE(r.timing(1).measured);  // the samples are changes, not ticks
-    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"DCD", "DSR", "CTS", "RI"}));
+    EXPECT_EQ(back.inputNames, (std::array<std::string, 4>{"DCD", "DSR", "CTS", "RI"}));
+    EXPECT_EQ(signalsNote(back), "");
+    EXPECT_EQ(recordSummary(r),
+              "Квиллар: такт 1 мс, тактов 4, порт Com2, оборудование sim "
+              "(Симуляция (петля)), развёрток 2");
 }
 
-// The subset other programs write: their own codes and names, a time unit of 10 ns, x and z,
-// vectors, more signals than inputs, dumps switched off and on.
+// The subset other programs write: their own codes and names, a time unit of 10 ns, x and z as
+// levels not known, vectors, more signals than inputs, dumps switched off and on; the record
+// ends at the last time stamp.
 TEST(VcdFile, ReadsTheCommonSubsetOtherProgramsWrite) {
     const std::string text = R"($date Mon Jan  1 00:00:00 2024 $end
 $version Another tool 1.2 $end
@@ -202,26 +215,46 @@ $end
 #20
 )";
     const VcdContents back = parseVcd(text, "other.vcd");
-    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"D0", "D1", "D2", "D3"}));
-    EXPECT_EQ(back.signalsLeftOut, 2u);  // D4 and the bus
-    std::vector<std::pair<std::int64_t, int>> samples;
+    EXPECT_EQ(back.inputNames, (std::array<std::string, 4>{"D0", "D1", "D2", "D3"}));
+    EXPECT_EQ(back.notShown, (std::vector<std::string>{"data[7:0] (8 бит)", "D4"}));
+    EXPECT_EQ(signalsNote(back),
+              " (входы 1–4: D0, D1, D2, D3); не показаны: data[7:0] (8 бит), D4");
+    struct Seen {
+        std::int64_t ns;
+        int status, unknown;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> samples;
     for (std::uint64_t i = 0; i < back.record.endSample(); ++i)
-        samples.emplace_back(back.record.at(i).timeNs, back.record.at(i).status);
+        samples.push_back(
+            {back.record.at(i).timeNs, back.record.at(i).status, back.record.at(i).unknown});
     // #7 changes only a signal left out: no sample; #20 closes the dump.
-    EXPECT_EQ(samples, (std::vector<std::pair<std::int64_t, int>>{
-                           {0, kRi}, {50, kDcd | kRi}, {120, kCts | kRi}, {200, kCts | kRi}}));
+    EXPECT_EQ(samples, (std::vector<Seen>{{0, kRi, kDcd | kCts},
+                                          {50, kDcd | kRi, kCts},
+                                          {120, kCts | kRi, kDsr},
+                                          {200, kCts | kRi, kDsr}}));
+    // The last time stamp is the end: nothing made up after it.
+    const RecordSamples view(back.record);
+    EXPECT_EQ(holdEndNs(view, 3), 200);
+    EXPECT_EQ(shownAt(view, 200), 3u);
+    EXPECT_EQ(shownAt(view, 201), view.size());
 }
 
-TEST(VcdFile, SignalsNamedLikeTheInputsAreThoseInputs) {
+// Signals named like the inputs, in any case, are those inputs; the others take the inputs left
+// free in the file's order, and only what does not fit is left out.
+TEST(VcdFile, SignalsNamedLikeTheInputsAreThoseInputsAndTheOthersAreKept) {
     const std::string text =
         "$timescale 1 ms $end\n$var wire 1 r ri $end\n$var wire 1 x other $end\n"
-        "$var wire 1 d DCD $end\n$enddefinitions $end\n#0\n1r\n1x\n0d\n#1\n1d\n";
+        "$var wire 1 c cts $end\n$var wire 1 y more $end\n$var wire 1 z last $end\n"
+        "$var wire 1 d DCD $end\n$var real 64 v volts $end\n$enddefinitions $end\n"
+        "#0\n1r\n1x\n0c\n0y\n1z\n0d\nr0 v\n#1\n1d\n1c\nr3.3 v\n#2\n";
     const VcdContents back = parseVcd(text, "named.vcd");
-    EXPECT_EQ(back.inputNames, (std::vector<std::string>{"DCD", "ri"}));
-    EXPECT_EQ(back.signalsLeftOut, 1u);
-    EXPECT_EQ(back.record.at(0).status, kRi);
-    EXPECT_EQ(back.record.at(1).status, kRi | kDcd);
+    EXPECT_EQ(back.inputNames, (std::array<std::string, 4>{"DCD", "other", "cts", "ri"}));
+    EXPECT_EQ(back.notShown, (std::vector<std::string>{"volts (вещественный)", "more", "last"}));
+    EXPECT_EQ(back.record.at(0).status, kRi | kDsr);
+    EXPECT_EQ(back.record.at(1).status, kRi | kDsr | kDcd | kCts);
     EXPECT_EQ(back.record.at(1).timeNs, kMs);
+    EXPECT_EQ(back.record.at(2).timeNs, 2 * kMs);
 }
 
 TEST(VcdFile, BadFilesSayWhatIsWrongAndWhere) {
@@ -260,6 +293,9 @@ TEST(VcdFile, BadFilesSayWhatIsWrongAndWhere) {
          "из строки 5 не закончена ($end)"},
         {defs + "#0\n$comment kvillar-sweep clock_ms=1 $end\n1!\n#10\n",
          "Файл «f.vcd» обрывается на строке 8: нет конца записи Квиллара (kvillar-end)"},
+        {"$comment kvillar-record samples=3 sweeps=1 end=20 $end\n" + defs + "#0\n1!\n#10\n",
+         "Файл «f.vcd» обрывается на строке 8: запись Квиллара кончается на #20, а в файле "
+         "последнее время #10"},
         {defs + "#0\n1!\n$comment kvillar-end samples=1 $end\n#5\n",
          "Файл «f.vcd», строка 7: «#5» после конца записи"},
     };
@@ -485,7 +521,7 @@ TEST(VcdFile, GlitchesAreAWirePerInputHighOverTheIntervalTheyHappenedIn) {
               "#2000\n1%\n0&\n"  // then DCD's
               "#3000\n0%\n1(\n"
               "#4000\n0#\n0(\n"
-              "#5000\n$comment kvillar-end samples=6 $end\n");
+              "#5000\n");
     EXPECT_EQ(vcdOf(twoSweeps()).find("_glitch"), std::string::npos)
         << "no glitch wires for a record without glitches";
 }
@@ -499,9 +535,9 @@ TEST(VcdFile, GlitchMarksComeBackFromTheFileOnTheirSamples) {
     ASSERT_EQ(back.size(), r.size());
     EXPECT_EQ(flagsOf(back), flagsOf(r));
     EXPECT_EQ(parseVcd(vcdOf(r), "g.vcd").inputNames,
-              (std::vector<std::string>{"DCD", "DSR", "CTS", "RI"}))
+              (std::array<std::string, 4>{"DCD", "DSR", "CTS", "RI"}))
         << "the glitch wires are no inputs";
-    EXPECT_EQ(parseVcd(vcdOf(r), "g.vcd").signalsLeftOut, 0u);
+    EXPECT_TRUE(parseVcd(vcdOf(r), "g.vcd").notShown.empty());
 }
 
 TEST(VcdFile, GtkwaveTakesTheGlitchWiresWithoutAWordAndKeepsThem) {
@@ -535,4 +571,40 @@ TEST(CsvFile, EachInputsGlitchColumnIsOneWhereItChangedUnseen) {
                              "3.000,3,0,0,0,1,0,1,0,0,0\r\n4.000,4,0,0,0,0,0,0,0,0,1\r\n"),
               std::string::npos);
     EXPECT_NE(sink.text.find("\r\n6.000,6,0,0,0,0,0,0,1,0,1\r\n"), std::string::npos);
+}
+
+// What earlier versions wrote (the sweeps in comments among the values, a closing comment)
+// still opens with its sweeps.
+TEST(VcdFile, OpensTheDumpsOfEarlierVersionsWithTheirSweeps) {
+    const std::string text =
+        "$date\n\t2025-12-17 19:33:25 UTC\n$end\n"
+        "$version\n\tKvillar 0.1\n$end\n"
+        "$comment\n\tКвиллар: такт 1 мс, тактов 4, порт Com2\n$end\n"
+        "$timescale 1 us $end\n$scope module kvillar $end\n"
+        "$var wire 1 ! DCD $end\n$var wire 1 \" DSR $end\n"
+        "$var wire 1 # CTS $end\n$var wire 1 $ RI $end\n"
+        "$var wire 1 % DCD_glitch $end\n$var wire 1 & DSR_glitch $end\n"
+        "$var wire 1 ' CTS_glitch $end\n$var wire 1 ( RI_glitch $end\n"
+        "$upscope $end\n$enddefinitions $end\n#0\n"
+        "$comment kvillar-sweep clock_ms=1 clocks=4 trigger=off source=input4 "
+        "edge=rising port=2 start_ns=1766000005000000000 triggered=0 "
+        "backend=sim description=Симуляция%20(петля) $end\n"
+        "$dumpvars\n1!\n0\"\n0#\n0$\n0%\n0&\n0'\n0(\n$end\n"
+        "#1000\n1&\n#2000\n1#\n1%\n0&\n#3000\n0!\n0#\n0%\n#10000\n"
+        "$comment kvillar-sweep clock_ms=1 clocks=1 trigger=on "
+        "source=input2 edge=falling port=2 start_ns=1766000005010000000 "
+        "triggered=1 backend=sim description=Симуляция%20(петля) $end\n"
+        "1$\n#10001\n0$\n#11000\n$comment kvillar-end samples=7 $end\n";
+    const CaptureRecord r = parseVcd(text, "old.vcd").record;
+    ASSERT_EQ(r.endSweep(), 2u);
+    EXPECT_EQ(r.sweepEnd(0), 4u);
+    EXPECT_EQ(r.at(4).timeNs, 10 * kMs);
+    EXPECT_EQ(r.sweep(1).triggerSample(), 4u);
+    EXPECT_EQ(r.sweep(1).settings.triggerSource, TriggerSource::Input2);
+    EXPECT_EQ(r.backendOf(r.sweep(1)), (RecordBackend{"sim", "Симуляция (петля)"}));
+    EXPECT_EQ(flagsOf(r), (std::vector<std::uint8_t>{0, 0, 0x02, 0x01, 0, 0, 0}));
+    // Cut before its closing comment, it says so.
+    EXPECT_EQ(kv::test::failureOf(
+                  [&] { parseVcd(text.substr(0, text.find("$comment kvillar-end")), "old.vcd"); }),
+              "Файл «old.vcd» обрывается на строке 50: нет конца записи Квиллара (kvillar-end)");
 }

@@ -216,7 +216,7 @@ def check_capture():
                              f"{d}/trace.vcd")
         dump = open(f"{d}/trace.vcd").read() if os.path.exists(f"{d}/trace.vcd") else ""
         expect(code == 0 and out == "" and "triggered=1" in dump and "trigger=on" in dump
-               and "$comment kvillar-end samples=40 $end" in dump and "Отсчётов: 40 из 40" in err,
+               and "$comment kvillar-record samples=40 " in dump and "Отсчётов: 40 из 40" in err,
                "triggered capture to a file", f"{code} {err!r} {dump[-300:]!r}")
 
         p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--clock", "1", "--samples",
@@ -344,7 +344,7 @@ def check_readme_examples():
             expect(p.returncode == 0 and "kvillar:" not in err, f"README example {text!r}",
                    f"exit {p.returncode}, stderr {err!r}")
         dump = open(f"{d}/capture.vcd").read() if os.path.exists(f"{d}/capture.vcd") else ""
-        expect("$comment kvillar-end samples=10000 $end" in dump,
+        expect("$comment kvillar-record samples=10000 " in dump,
                "README: a capture of 10 s at 1 ms holds 10 000 samples", dump[-200:])
 
 

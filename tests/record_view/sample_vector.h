@@ -24,6 +24,6 @@ struct SampleVector : kv::TimedSamples {
     std::size_t size() const override { return samples.size(); }
     kv::TimedSample at(std::size_t index) const override { return samples[index]; }
     std::uint64_t firstNumber() const override { return dropped; }
-    std::int64_t sweepPeriodNs(std::uint32_t) const override { return periodNs; }
+    std::int64_t lastHoldNs(std::uint32_t) const override { return periodNs; }
     bool sweepTriggered(std::uint32_t sweep) const override { return triggered.count(sweep) != 0; }
 };

@@ -198,7 +198,7 @@ def main():
     vcd = files.get("/tmp/capture_direct.vcd", "")
     dumpvars = re.search(r"\$dumpvars\s+(.*?)\$end", vcd, re.S)
     values = dumpvars.group(1).split() if dumpvars else []
-    c.expect(sorted(values) == ['0$', '1!', '1"', '1#'] and "kvillar-end samples=20" in vcd
+    c.expect(sorted(values) == ['0$', '1!', '1"', '1#'] and "kvillar-record samples=20 " in vcd
              and not re.search(r"^#\d+\s*\n[01][!\"#$]", vcd.split("$enddefinitions")[-1], re.M),
              "capture_direct", vcd[-600:])
     for name in ("capture_driver", "capture_direct"):

@@ -98,7 +98,7 @@ void CaptureRecord::beginSweep(const SweepSettings& settings) {
 }
 
 void CaptureRecord::append(std::int64_t timeNs, std::uint8_t status, TickPace pace,
-                           std::uint8_t flags) {
+                           std::uint8_t flags, std::uint8_t unknown) {
     if (!ring_) ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
     if (nextSweep_ || sweepCount_ == 0) {
         if (backends_.empty()) backends_.push_back({});
@@ -112,7 +112,7 @@ void CaptureRecord::append(std::int64_t timeNs, std::uint8_t status, TickPace pa
     if (size_ == capacity_) dropOldest();
     const std::uint64_t sweepNo = endSweep() - 1;
     ring_[slot(appended_)] =
-        RecordSample{timeNs, static_cast<std::uint32_t>(sweepNo), status, flags, 0};
+        RecordSample{timeNs, static_cast<std::uint32_t>(sweepNo), status, flags, unknown, 0};
     ++size_;
     ++appended_;
 

@@ -22,7 +22,10 @@ struct RecordSample {
     std::uint32_t sweep = 0;  // low 32 bits of the sweep number: CaptureRecord::sweepNumber
     std::uint8_t status = 0;  // the modem status byte
     std::uint8_t flags = 0;   // per-input marks, bit 0 for input 1 .. bit 3 for input 4
-    std::uint16_t spare = 0;
+    // The inputs whose level is not known (x or z in another program's dump), as status bits:
+    // their bits in `status` are no level.
+    std::uint8_t unknown = 0;
+    std::uint8_t spare = 0;
 };
 static_assert(sizeof(RecordSample) <= 16);
 
@@ -122,7 +125,7 @@ class CaptureRecord {
     void beginSweep(const SweepSettings& settings);
     // Appends a sample to the current sweep (to a sweep of default settings if none was begun).
     void append(std::int64_t timeNs, std::uint8_t status, TickPace pace = TickPace::Unknown,
-                std::uint8_t flags = 0);
+                std::uint8_t flags = 0, std::uint8_t unknown = 0);
     // Updates what the newest sweep knows about itself (an edge capture learns its resolution
     // as it runs); nothing when there is no sweep.
     void amendNewestSweep(const SweepSettings& settings);

@@ -16,12 +16,16 @@ inline constexpr std::array<std::string_view, 4> kVcdSignalNames{"DCD", "DSR", "
 // The suffix of the wire that marks an input's glitches: "DSR_glitch".
 inline constexpr std::string_view kVcdGlitchSuffix = "_glitch";
 
-// Writes the record's kept samples as an IEEE 1364 value change dump: one scope, four 1-bit
-// wires, time in microseconds from the first sample. When samples carry glitch marks, a wire
-// per input ("DCD_glitch" ..) is high over each sampling interval in which that input changed
-// unseen: from the sample before the marked one to the marked one. A value is written only when it
-// changes, at the time of the sample that saw it; each sweep's start is marked by a comment that
-// carries its settings, and the last sample's time closes the dump. Returns false when cancelled.
+// Writes the record's kept samples as an IEEE 1364 value change dump that the common loaders
+// (GTKWave, libsigrok and so PulseView) read: pure ASCII, one scope, four 1-bit wires, time in
+// microseconds from the first sample. When samples carry glitch marks, a wire per input
+// ("DCD_glitch" ..) is high over each sampling interval in which that input changed unseen: from
+// the sample before the marked one to the marked one. A value is written only when it changes,
+// at the time of the sample that saw it. What the format has no place for stands in comments
+// before $enddefinitions, as ASCII keys and values: the record (its samples and end time, so that
+// a cut file can be told) and each sweep with the time it starts at and its settings. After
+// $enddefinitions come only time stamps and values, the last sample's time closing the dump.
+// Returns false when cancelled.
 bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control = {});
 // The same into a file, whole or not at all (see writeFileAtomically).
 bool writeVcd(const CaptureRecord& record, const std::string& path,
@@ -29,21 +33,27 @@ bool writeVcd(const CaptureRecord& record, const std::string& path,
 
 struct VcdContents {
     CaptureRecord record;
-    // The names of the signals taken as inputs 1..4 (fewer when the file has fewer).
-    std::vector<std::string> inputNames;
-    // 1-bit signals beyond the first four, and wider ones, that were left out.
-    std::size_t signalsLeftOut = 0;
+    // The names of the file's signals shown as inputs 1..4; empty where no signal is.
+    std::array<std::string, 4> inputNames;
+    // The file's signals that are not shown, each with why when it is not for want of an input:
+    // "data[7:0] (8 бит)", "v (вещественный)", "D4".
+    std::vector<std::string> notShown;
 };
 
-// Reads a value change dump: what writeVcd writes, and the common subset other programs write
-// for 1-bit wires (#time, 0/1/x/z values, $dumpvars and the like). Signals named DCD, DSR, CTS
-// and RI are those inputs; otherwise the first four 1-bit signals are inputs 1..4. x and z read
-// as low. Each moment a value changes becomes a sample. A glitch wire written at a moment
-// while it was high marks that moment's sample. A file that is not a dump, breaks off,
-// or contradicts itself throws kv::Failure naming the file and the line.
-// `name` is how the file is named in the messages.
+// Reads a value change dump: what writeVcd writes (and wrote in earlier versions, with the sweeps
+// in comments among the values), and the common subset other programs write for 1-bit wires
+// (#time, 0/1/x/z values, $dumpvars and the like). Signals named DCD, DSR, CTS and RI (in any
+// case) are those inputs; the other 1-bit signals take the inputs left free, in the file's order.
+// x and z are levels not known. Each moment a value changes becomes a sample, and the last time
+// stamp is the record's end. A glitch wire written at a moment while it was high marks that
+// moment's sample. A file that is not a dump, breaks off, or contradicts itself throws kv::Failure
+// naming the file and the line. `name` is how the file is named in the messages.
 VcdContents parseVcd(std::string_view text, const std::string& name);
 VcdContents readVcd(const std::string& path);
+
+// What a file's signals became, after its name: "" when they are Kvillar's four inputs, else
+// " (входы 1–4: D0, —, cts, D1)", then "; не показаны: bus (8 бит), D4" for the others.
+std::string signalsNote(const VcdContents& contents);
 
 // Opens a dump into `record`, which is left as it was when the file cannot be read.
 void openVcd(const std::string& path, CaptureRecord& record);

@@ -101,7 +101,8 @@ void LevelSummary::update(const TimedSamples& samples) {
     }
     for (std::uint64_t n = summarizedTo_; n < end; ++n) {
         LevelSpan one;
-        one.add(samples.at(static_cast<std::size_t>(n - first)).status);
+        const TimedSample sample = samples.at(static_cast<std::size_t>(n - first));
+        one.add(sample.status, sample.unknown);
         take(0, n, one);
     }
     summarizedTo_ = end;
@@ -113,7 +114,9 @@ void LevelSummary::combine(const TimedSamples& samples, std::size_t level, std::
     // above it.
     auto addEntry = [&](std::uint64_t i) {
         if (level == 0) {
-            into.add(samples.at(static_cast<std::size_t>(i - samples.firstNumber())).status);
+            const TimedSample sample =
+                samples.at(static_cast<std::size_t>(i - samples.firstNumber()));
+            into.add(sample.status, sample.unknown);
         } else {
             const Level& below = levels_[level - 1];
             into.add(below.spans[static_cast<std::size_t>(i % below.spans.size())]);

@@ -10,17 +10,21 @@ namespace kv {
 
 // The levels of the four inputs over a run of samples, as status bits: `any` holds the bits that
 // were set in at least one sample, `all` those set in every one. A bit in `any` but not in `all`
-// changed within the run.
+// changed within the run. Samples whose level of an input is not known count for neither; they
+// set its bit in `unknown`.
 struct LevelSpan {
     std::uint8_t any = 0;
     std::uint8_t all = 0xFF;
-    void add(std::uint8_t status) {
-        any |= status;
-        all &= status;
+    std::uint8_t unknown = 0;
+    void add(std::uint8_t status, std::uint8_t notKnown = 0) {
+        any |= static_cast<std::uint8_t>(status & ~notKnown);
+        all &= static_cast<std::uint8_t>(status | notKnown);
+        unknown |= notKnown;
     }
     void add(const LevelSpan& other) {
         any |= other.any;
         all &= other.all;
+        unknown |= other.unknown;
     }
 };
 

@@ -85,17 +85,21 @@ InputMeasurements measureBetween(const TimedSamples& samples, std::int64_t a, st
         if (i + 1 < n) current = samples.at(i + 1);
         const std::int64_t holdEnd = current && current->sweep == s.sweep
                                          ? current->timeNs
-                                         : s.timeNs + samples.sweepPeriodNs(s.sweep);
+                                         : s.timeNs + samples.lastHoldNs(s.sweep);
         const bool sameSweep = havePrevious && previous.sweep == s.sweep;
         const std::int64_t from = std::max(s.timeNs, a);
         const std::int64_t to = std::min(holdEnd, b);
         const std::int64_t shown = std::max<std::int64_t>(0, to - from);
         for (InputTracker& input : inputs) {
-            if (!sameSweep) input.newSweep();
+            // An unknown level shows neither level, and no pulse or edge runs across it.
+            if (!sameSweep || (s.unknown & input.mask) != 0) input.newSweep();
+            if ((s.unknown & input.mask) != 0) continue;
             const bool high = (s.status & input.mask) != 0;
             input.result.shownNs += shown;
             if (high) input.result.highNs += shown;
-            if (sameSweep && s.timeNs >= a && high != ((previous.status & input.mask) != 0))
+            const bool wasKnown = (previous.unknown & input.mask) == 0;
+            if (sameSweep && wasKnown && s.timeNs >= a &&
+                high != ((previous.status & input.mask) != 0))
                 input.edge(s.timeNs, high);
         }
         previous = s;

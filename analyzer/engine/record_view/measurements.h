@@ -13,7 +13,7 @@ namespace kv {
 struct InputMeasurement {
     int edges = 0;
     int risingEdges = 0;
-    std::int64_t shownNs = 0;  // time between the cursors with a sample showing
+    std::int64_t shownNs = 0;  // time between the cursors with a sample showing a known level
     std::int64_t highNs = 0;   // of that, time high
     // Mean interval between successive rising edges of a sweep.
     std::optional<double> periodNs;

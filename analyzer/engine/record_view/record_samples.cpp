@@ -2,11 +2,6 @@
 
 namespace kv {
 
-namespace {
-// What a sample with no clock of its own is held for after it, when it is its sweep's last.
-constexpr std::int64_t kDefaultHoldNs = 1'000'000;
-}  // namespace
-
 std::uint64_t RecordSamples::sweepNumber(std::uint32_t sweep) const {
     // The field keeps the low 32 bits; the kept sweeps span far fewer than 2^32 numbers.
     const std::uint64_t first = record_.firstSweep();
@@ -15,11 +10,12 @@ std::uint64_t RecordSamples::sweepNumber(std::uint32_t sweep) const {
     return n;
 }
 
-std::int64_t RecordSamples::sweepPeriodNs(std::uint32_t sweep) const {
+std::int64_t RecordSamples::lastHoldNs(std::uint32_t sweep) const {
     const std::uint64_t n = sweepNumber(sweep);
-    if (n < record_.firstSweep() || n >= record_.endSweep()) return kDefaultHoldNs;
-    const std::int32_t ms = record_.sweep(n).settings.clockPeriodMs;
-    return ms > 0 ? std::int64_t{ms} * 1'000'000 : kDefaultHoldNs;
+    if (n < record_.firstSweep() || n >= record_.endSweep()) return 0;
+    const SweepSettings& s = record_.sweep(n).settings;
+    if (s.kind == SweepKind::Edges || s.clockPeriodMs <= 0) return 0;
+    return std::int64_t{s.clockPeriodMs} * 1'000'000;
 }
 
 bool RecordSamples::sweepTriggered(std::uint32_t sweep) const {

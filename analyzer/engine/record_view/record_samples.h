@@ -13,10 +13,10 @@ class RecordSamples final : public TimedSamples {
     std::size_t size() const override { return record_.size(); }
     TimedSample at(std::size_t index) const override {
         const RecordSample& s = record_.at(record_.firstSample() + index);
-        return {s.timeNs, s.status, s.sweep, s.flags};
+        return {s.timeNs, s.status, s.sweep, s.flags, s.unknown};
     }
     std::uint64_t firstNumber() const override { return record_.firstSample(); }
-    std::int64_t sweepPeriodNs(std::uint32_t sweep) const override;
+    std::int64_t lastHoldNs(std::uint32_t sweep) const override;
     bool sweepTriggered(std::uint32_t sweep) const override;
 
     // The record's sweep number of a sample's 32-bit sweep field.

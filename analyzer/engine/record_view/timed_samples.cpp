@@ -11,7 +11,7 @@ std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index) {
         const TimedSample next = samples.at(index + 1);
         if (next.sweep == s.sweep) return next.timeNs;
     }
-    return s.timeNs + samples.sweepPeriodNs(s.sweep);
+    return s.timeNs + samples.lastHoldNs(s.sweep);
 }
 
 namespace {
@@ -55,7 +55,8 @@ std::optional<std::int64_t> nearestChangeNs(const TimedSamples& samples, std::in
         if (i == 0) return false;
         const TimedSample before = samples.at(i - 1);
         const TimedSample s = samples.at(i);
-        return before.sweep == s.sweep && ((before.status ^ s.status) & kInputLines) != 0;
+        return before.sweep == s.sweep &&
+               (((before.status ^ s.status) | (before.unknown ^ s.unknown)) & kInputLines) != 0;
     };
     const std::size_t n = samples.size();
     if (forward) {

@@ -12,7 +12,8 @@ struct TimedSample {
     std::int64_t timeNs = 0;
     std::uint8_t status = 0;
     std::uint32_t sweep = 0;
-    std::uint8_t flags = 0;  // glitch marks, bit 0 for input 1 .. bit 3 for input 4
+    std::uint8_t flags = 0;    // glitch marks, bit 0 for input 1 .. bit 3 for input 4
+    std::uint8_t unknown = 0;  // status bits of the inputs whose level is not known
 };
 
 // The kept samples in time order, oldest first, as the viewer's arithmetic reads them. Older
@@ -24,14 +25,16 @@ class TimedSamples {
     virtual std::size_t size() const = 0;
     virtual TimedSample at(std::size_t index) const = 0;
     virtual std::uint64_t firstNumber() const = 0;
-    // The clock period the sweep asked for; the last sample of a sweep holds its level that long.
-    virtual std::int64_t sweepPeriodNs(std::uint32_t sweep) const = 0;
+    // How long the last sample of a sweep holds its level: the clock period the sweep asked for;
+    // nothing for a sweep without a clock (the value changes of a file, whose last time stamp
+    // is its end, or an edge capture, whose last sample is the moment it ended).
+    virtual std::int64_t lastHoldNs(std::uint32_t sweep) const = 0;
     // True when the sweep started on a trigger edge (its first sample is the trigger sample).
     virtual bool sweepTriggered(std::uint32_t sweep) const = 0;
 };
 
-// Until when sample `index` shows its level: the next sample of its sweep, or one requested
-// clock period after it when it is its sweep's last.
+// Until when sample `index` shows its level: the next sample of its sweep, or lastHoldNs after
+// it when it is its sweep's last.
 std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index);
 
 // The first sample taken at or after timeNs (size() when there is none).
