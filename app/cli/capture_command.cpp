@@ -1,13 +1,18 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
@@ -16,6 +21,7 @@
 #include "app/cli/cli_arguments.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
+#include "core/failure.h"
 #include "core/line_events.h"
 #include "core/qt/hires_timer.h"
 #include "core/text_convert.h"
@@ -134,14 +140,45 @@ CaptureRequest readRequest(const CliArguments& a) {
     return r;
 }
 
-void writeRecord(const CaptureRecord& record, const CaptureRequest& r) {
-    if (r.out == "-") {
-        StreamSink sink(std::cout);
-        r.csv ? writeCsv(record, sink) : writeVcd(record, sink);
-        std::cout.flush();
-    } else {
-        r.csv ? writeCsv(record, r.out) : writeVcd(record, r.out);
+// Standard output open for writing, and, for a pipe, still read by someone. Looked at before
+// the session opens anything: a file opened with standard output closed would take its number.
+void requireStandardOutput() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
+        throw Failure("EWriteError",
+                      "Не удалось записать данные: стандартный вывод не открыт для записи");
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0)
+        throw Failure("EWriteError",
+                      "Не удалось записать данные: стандартный вывод никто не читает");
+}
+
+// Where the record goes: standard output ("-") or the file --out names, opened before the
+// capture starts, so that one that cannot be written is refused before any sample is taken.
+class RecordOutput {
+  public:
+    explicit RecordOutput(const std::string& out) {
+        if (out != "-") file_.emplace(out, OutputTarget::FifoReader::Wait);
     }
+
+    void write(const std::function<bool(TextSink& file)>& produce) {
+        if (file_) {
+            file_->write(produce);
+            return;
+        }
+        StreamSink sink(std::cout);
+        produce(sink);
+        if (!std::cout.flush())
+            throw Failure("EWriteError", "Не удалось записать данные: " + fileErrorReason(errno));
+    }
+
+  private:
+    std::optional<OutputTarget> file_;
+};
+
+void writeRecord(const CaptureRecord& record, const CaptureRequest& r, RecordOutput& out) {
+    out.write(
+        [&](TextSink& file) { return r.csv ? writeCsv(record, file) : writeVcd(record, file); });
 }
 
 // Pulses shorter than a clock between two samples: the inputs the analyzer marked as changed
@@ -184,9 +221,10 @@ Intervals intervals(const CaptureRecord& record) {
 
 class CaptureRun {
   public:
-    CaptureRun(CliSession& session, const CaptureRequest& request)
+    CaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
         : s_(session),
           r_(request),
+          out_(out),
           engine_(session.state(), session.uart(), view_, session.clock()),
           separator_(QLocale().decimalPoint().size() == 1 &&
                              QLocale().decimalPoint()[0].unicode() < 0x80
@@ -245,7 +283,7 @@ class CaptureRun {
         view_.run = RunButton::Stop;
         progress_.stop();
         if (terminal_) std::fputs("\r\033[K", stderr);
-        writeRecord(engine_.record(), r_);
+        writeRecord(engine_.record(), r_, out_);
         summary();
         s_.finish(0);
     }
@@ -292,6 +330,7 @@ class CaptureRun {
 
     CliSession& s_;
     CaptureRequest r_;
+    RecordOutput& out_;
     CliAnalyzerView view_;
     AnalyzerEngine engine_;
     char separator_;
@@ -303,7 +342,8 @@ class CaptureRun {
 // Every change of the inputs as the backend tells it, each one a sample of the record.
 class EdgeCaptureRun {
   public:
-    EdgeCaptureRun(CliSession& session, const CaptureRequest& request) : s_(session), r_(request) {}
+    EdgeCaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
+        : s_(session), r_(request), out_(out) {}
     ~EdgeCaptureRun() {
         if (source_ && !stopped_) source_->stopLineEvents();
     }
@@ -356,7 +396,7 @@ class EdgeCaptureRun {
         take();  // what came in since the last look
         source_->stopLineEvents();
         const LineEventStatus status = source_->lineEventStatus();
-        writeRecord(record_, r_);
+        writeRecord(record_, r_, out_);
         for (const std::string& remark : status.remarks)
             std::fprintf(stderr, "kvillar: %s\n", remark.c_str());
         std::string line = "Событий: " + std::to_string(record_.size());
@@ -370,6 +410,7 @@ class EdgeCaptureRun {
 
     CliSession& s_;
     CaptureRequest r_;
+    RecordOutput& out_;
     LineEventSource* source_ = nullptr;
     CaptureRecord record_;
     std::vector<LineEvent> events_;
@@ -395,13 +436,16 @@ int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments
                           {"--format", true},
                           {"--out", true}});
     const CaptureRequest request = readRequest(a);
+    if (request.out == "-") requireStandardOutput();
     CliSession session(argc, argv, a.backend(), a.port());
+    // A file is opened once the session has given up the rights it does not need.
+    RecordOutput output(request.out);
     if (request.edges) {
-        EdgeCaptureRun run(session, request);
+        EdgeCaptureRun run(session, request, output);
         run.start();  // a backend without line events is a usage error
         return session.exec();
     }
-    CaptureRun run(session, request);
+    CaptureRun run(session, request, output);
     session.run([&] { run.start(); });
     return session.exec();
 }
