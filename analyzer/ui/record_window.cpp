@@ -1,6 +1,7 @@
 #include "analyzer/ui/record_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QSvgGenerator>
 #include <QTableWidget>
@@ -21,12 +21,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
 
 #include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/file_output.h"
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/measurements.h"
@@ -78,19 +80,36 @@ QString triggerSourceText(TriggerSource source) {
     return QString();
 }
 
-QString defaultChooser(FileChoice choice, QWidget* parent) {
+// The save dialog's record types, in its order.
+struct RecordFilter {
+    const char* filter;
+    RecordFileKind kind;
+};
+constexpr std::array<RecordFilter, 3> kRecordFilters{{
+    {"VCD (*.vcd)", RecordFileKind::Vcd},
+    {"CSV (*.csv)", RecordFileKind::Csv},
+    {"Таблица для LibreOffice и Excel с русскими настройками (*.csv)",
+     RecordFileKind::SpreadsheetCsv},
+}};
+
+FileAnswer defaultChooser(FileChoice choice, QWidget* parent) {
     QString filter;
     QString selected;
     QString path;
+    RecordFileKind kind = RecordFileKind::ByName;
     switch (choice) {
         case FileChoice::OpenRecord:
             return QFileDialog::getOpenFileName(
                 parent, QStringLiteral("Открыть запись"), QString(),
                 QStringLiteral("Записи VCD (*.vcd);;Все файлы (*)"));
         case FileChoice::SaveRecord:
-            filter = QStringLiteral("VCD (*.vcd);;CSV (*.csv)");
+            for (const RecordFilter& f : kRecordFilters)
+                filter += (filter.isEmpty() ? QString() : QStringLiteral(";;")) +
+                          QString::fromUtf8(f.filter);
             path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить запись"),
                                                 QStringLiteral("запись.vcd"), filter, &selected);
+            for (const RecordFilter& f : kRecordFilters)
+                if (selected == QString::fromUtf8(f.filter)) kind = f.kind;
             break;
         case FileChoice::SavePicture:
             filter = QStringLiteral("PNG (*.png);;SVG (*.svg)");
@@ -103,7 +122,7 @@ QString defaultChooser(FileChoice choice, QWidget* parent) {
         const qsizetype star = selected.indexOf(QLatin1String("*."));
         if (star >= 0) path += selected.mid(star + 1, selected.indexOf(u')') - star - 1);
     }
-    return path;
+    return {path, kind};
 }
 
 }  // namespace
@@ -576,7 +595,7 @@ void RecordWindow::setFileChooser(FileChooser chooser) {
 }
 
 void RecordWindow::openRecord() {
-    const QString path = chooser_(FileChoice::OpenRecord, this);
+    const QString path = chooser_(FileChoice::OpenRecord, this).path;
     if (path.isEmpty()) return;
     openFile(path);
 }
@@ -594,28 +613,31 @@ void RecordWindow::openFile(const QString& path) {
 
 void RecordWindow::saveRecord() {
     if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
-    const QString path = chooser_(FileChoice::SaveRecord, this);
-    if (path.isEmpty()) return;
-    startSave(path);
+    const FileAnswer answer = chooser_(FileChoice::SaveRecord, this);
+    if (answer.path.isEmpty()) return;
+    startSave(answer.path, answer.kind);
 }
 
-void RecordWindow::startSave(const QString& path) {
+void RecordWindow::startSave(const QString& path, RecordFileKind kind) {
     if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
     auto job = std::make_unique<SaveJob>();
     job->snapshot = shownRecord();
     job->path = path;
     SaveJob* j = job.get();
-    const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (kind == RecordFileKind::ByName)
+        kind = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? RecordFileKind::Csv
+                                                                         : RecordFileKind::Vcd;
     const std::string target = path.toStdString();
-    j->thread = std::thread([j, csv, target] {
+    j->thread = std::thread([j, kind, target] {
         try {
             WriteControl control;
             control.progress = [j](double done) { j->progress = done; };
             control.cancel = &j->cancel;
-            if (csv)
-                writeCsv(j->snapshot, target, control);
-            else
+            if (kind == RecordFileKind::Vcd)
                 writeVcd(j->snapshot, target, control);
+            else
+                writeCsv(j->snapshot, target, control,
+                         kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
         } catch (...) {
             j->failure = std::current_exception();
         }
@@ -651,30 +673,33 @@ void RecordWindow::waitForSave() {
 }
 
 void RecordWindow::savePicture() {
-    const QString path = chooser_(FileChoice::SavePicture, this);
+    const QString path = chooser_(FileChoice::SavePicture, this).path;
     if (path.isEmpty()) return;
     writePicture(path);
 }
 
 void RecordWindow::writePicture(const QString& path) {
-    QSaveFile file(path);
-    auto fail = [&](const QString& why) {
-        throw Failure(
-            (QStringLiteral("Не удалось записать картинку «%1»: ").arg(path) + why).toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    // Drawn into memory, then saved as a record is: over a link, a device or a FIFO too.
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
     if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&file);
+        svg.setOutputDevice(&buffer);
         svg.setSize(size());
         svg.setViewBox(rect());
         svg.setTitle(windowTitle());
         QPainter painter(&svg);
         render(&painter);
-    } else if (!grab().save(&file, "PNG")) {
-        fail(QStringLiteral("ошибка кодирования PNG"));
+    } else if (!grab().save(&buffer, "PNG")) {
+        throw Failure(QStringLiteral("Не удалось записать картинку «%1»: ошибка кодирования PNG")
+                          .arg(path)
+                          .toStdString());
     }
-    if (!file.commit()) fail(file.errorString());
+    writeFileAtomically(path.toStdString(), [&](TextSink& file) {
+        file.write(std::string_view(picture.constData(), static_cast<std::size_t>(picture.size())));
+        return true;
+    });
 }
 
 void RecordWindow::setEdgeCapture(UartAccess& uart, const Clock& clock) {

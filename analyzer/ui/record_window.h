@@ -29,6 +29,22 @@ class RecordLanes;
 // What a file dialog is asked for.
 enum class FileChoice { OpenRecord, SaveRecord, SavePicture };
 
+// What a record is saved as.
+enum class RecordFileKind {
+    ByName,          // by the file's extension: ".csv" a table, anything else a dump
+    Vcd,             // a value change dump
+    Csv,             // the table for scripts: "," and "."
+    SpreadsheetCsv,  // the table for spreadsheets with a Russian locale: ";" and ","
+};
+
+// A file dialog's answer: the path (empty when cancelled) and, for a save, the type chosen.
+struct FileAnswer {
+    FileAnswer(QString chosen = {}, RecordFileKind as = RecordFileKind::ByName)
+        : path(std::move(chosen)), kind(as) {}
+    QString path;
+    RecordFileKind kind;
+};
+
 // "Запись": the capture record on a time axis, with cursors, the measurements between them and
 // the sampling figures of the sweep in view. It shows the analyzer's own record as it grows, or
 // a record opened from a file; it saves the record shown (off the GUI thread) and its own
@@ -45,13 +61,13 @@ class RecordWindow : public QWidget {
     void savePicture();  // "Сохранить картинку…"
 
     // The file dialogs; tests answer them. An empty path means the dialog was cancelled.
-    using FileChooser = std::function<QString(FileChoice choice, QWidget* parent)>;
+    using FileChooser = std::function<FileAnswer(FileChoice choice, QWidget* parent)>;
     void setFileChooser(FileChooser chooser);
 
     // Reads a record file into the window (the current record stays when that fails).
     void openFile(const QString& path);
-    // Starts saving the record shown to path (".csv" as CSV, else VCD) in the background.
-    void startSave(const QString& path);
+    // Starts saving the record shown to path in the background.
+    void startSave(const QString& path, RecordFileKind kind = RecordFileKind::ByName);
     // Writes the window's picture (".svg" as SVG, else PNG).
     void writePicture(const QString& path);
     bool saving() const { return static_cast<bool>(save_); }

@@ -418,6 +418,25 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
 }
 
+// The save dialog's third type is the table for spreadsheets with a Russian locale, whatever the
+// file is called.
+TEST_F(RecordWindowTest, TheSpreadsheetTableIsATypeOfTheSaveDialog) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString path = dir.filePath(QStringLiteral("для таблицы.csv"));
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) {
+        return kv::FileAnswer(path, kv::RecordFileKind::SpreadsheetCsv);
+    });
+    w.form1.controls().SaveRecordItem->trigger();
+    viewer.waitForSave();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+    QFile table(path);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(table.readLine().startsWith("\xEF\xBB\xBFВремя (мс);Отсчёт;"));
+    EXPECT_TRUE(table.readLine().startsWith("0,000;"));
+}
+
 // A file that is no dump is reported through the error box and the record shown stays; a save
 // that cannot be written is reported and leaves nothing behind; a cancelled dialog does nothing.
 TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
