@@ -4,6 +4,24 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The tests run as root: one that saved a file onto /dev/null would have replaced the machine's
+# device with a regular file. Looked at before the tests and once more at the end, however they
+# ended.
+require_dev_null() {
+  if [[ ! -c /dev/null ]]; then
+    echo "test.sh: /dev/null is not a character device $1; a test or tool wrote over it" \
+      "(restore it: rm -f /dev/null && mknod -m 666 /dev/null c 1 3)" >&2
+    exit 1
+  fi
+}
+require_dev_null "before the tests"
+at_exit() {
+  local status=$?
+  require_dev_null "after the tests"
+  exit "$status"
+}
+trap at_exit EXIT
 scripts/deps.sh --with-vm
 scripts/check_format.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
