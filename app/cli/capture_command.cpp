@@ -81,7 +81,8 @@ struct CaptureRequest {
     long samples = 0;
     std::optional<int> triggerInput;  // 1..4
     TriggerEdge edge = TriggerEdge::Rising;
-    bool csv = false;
+    // A table (and which) or a dump.
+    std::optional<CsvStyle> table;
     std::string out = "-";
 };
 
@@ -89,11 +90,12 @@ CaptureRequest readRequest(const CliArguments& a) {
     CaptureRequest r;
     r.out = a.value("--out").value_or("-");
     if (r.out.empty()) throw UsageError("Параметр --out ожидает имя файла или «-»");
-    const auto format = a.word("--format", {"vcd", "csv"});
+    const auto format = a.word("--format", {"vcd", "csv", "csv-ru"});
     const bool csvName =
         r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
                                        [](char x, char y) { return std::tolower(x) == y; });
-    r.csv = format ? *format == "csv" : csvName;
+    if (format ? *format == "csv" : csvName) r.table = CsvStyle::Machine;
+    if (format == "csv-ru") r.table = CsvStyle::Spreadsheet;
     refuseTogether(a, "--samples", "--duration");
     if (a.has("--edges")) {
         // Every change of the inputs with its time, in place of a sampling clock.
@@ -177,8 +179,9 @@ class RecordOutput {
 };
 
 void writeRecord(const CaptureRecord& record, const CaptureRequest& r, RecordOutput& out) {
-    out.write(
-        [&](TextSink& file) { return r.csv ? writeCsv(record, file) : writeVcd(record, file); });
+    out.write([&](TextSink& file) {
+        return r.table ? writeCsv(record, file, {}, *r.table) : writeVcd(record, file);
+    });
 }
 
 // Pulses shorter than a clock between two samples: the inputs the analyzer marked as changed

@@ -82,7 +82,7 @@ std::string commandHelp(const std::string& command) {
         return "Использование: kvillar capture [--backend B] [--com N=устройство] [--port N]\n"
                "         --clock МС (--samples N | --duration С) [--trigger ВХОД:rising|falling]\n"
                "         [--edges]\n"
-               "         [--format vcd|csv] [--out ФАЙЛ|-]\n"
+               "         [--format vcd|csv|csv-ru] [--out ФАЙЛ|-]\n"
                "Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС\n"
                "в файл VCD или CSV. На терминале показывает ход записи; в конце печатает\n"
                "итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.\n"
@@ -95,7 +95,9 @@ std::string commandHelp(const std::string& command) {
                "  --trigger ВХОД:rising|falling  начать по фронту или спаду входа 1..4\n"
                "  --edges  вместо такта записывать каждое изменение входов с его временем\n"
                "      (driver и sim; --samples — число изменений, --duration — время записи)\n"
-               "  --format vcd|csv  формат файла (по умолчанию по расширению, иначе vcd)\n"
+               "  --format vcd|csv|csv-ru  формат файла (по умолчанию по расширению, иначе vcd);\n"
+               "      csv-ru: таблица для LibreOffice и Excel с русскими настройками\n"
+               "      («;» между полями, десятичная запятая)\n"
                "  --out ФАЙЛ|-  куда писать (по умолчанию стандартный вывод)\n"
                "  --help  этот текст\n";
     return {};

@@ -208,6 +208,11 @@ def check_capture():
     expect(code == 0 and rows[0].startswith("Время (мс),Отсчёт,") and len(rows) == 51
            and err.startswith("Отсчётов: 50 из 50; такт: задан 2 мс, измерен "),
            "capture to standard output", f"{code} {len(rows)} rows, {err!r}")
+    code, out, err = run("capture", "--backend", "sim", "--clock", "2", "--samples", "3",
+                         "--format", "csv-ru")
+    rows = out.splitlines()
+    expect(code == 0 and rows[0].startswith("\ufeffВремя (мс);Отсчёт;") and len(rows) == 4
+           and re.match(r"^\d+,\d{3};1;0;", rows[2]), "the spreadsheet table (csv-ru)", repr(out))
 
     with tempfile.TemporaryDirectory() as d:
         # The demonstration inputs: input 4 (RI) toggles every 200 ms.
