@@ -94,3 +94,20 @@ TEST(Measurements, NothingBetweenTheCursors) {
 }
 
 }  // namespace
+
+// A level not known (x or z in another program's dump) is neither high nor low: it is not shown
+// time, and no edge or pulse runs across it.
+TEST(Measurements, ALevelNotKnownCountsForNeitherLevelNorEdge) {
+    SampleVector v;
+    addPattern(v, 0, "0110001100", 0);
+    for (int ms : {4, 5}) v.samples[static_cast<std::size_t>(ms)].unknown = kDcd;
+    const kv::InputMeasurement in1 = kv::measureBetween(v, 0, 10 * kMs)[0];
+    EXPECT_EQ(in1.shownNs, 8 * kMs);
+    EXPECT_EQ(in1.highNs, 4 * kMs);
+    EXPECT_EQ(in1.edges, 3);  // up at 1, down at 3 and 8; the step out of 4..6 is no edge
+    EXPECT_EQ(*in1.shortestHighNs, 2 * kMs);
+    EXPECT_FALSE(in1.shortestLowNs) << "the low 3..6 is broken by the unknown 4..6";
+    EXPECT_FALSE(in1.periodNs) << "no whole period between the rises either side of it";
+    EXPECT_EQ(kv::measureBetween(v, 0, 10 * kMs)[3].shownNs, 10 * kMs)
+        << "input 4 is known throughout";
+}

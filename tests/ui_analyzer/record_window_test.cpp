@@ -825,3 +825,34 @@ TEST(RecordWindowEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
     ASSERT_GE(r.size(), 3u);
     EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "what it got stays";
 }
+
+// Another program's x on DSR is drawn as a level not known (a red band), not as low or high.
+TEST_F(RecordWindowTest, ALevelNotKnownIsDrawnAsARedBand) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("x.vcd"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "$timescale 1 us $end\n$var wire 1 a DCD $end\n$var wire 1 b DSR $end\n"
+        "$enddefinitions $end\n#0\n1a\n0b\n#2000\nxb\n#4000\n1b\n#6000\n");
+    file.close();
+    viewer.show();
+    viewer.openFile(path);
+    lanes->fit();
+    const QImage image = picture();
+    auto redInk = [&](int input, std::int64_t fromNs, std::int64_t toNs) {
+        const QRect lane = lanes->laneRect(input);
+        int ink = 0;
+        for (int x = lanes->xOf(static_cast<double>(fromNs));
+             x < lanes->xOf(static_cast<double>(toNs)); ++x)
+            for (int y = lane.top(); y <= lane.bottom(); ++y) {
+                const QRgb p = image.pixel(std::clamp(x, 0, image.width() - 1), y);
+                if (qRed(p) > 60 && qGreen(p) < qRed(p) / 2 && qBlue(p) < qRed(p) / 2) ++ink;
+            }
+        return ink;
+    };
+    EXPECT_GT(redInk(1, 2300 * kUs, 3700 * kUs), 0) << "DSR not known over 2..4 ms";
+    EXPECT_EQ(redInk(1, 4300 * kUs, 5700 * kUs), 0) << "known again from 4 ms";
+    EXPECT_EQ(redInk(0, 300 * kUs, 5700 * kUs), 0) << "DCD known throughout";
+}
