@@ -11,10 +11,12 @@ import select
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import time
+import tty
 
 KVILLAR = os.path.abspath(sys.argv[1])
 SOURCE = sys.argv[2]  # the repository: the man page and the README
@@ -275,6 +277,92 @@ def check_capture():
            "a file that cannot be written", f"{code} {err!r}")
 
 
+def check_capture_targets():
+    """--out keeps the kind of what it names: a FIFO and a terminal are written in place, a link
+    stays a link; one that cannot be written is refused before the capture, not after it."""
+    capture = [KVILLAR, "capture", "--backend", "sim", "--clock", "2", "--samples", "20"]
+
+    def whole(dump):
+        """A dump of the 20 samples, up to its last time stamp, which its header gives."""
+        last = re.search(r"\$comment kvillar-record samples=20 .*end=(\d+) ", dump)
+        return dump.startswith("$date") and last and dump.endswith(f"\n#{last[1]}\n")
+
+    with tempfile.TemporaryDirectory() as d:
+        # A FIFO whose reader comes only once the capture runs gets the whole dump.
+        os.mkfifo(f"{d}/fifo")
+        p = subprocess.Popen([*capture, "--out", f"{d}/fifo"], stderr=subprocess.PIPE,
+                             text=True, env=ENV)
+        time.sleep(0.2)
+        # Opened without waiting for a writer, so that one that never comes fails the check.
+        reader = os.open(f"{d}/fifo", os.O_RDONLY | os.O_NONBLOCK)
+        received = bytearray()
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if select.select([reader], [], [], 0.2)[0]:
+                chunk = os.read(reader, 65536)
+                if not chunk:
+                    break  # the writer came and closed it
+                received += chunk
+        os.close(reader)
+        dump = received.decode("ascii", errors="replace")
+        err = p.communicate(timeout=30)[1]
+        expect(p.returncode == 0 and whole(dump) and stat.S_ISFIFO(os.lstat(f"{d}/fifo").st_mode),
+               "--out onto a FIFO", f"{p.returncode} {err!r} {dump[-200:]!r}")
+
+        # A link: the file it names is replaced, with its mode; the link stays.
+        with open(f"{d}/real.vcd", "w") as f:
+            f.write("old")
+        os.chmod(f"{d}/real.vcd", 0o640)
+        os.symlink("real.vcd", f"{d}/link.vcd")
+        code, _, err = run(*capture[1:], "--out", f"{d}/link.vcd")
+        dump = open(f"{d}/real.vcd").read()
+        expect(code == 0 and os.readlink(f"{d}/link.vcd") == "real.vcd" and whole(dump)
+               and stat.S_IMODE(os.stat(f"{d}/real.vcd").st_mode) == 0o640
+               and sorted(os.listdir(d)) == ["fifo", "link.vcd", "real.vcd"],
+               "--out onto a link", f"{code} {err!r} {sorted(os.listdir(d))}")
+
+        # Under a file, and in a folder that is not there: refused at once, not after 30 s.
+        open(f"{d}/file", "w").close()
+        for out, reason in ((f"{d}/file/x.vcd", "часть пути не является папкой"),
+                            (f"{d}/none/x.vcd", "нет такого файла или папки")):
+            started = time.monotonic()
+            code, _, err = run(*capture[1:-2], "--duration", "30", "--out", out)
+            took = time.monotonic() - started
+            expect(code == 1 and took < 5 and
+                   err == f"kvillar: Не удалось записать файл «{out}»: {reason}.\n",
+                   f"an --out that cannot be written ({reason})", f"{code} {took:.1f} s {err!r}")
+
+        # Standard output open only for reading: refused at once too.
+        with open(f"{d}/file") as read_only:
+            started = time.monotonic()
+            p = subprocess.run([*capture[:-2], "--duration", "30", "--out", "-"],
+                               stdout=read_only, stderr=subprocess.PIPE, text=True, env=ENV,
+                               timeout=30)
+        expect(p.returncode == 1 and time.monotonic() - started < 5
+               and "стандартный вывод не открыт для записи" in p.stderr,
+               "standard output that cannot be written", f"{p.returncode} {p.stderr!r}")
+
+    # A terminal of this check's own, raw so that nothing is translated: written in place.
+    master, slave = os.openpty()
+    tty.setraw(slave)
+    path = os.ttyname(slave)
+    p = subprocess.Popen([*capture, "--out", path], stderr=subprocess.PIPE, text=True, env=ENV)
+    received = bytearray()
+    while True:
+        ready = select.select([master], [], [], 0.2)[0]
+        if ready:
+            received += os.read(master, 65536)
+        elif p.poll() is not None:
+            break
+    err = p.communicate(timeout=30)[1]
+    dump = received.decode("ascii", errors="replace")
+    expect(p.returncode == 0 and whole(dump) and stat.S_ISCHR(os.stat(path).st_mode),
+           "--out onto a terminal",
+           f"{p.returncode} {err!r} {dump[-200:]!r}")
+    os.close(master)
+    os.close(slave)
+
+
 def options_of(text):
     return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
 
@@ -353,7 +441,9 @@ def check_readme_examples():
                "README: a capture of 10 s at 1 ms holds 10 000 samples", dump[-200:])
 
 
-for check in (check_help, check_documentation, check_readme_examples, check_capture, check_usage_errors, check_generate_on_the_simulation, check_interrupt,
+for check in (check_help, check_documentation, check_readme_examples, check_capture,
+              check_capture_targets, check_usage_errors, check_generate_on_the_simulation,
+              check_interrupt,
               check_runtime_failure, check_generate_through_the_driver, check_ports):
     check()
 print(f"{passed} passed, {failed} failed")
