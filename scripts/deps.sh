@@ -11,6 +11,9 @@ packages=(
   fonts-liberation2 fonts-dejavu-core
   clang-format python3
   gtkwave  # its vcd2fst and fst2vcd check the dumps Kvillar saves
+  # The record's files opened with the programs users open them with: GTKWave's own loader
+  # under a virtual X server, libsigrok (PulseView's reader) and LibreOffice Calc.
+  xvfb xauth sigrok-cli libreoffice-calc-nogui
   # Install and package: icons drawn from the SVG, the checks of the desktop entry, metainfo and
   # man page, and what cpack needs for a Debian package with computed dependencies.
   librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev file
