@@ -115,6 +115,11 @@ std::string readAll(int fd, std::size_t size) {
     return got;
 }
 
+std::size_t openDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 class UmaskOf {
   public:
     explicit UmaskOf(mode_t mask) : old_(::umask(mask)) {}
@@ -320,7 +325,7 @@ TEST(OutputTarget, WritesToAUnixSocketThroughAConnection) {
 }
 
 // What a save will not write is refused as the target is opened, in the program's words, and
-// nothing is made or changed.
+// nothing is made, changed or left open.
 TEST(OutputTarget, RefusesWhatItCannotWriteAsItOpens) {
     struct Case {
         std::function<void(const TempDir&)> make;
@@ -359,8 +364,10 @@ TEST(OutputTarget, RefusesWhatItCannotWriteAsItOpens) {
         TempDir d;
         c.make(d);
         const auto before = listing(d.path);
+        const std::size_t open = openDescriptors();
         EXPECT_EQ(kv::test::failureOf([&] { OutputTarget target(d.at(c.saved)); }),
                   "Не удалось записать файл «" + d.at(c.saved) + "»: " + c.reason);
         EXPECT_EQ(listing(d.path), before);
+        EXPECT_EQ(openDescriptors(), open);
     }
 }

@@ -136,6 +136,27 @@ void syncFolder(const std::string& folder, const std::string& path) {
 }  // namespace
 
 OutputTarget::OutputTarget(std::string path, FifoReader fifo) : path_(std::move(path)) {
+    // A constructor that throws runs no destructor: what was opened is let go here.
+    try {
+        openTarget(fifo);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+OutputTarget::~OutputTarget() {
+    release();
+}
+
+void OutputTarget::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void OutputTarget::openTarget(FifoReader fifo) {
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) {
         // Nothing there yet, or a link that names nothing yet: a new file.
@@ -157,11 +178,6 @@ OutputTarget::OutputTarget(std::string path, FifoReader fifo) : path_(std::move(
         default:  // a character device or a FIFO
             openStream(S_ISFIFO(st.st_mode), fifo);
     }
-}
-
-OutputTarget::~OutputTarget() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 void OutputTarget::fail(int error) const {

@@ -131,6 +131,8 @@ class OutputTarget {
   private:
     enum class Kind { Replace, Stream, Socket };
 
+    void openTarget(FifoReader fifo);
+    void release();
     void prepareReplacement(bool exists);
     void openStream(bool fifo, FifoReader reader);
     void connectSocket();
