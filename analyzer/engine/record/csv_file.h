@@ -32,7 +32,7 @@ std::string csvHeader(CsvStyle style);
 // whatever the record holds. Returns false when cancelled.
 bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control = {},
               CsvStyle style = CsvStyle::Machine);
-// The same into a file, whole or not at all (see writeFileAtomically).
+// The same into a file, as a save goes to its kind of target (see OutputTarget).
 bool writeCsv(const CaptureRecord& record, const std::string& path,
               const WriteControl& control = {}, CsvStyle style = CsvStyle::Machine);
 

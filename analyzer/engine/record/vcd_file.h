@@ -27,7 +27,7 @@ inline constexpr std::string_view kVcdGlitchSuffix = "_glitch";
 // $enddefinitions come only time stamps and values, the last sample's time closing the dump.
 // Returns false when cancelled.
 bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control = {});
-// The same into a file, whole or not at all (see writeFileAtomically).
+// The same into a file, as a save goes to its kind of target (see OutputTarget).
 bool writeVcd(const CaptureRecord& record, const std::string& path,
               const WriteControl& control = {});
 
