@@ -68,11 +68,18 @@ def run(args, env, timeout):
                          start_new_session=True)
     try:
         out, err = p.communicate(timeout=timeout)
-        return p.returncode, out, err
+        code = p.returncode
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
         out, err = p.communicate()
-        return None, out, err
+        code = None
+    # Whatever it left behind in its group (an X server going down) must not write into the
+    # folder while it is removed.
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    return code, out, err
 
 
 def tail(text, lines=3):
