@@ -23,6 +23,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ET
 
 WRITER = os.path.abspath(sys.argv[1])
@@ -73,12 +74,17 @@ def run(args, env, timeout):
         os.killpg(p.pid, signal.SIGKILL)
         out, err = p.communicate()
         code = None
-    # Whatever it left behind in its group (an X server going down) must not write into the
-    # folder while it is removed.
-    try:
+    # What it left going down in its group (xvfb-run stops its X server and does not wait) gets
+    # time to clean up after itself, then is ended: nothing may write into the folder while it
+    # is removed.
+    for _ in range(100):
+        try:
+            os.killpg(p.pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.1)
+    else:
         os.killpg(p.pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
     return code, out, err
 
 
@@ -113,14 +119,14 @@ class Dump:
             self.hints.append(f"{comments} $comment after $enddefinitions")
         body = re.sub(r"\$comment.*?\$end", " ", body, flags=re.S)
         self.changes = []  # (time, {name: value}) in file order, one per time stamp
-        time = None
+        stamp = None
         for token in body.split():
             if token.startswith("#"):
-                time = int(token[1:])
-                self.changes.append((time, {}))
+                stamp = int(token[1:])
+                self.changes.append((stamp, {}))
             elif token[0] in "01xzXZ" and token[1:] in self.names:
                 self.changes[-1][1][self.names[token[1:]]] = token[0].lower()
-        self.end = time
+        self.end = stamp
 
     def hint(self):
         return f" (the file: {'; '.join(self.hints)})" if self.hints else ""
@@ -128,8 +134,8 @@ class Dump:
     def level(self, t):
         """Each signal's value at time t."""
         now = {}
-        for time, values in self.changes:
-            if time > t:
+        for stamp, values in self.changes:
+            if stamp > t:
                 break
             now.update(values)
         return now
