@@ -71,12 +71,12 @@ def run(args, env, timeout):
         out, err = p.communicate(timeout=timeout)
         code = p.returncode
     except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGKILL)
+        os.killpg(p.pid, signal.SIGTERM)
         out, err = p.communicate()
         code = None
-    # What it left going down in its group (xvfb-run stops its X server and does not wait) gets
-    # time to clean up after itself, then is ended: nothing may write into the folder while it
-    # is removed.
+    # What is left going down in its group (xvfb-run stops its X server and does not wait) gets
+    # time to clean up after itself (an X server removes its lock), then is ended: nothing may
+    # write into the folder while it is removed.
     for _ in range(100):
         try:
             os.killpg(p.pid, 0)
