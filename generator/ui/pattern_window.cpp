@@ -46,10 +46,15 @@ QString stepsText(std::size_t n) {
     return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
 }
 
-// Durations are edited in a spin box bounded by the limits of a step.
+// Durations are edited in a spin box bounded by the limits of a step, and shown as the other
+// columns show their numbers: plain digits, with no group separator of the locale ("12 000",
+// "12.000") that would read as a decimal one beside the actual moments.
 class DurationDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return QString::number(value.toInt());
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex&) const override {
         auto* box = new QSpinBox(parent);

@@ -7,9 +7,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,12 @@ struct PatternEditor : ::testing::Test, test::SimulatedOutputs {
     QString label(const char* name) { return find<QLabel>(name)->text(); }
     QTableWidget* table() { return find<QTableWidget>("StepTable"); }
     QString cell(int row, int column) { return table()->item(row, column)->text(); }
+    // A cell as the table paints it: through its column's delegate, in the table's locale.
+    QString shown(int row, int column) {
+        const QModelIndex index = table()->model()->index(row, column);
+        auto* delegate = qobject_cast<QStyledItemDelegate*>(table()->itemDelegateForIndex(index));
+        return delegate->displayText(index.data(Qt::DisplayRole), table()->locale());
+    }
     std::vector<std::uint8_t> writes() const { return test::writesTo(regs, kCom2Mcr); }
     // The pacing timer's tick at a moment after the start, late by some microseconds.
     void tickAt(std::int64_t startNs, std::int64_t ms, std::int64_t lateUs = 0) {
@@ -123,6 +131,46 @@ TEST_F(PatternEditor, StartingTakesBothLinesAndShowsEachStepsTiming) {
     EXPECT_FALSE(pacing->Enabled());
     EXPECT_EQ(label("PlayStatus"), QStringLiteral("Выполнен; наибольшее опоздание шага 20 мкс"));
     EXPECT_EQ(state.ModemControl, 0x0A);  // where the last step put the lines
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Whatever the locale, the table's numbers read alike: digits without group separators, and the
+// actual moments with the decimal separator of the output lines window's frequency.
+TEST_F(PatternEditor, EveryNumberOfTheTableIsWrittenOneWay) {
+    const struct {
+        QLocale locale;
+        const char* frequency;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {QLocale::c(), "28.800 Гц", "0.000", "12000.020"},
+        {QLocale(QLocale::Russian, QLocale::Russia), "28,800 Гц", "0,000", "12000,020"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "28.800 Гц", "0.000", "12000.020"},
+        {QLocale(QLocale::German, QLocale::Germany), "28,800 Гц", "0,000", "12000,020"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.locale.name().toStdString();
+        QLocale::setDefault(c.locale);
+        editor.reset();
+        outputs = std::make_unique<TForm3>(state, uart, comm);
+        guarded([this] { outputs->FormCreate(); });
+        editor = std::make_unique<PatternWindow>(*outputs, uart, clock);
+        find<UpDown>("UpDown2")->findChild<QToolButton*>(QStringLiteral("up"))->click();
+        EXPECT_EQ(label("Label5"), QString::fromUtf8(c.frequency)) << name;
+
+        setText("DTR=1 RTS=0 12000; DTR=0 RTS=1 25000");
+        const std::int64_t start = clock.nowNs();
+        click("StartButton");
+        tickAt(start, 12000, 20);
+        const char* const expected[2][6] = {{"1", "0", "12000", "0", c.first, "0"},
+                                            {"0", "1", "25000", "12000", c.second, "20"}};
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 6; ++column)
+                EXPECT_EQ(shown(row, column).toStdString(), expected[row][column])
+                    << name << ", row " << row << ", column " << column;
+        click("StopButton");
+    }
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     EXPECT_TRUE(boxes.empty());
 }
 
