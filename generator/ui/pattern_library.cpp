@@ -3,6 +3,7 @@
 #include <QSettings>
 
 #include "core/failure.h"
+#include "generator/engine/pattern/pattern_presets.h"
 
 namespace kv {
 
@@ -14,6 +15,14 @@ const QString kText = QStringLiteral("text");
 const QString kRepeat = QStringLiteral("repeat");
 
 }  // namespace
+
+QString patternNameToSave(const QString& typed) {
+    const QString name = typed.trimmed();
+    if (name.isEmpty()) throw Failure("Введите имя, под которым сохранить шаблон");
+    if (findPatternPresetTitled(name.toStdString()))
+        throw Failure("Имя «" + name.toStdString() + "» занято готовым шаблоном: выберите другое");
+    return name;
+}
 
 std::vector<SavedPattern> loadSavedPatterns(QSettings& settings) {
     std::vector<SavedPattern> patterns;

@@ -23,6 +23,11 @@ struct SavedPattern {
 inline constexpr const char* kSettingsOrganisation = "kvillar";
 inline constexpr const char* kSettingsApplication = "kvillar";
 
+// The name a pattern is saved under, as typed, without the blanks around it. Fails when it is
+// empty, or is a preset's title: the editor lists both alike, and the user's pattern could not
+// be told from the preset.
+QString patternNameToSave(const QString& typed);
+
 // The saved patterns in the order they were saved; entries without a name are skipped. The
 // texts are kept as typed: one that no longer parses says why when it is loaded.
 std::vector<SavedPattern> loadSavedPatterns(QSettings& settings);

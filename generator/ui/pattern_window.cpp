@@ -456,8 +456,7 @@ void PatternWindow::PatternTimerTimer() {
 }
 
 void PatternWindow::SaveButtonClick() {
-    const QString name = controls_.NameEdit->text().trimmed();
-    if (name.isEmpty()) throw Failure("Введите имя, под которым сохранить шаблон");
+    const QString name = patternNameToSave(controls_.NameEdit->text());
     const Pattern pattern = parsePattern(controls_.PatternText->toPlainText().toStdString());
     const SavedPattern entry{
         name, QString::fromStdString(patternText(pattern)),

@@ -97,6 +97,8 @@ TEST(PatternPresets, HaveDistinctNamesAndPlayableTexts) {
         EXPECT_NO_THROW(checkPattern(parsePattern(preset.text))) << preset.name;
         EXPECT_EQ(patternText(parsePattern(preset.text)), preset.text) << preset.name;
         EXPECT_EQ(findPatternPreset(preset.name), &preset);
+        EXPECT_EQ(findPatternPresetTitled(preset.title), &preset);
+        EXPECT_EQ(findPatternPresetTitled(preset.name), nullptr) << "a name is not a title";
     }
     EXPECT_EQ(findPatternPreset("nonesuch"), nullptr);
     // The boot loader sequence holds the chip in reset, releases it with GPIO0 (DTR) low, then

@@ -294,6 +294,43 @@ TEST_F(PatternEditor, TheUsersPatternsAreKeptBetweenRuns) {
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// A preset's title is not a name to save under: the list would show two entries alike, and the
+// user's one could not be told from the preset. Refused, it leaves the saved patterns, the list
+// and the edited pattern as they were.
+TEST_F(PatternEditor, APresetsTitleIsRefusedAsAName) {
+    find<QLineEdit>("NameEdit")->setText(QStringLiteral("Радио"));
+    setText("DTR=0 RTS=1 300");
+    click("SaveButton");
+    ASSERT_TRUE(boxes.empty());
+    QSettings settings(kSettingsOrganisation, kSettingsApplication);
+    const std::vector<SavedPattern> saved = loadSavedPatterns(settings);
+    ASSERT_EQ(saved.size(), 1u);
+    auto* box = find<QComboBox>("PresetBox");
+    QStringList listed;
+    for (int i = 0; i < box->count(); ++i) listed << box->itemText(i);
+
+    for (const PatternPreset& preset : patternPresets()) {
+        const QString title = QString::fromStdString(preset.title);
+        for (const QString& typed : {title, QStringLiteral("  ") + title + QStringLiteral(" ")}) {
+            boxes.clear();
+            find<QLineEdit>("NameEdit")->setText(typed);
+            setText("DTR=1 RTS=1 5");
+            click("SaveButton");
+            EXPECT_EQ(boxes, std::vector<std::string>{"Имя «" + preset.title +
+                                                      "» занято готовым шаблоном: выберите "
+                                                      "другое."});
+            settings.sync();
+            EXPECT_EQ(loadSavedPatterns(settings), saved) << preset.title;
+            QStringList now;
+            for (int i = 0; i < box->count(); ++i) now << box->itemText(i);
+            EXPECT_EQ(now, listed) << preset.title;
+            EXPECT_EQ(box->currentText(), QStringLiteral("Радио")) << preset.title;
+            EXPECT_EQ(text(), QStringLiteral("DTR=1 RTS=1 5")) << preset.title;
+            EXPECT_EQ(find<QLineEdit>("NameEdit")->text(), typed) << preset.title;
+        }
+    }
+}
+
 TEST_F(PatternEditor, UsableFromTheKeyboardAlone) {
     for (QWidget* w : editor->findChildren<QWidget*>()) {
         if (w->focusPolicy() == Qt::NoFocus || w->isWindow() || !w->parentWidget() ||

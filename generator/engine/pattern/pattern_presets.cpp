@@ -32,4 +32,10 @@ const PatternPreset* findPatternPreset(std::string_view name) {
     return nullptr;
 }
 
+const PatternPreset* findPatternPresetTitled(std::string_view title) {
+    for (const PatternPreset& preset : patternPresets())
+        if (preset.title == title) return &preset;
+    return nullptr;
+}
+
 }  // namespace kv

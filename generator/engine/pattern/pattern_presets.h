@@ -22,5 +22,7 @@ const std::vector<PatternPreset>& patternPresets();
 
 // The preset of that name, or nullptr.
 const PatternPreset* findPatternPreset(std::string_view name);
+// The preset the editor lists under that title, or nullptr.
+const PatternPreset* findPatternPresetTitled(std::string_view title);
 
 }  // namespace kv
