@@ -70,8 +70,9 @@ int main(int argc, char** argv) {
     try {
         hardware = kv::makeHardware(commandLine.backend, clock, directIo ? &*directIo : nullptr);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "kvillar: %s\n", failure.what());
-        return 2;
+        // The backend asked for cannot be had (direct I/O refused): a failure, not a mistake.
+        std::fprintf(stderr, "kvillar: %s\n", kv::withClosingPeriod(failure.what()).c_str());
+        return 1;
     }
     kv::InstrumentState& state = kv::instrumentState();
     kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);

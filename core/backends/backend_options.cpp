@@ -157,19 +157,17 @@ Backend makeBackend(const BackendOptions& options, const Clock& clock,
     Backend backend;
 
     BackendKind kind = options.backend;
-    if (kind == BackendKind::Automatic)
-        kind = usableSerialPorts(options.devices, guard).empty() ? BackendKind::Simulated
-                                                                 : BackendKind::Driver;
+    if (kind == BackendKind::Automatic) {
+        const bool none = usableSerialPorts(options.devices, guard).empty();
+        kind = none ? BackendKind::Simulated : BackendKind::Driver;
+        backend.simulatedForWantOfPorts = none;
+    }
     if (kind == BackendKind::Direct) {
         const DirectIoAccess* access = environment.directIo;
-        if (access && access->granted) {
-            backend.registers = std::make_unique<DirectIoBackend>(access->io, guard);
-        } else {
-            backend.notice = access ? access->notice
-                                    : "Прямой доступ к портам ввода-вывода не был запрошен при "
-                                      "запуске; используется драйвер последовательного порта.";
-            kind = BackendKind::Driver;
-        }
+        if (!access || !access->granted)
+            fail(access ? access->notice
+                        : "Прямой доступ к портам ввода-вывода не был запрошен при запуске");
+        backend.registers = std::make_unique<DirectIoBackend>(access->io, guard);
     }
     if (kind == BackendKind::Driver) {
         auto io = environment.ttyIo ? environment.ttyIo : makeLinuxTtyIo();

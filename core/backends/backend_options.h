@@ -52,14 +52,16 @@ struct Backend {
     std::unique_ptr<UartRegisters> registers;
     BackendKind kind = BackendKind::Simulated;  // the one in use, never automatic
     std::string label;                          // for the status bar
-    std::string notice;                         // why another backend was used; empty if none
+    std::string notice;                         // what the user should know at start; empty if none
     SimulatedUart* simulation = nullptr;        // the registers, when simulated
+    // auto found no usable port and took the simulation: each front end says so in its way.
+    bool simulatedForWantOfPorts = false;
 };
 
 // auto takes the serial driver when at least one COM device is a usable UART that is not the
 // console (decided from sysfs and the file system, no device is opened), otherwise the
-// simulation; it never takes direct port access. direct falls back to the driver when the
-// access was not granted.
+// simulation; it never takes direct port access. Only auto chooses: a backend asked for by name
+// is that one or a failure, so direct whose access was not granted fails with the reason.
 Backend makeBackend(const BackendOptions& options, const Clock& clock,
                     const BackendEnvironment& environment = {});
 

@@ -1,7 +1,6 @@
 #include "core/backends/direct_io_backend.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/failure.h"
 #include "core/uart_access.h"
@@ -11,19 +10,25 @@ namespace kv {
 
 namespace {
 
-const std::string kFallback = "; используется драйвер последовательного порта.";
+// The backend that needs no permission.
+const std::string kInstead = ". Без прямого доступа порт доступен через драйвер: --backend driver";
+
+// The system's own text is English.
+std::string errorNumber(int error) {
+    return "код ошибки " + std::to_string(error);
+}
 
 std::string refusalNotice(int error) {
     switch (error) {
         case EPERM:
             return "Прямой доступ к портам ввода-вывода запрещён (у программы нет права "
                    "cap_sys_rawio, или ядро закрыло доступ, например при Secure Boot)" +
-                   kFallback;
+                   kInstead;
         case ENOSYS:
-            return "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm)" + kFallback;
+            return "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm)" + kInstead;
         default:
-            return "Прямой доступ к портам ввода-вывода недоступен (" +
-                   std::string(std::strerror(error)) + ")" + kFallback;
+            return "Прямой доступ к портам ввода-вывода недоступен (" + errorNumber(error) + ")" +
+                   kInstead;
     }
 }
 
@@ -48,9 +53,8 @@ DirectIoAccess acquireDirectIo(std::shared_ptr<PortIo> io, Capabilities& capabil
         // Never run with port access and privileges both.
         revokeAll(*io);
         access.error = dropError;
-        access.notice = "Не удалось отказаться от привилегий (" +
-                        std::string(std::strerror(dropError)) +
-                        "), поэтому прямой доступ к портам ввода-вывода отключён" + kFallback;
+        access.notice = "Не удалось отказаться от привилегий (" + errorNumber(dropError) +
+                        "), поэтому прямой доступ к портам ввода-вывода отключён" + kInstead;
     } else {
         access.granted = true;
         access.io = std::move(io);

@@ -19,7 +19,7 @@ struct DirectIoAccess {
     bool granted = false;
     std::shared_ptr<PortIo> io;  // set when granted
     int error = 0;               // errno of the refusal
-    // When not granted: why, and that the serial driver is used instead.
+    // When not granted: why, in the program's words, and what works instead.
     std::string notice;
 };
 

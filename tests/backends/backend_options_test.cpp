@@ -127,6 +127,7 @@ TEST_F(BackendChoiceTest, AutoSimulatesWhenOnlyTheConsoleIsARealUart) {
     EXPECT_EQ(b.simulation, b.registers.get());
     EXPECT_EQ(b.label, "Симуляция (заглушка-петля)");
     EXPECT_TRUE(b.notice.empty());
+    EXPECT_TRUE(b.simulatedForWantOfPorts) << "said by each front end";
     EXPECT_TRUE(io->devices.empty() || io->devices.begin()->second.calls.empty())
         << "deciding opens no device";
 }
@@ -136,6 +137,7 @@ TEST_F(BackendChoiceTest, AutoTakesTheDriverForARealUartOrAnAdapterThatIsNotTheC
     sys.node("ttyS2");
     Backend b = make();
     EXPECT_EQ(b.kind, BackendKind::Driver);
+    EXPECT_FALSE(b.simulatedForWantOfPorts);
     EXPECT_NE(dynamic_cast<SerialDriverBackend*>(b.registers.get()), nullptr);
     EXPECT_EQ(b.label, "Драйвер: " + sys.path("dev/ttyS1"));
     for (const auto& [path, device] : io->devices) EXPECT_TRUE(device.calls.empty()) << path;
@@ -153,6 +155,7 @@ TEST_F(BackendChoiceTest, ChosenBackendsAndDemoInputs) {
     options.simInputs = SimInputs::Demo;
     Backend sim = make();
     ASSERT_TRUE(sim.simulation);
+    EXPECT_FALSE(sim.simulatedForWantOfPorts) << "asked for, not fallen back to";
     clock.advanceMs(1600);
     EXPECT_EQ(sim.registers->readRegister(0x2FE) & 0xF0, 0x80);
     EXPECT_EQ(sim.label, "Симуляция (сценарий входов)");
@@ -161,20 +164,36 @@ TEST_F(BackendChoiceTest, ChosenBackendsAndDemoInputs) {
     EXPECT_EQ(make().kind, BackendKind::Driver) << "forced, even with no usable port";
 }
 
-TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFallsBackToTheDriver) {
+// Only auto chooses: direct asked for by name is direct or a failure that says why, never a
+// quiet serial driver.
+TEST_F(BackendChoiceTest, DirectUsesTheGrantedAccessOrFailsWithTheReason) {
     options.backend = BackendKind::Direct;
+    const auto failure = [this]() -> std::string {
+        try {
+            make();
+        } catch (const Failure& f) {
+            return f.what();
+        }
+        return "(no failure)";
+    };
 
-    Backend notAsked = make();
-    EXPECT_EQ(notAsked.kind, BackendKind::Driver);
-    EXPECT_FALSE(notAsked.notice.empty());
+    EXPECT_EQ(failure(), "Прямой доступ к портам ввода-вывода не был запрошен при запуске");
 
-    DirectIoAccess refused;
-    refused.error = ENOSYS;
-    refused.notice = "нет ioperm";
+    // The kernel's refusal as the start-up got it, through the seam that fakes ioperm.
+    struct Refusing final : PortIo {
+        std::uint8_t readPort(std::uint16_t) override { return 0; }
+        void writePort(std::uint16_t, std::uint8_t) override {}
+        int permitPorts(std::uint16_t, std::uint16_t, bool on) override { return on ? ENOSYS : 0; }
+    };
+    struct Keeping final : Capabilities {
+        int dropAll() override { return 0; }
+    } capabilities;
+    const DirectIoAccess refused = acquireDirectIo(std::make_shared<Refusing>(), capabilities);
+    ASSERT_FALSE(refused.granted);
     environment.directIo = &refused;
-    Backend fallback = make();
-    EXPECT_EQ(fallback.kind, BackendKind::Driver);
-    EXPECT_EQ(fallback.notice, "нет ioperm");
+    EXPECT_EQ(failure(), refused.notice);
+    EXPECT_NE(refused.notice.find("--backend driver"), std::string::npos) << refused.notice;
+    EXPECT_TRUE(io->devices.empty()) << "no device opened for a backend that was not had";
 
     struct NoPorts final : PortIo {
         std::uint8_t readPort(std::uint16_t) override { return 0x30; }

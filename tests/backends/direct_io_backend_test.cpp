@@ -142,7 +142,7 @@ TEST_F(DirectIoTest, GrantedAccessCoversTheFourUartsAndKeepsNoCapability) {
     EXPECT_TRUE(io->ops.empty()) << "asking for ports touches none";
 }
 
-TEST_F(DirectIoTest, RefusedAccessFallsBackWithANoticeAndStillDropsCapabilities) {
+TEST_F(DirectIoTest, RefusedAccessIsExplainedAndStillDropsCapabilities) {
     const struct {
         int error;
         int at;
@@ -150,11 +150,14 @@ TEST_F(DirectIoTest, RefusedAccessFallsBackWithANoticeAndStillDropsCapabilities)
     } cases[] = {
         {EPERM, 0,
          "Прямой доступ к портам ввода-вывода запрещён (у программы нет права cap_sys_rawio, или "
-         "ядро закрыло доступ, например при Secure Boot); используется драйвер последовательного "
-         "порта."},
+         "ядро закрыло доступ, например при Secure Boot). Без прямого доступа порт доступен через "
+         "драйвер: --backend driver"},
         {ENOSYS, 0,
-         "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm); используется драйвер "
-         "последовательного порта."},
+         "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm). Без прямого доступа "
+         "порт доступен через драйвер: --backend driver"},
+        {EIO, 0,
+         "Прямой доступ к портам ввода-вывода недоступен (код ошибки 5). Без прямого доступа порт "
+         "доступен через драйвер: --backend driver"},
         {EPERM, 2, ""},
     };
     for (const auto& c : cases) {
@@ -181,7 +184,7 @@ TEST_F(DirectIoTest, AccessIsGivenBackWhenCapabilitiesCannotBeDropped) {
     caps.error = EPERM;
     const DirectIoAccess access = acquireDirectIo(io, caps);
     EXPECT_FALSE(access.granted);
-    EXPECT_NE(access.notice.find("драйвер последовательного порта"), std::string::npos);
+    EXPECT_NE(access.notice.find("--backend driver"), std::string::npos) << access.notice;
     ASSERT_EQ(io->permits.size(), 8u);
     for (std::size_t i = 4; i < 8; ++i) EXPECT_FALSE(io->permits[i].on);
 }
