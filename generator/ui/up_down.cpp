@@ -1,16 +1,40 @@
 #include "generator/ui/up_down.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
 
+#include "core/qt/controls/focus_frame.h"
+
 namespace kv {
+
+namespace {
+
+// The arrows cover the whole picker, so they draw its focus frame: each its own part of the one
+// frame round the pair, while the picker has the focus.
+class PickerArrow : public QToolButton {
+  public:
+    using QToolButton::QToolButton;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QToolButton::paintEvent(event);
+        const QWidget* picker = parentWidget();
+        if (!picker->hasFocus()) return;
+        QPainter painter(this);
+        painter.translate(-pos());
+        drawFocusFrame(painter, picker->rect(), palette());
+    }
+};
+
+}  // namespace
 
 UpDown::UpDown(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     auto arrow = [this](Qt::ArrowType type, const char* name, const QString& accessible) {
-        auto* b = new QToolButton(this);
+        auto* b = new PickerArrow(this);
         b->setObjectName(QLatin1String(name));
         b->setArrowType(type);
         b->setAutoRepeat(true);
@@ -48,6 +72,18 @@ void UpDown::keyPressEvent(QKeyEvent* event) {
     } else {
         QWidget::keyPressEvent(event);
     }
+}
+
+void UpDown::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    up_->update();
+    down_->update();
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    up_->update();
+    down_->update();
 }
 
 void UpDown::resizeEvent(QResizeEvent*) {

@@ -8,7 +8,8 @@ namespace kv {
 
 // An up/down picker: a pair of arrow buttons stepping a position between a minimum and a
 // maximum, without wrapping. Click() follows every press of an arrow (or of the Up/Down keys)
-// after the position has moved; setting the position from code emits nothing.
+// after the position has moved; setting the position from code emits nothing. While it has the
+// focus the pair is framed with dots, as a speed button is.
 class UpDown : public QWidget {
     Q_OBJECT
   public:
@@ -26,6 +27,8 @@ class UpDown : public QWidget {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void step(int delta);

@@ -21,6 +21,7 @@
 #include "generator/serial/simulated_channel.h"
 #include "generator/ui/output_lines_window.h"
 #include "tests/generator/fakes.h"
+#include "tests/support/focus_mark.h"
 #include "tests/support/keyboard_walk.h"
 #include "tests/support/unexpected_boxes.h"
 #include "tests/ui_generator/simulated_outputs.h"
@@ -320,6 +321,18 @@ TEST_F(OutputLinesWindow, EveryControlIsReachedFromTheKeyboard) {
     for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
         EXPECT_TRUE(down(name)) << name << ": each group walked back to where it started";
     EXPECT_FALSE(comm.isOpen()) << "\"Стоп\" pressed last";
+    window->hide();
+}
+
+// A picker stepped with the arrow keys shows that it has the focus, framed with dots as the
+// speed buttons are, and keeps its size.
+TEST_F(OutputLinesWindow, TheFocusedPickerIsFramed) {
+    for (const char* name : {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5"}) {
+        auto* picker = find<UpDown>(name);
+        const QSize size = picker->size();
+        EXPECT_GE(test::focusFrameShare(picker, find<QWidget>("MaskEdit1")), 0.25) << name;
+        EXPECT_EQ(picker->size(), size) << name;
+    }
     window->hide();
 }
 

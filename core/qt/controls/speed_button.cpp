@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "core/qt/controls/focus_frame.h"
+
 namespace kv {
 
 SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
@@ -91,12 +93,8 @@ void SpeedButton::paintEvent(QPaintEvent*) {
         style()->drawItemText(&painter, face.translated(shift),
                               Qt::AlignCenter | Qt::TextShowMnemonic, colours, isEnabled(), text(),
                               QPalette::ButtonText);
-    if (hasFocus()) {
-        // A dotted frame inside the bevel: the arrow keys move it without pressing anything.
-        painter.setPen(QPen(colours.color(QPalette::ButtonText), 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(face.adjusted(1, 1, -2, -2));
-    }
+    // A dotted frame inside the bevel: the arrow keys move it without pressing anything.
+    if (hasFocus()) drawFocusFrame(painter, rect(), colours);
 }
 
 SpeedButtonGroup::SpeedButtonGroup(QObject* parent) : QButtonGroup(parent) {
