@@ -6,6 +6,7 @@
 
 #include "core/checked.h"
 #include "core/qt/connect_guarded.h"
+#include "core/qt/controls/bit_button.h"
 #include "core/qt/controls/button_pictures.h"
 #include "core/qt/controls/design_label.h"
 #include "core/qt/controls/design_metrics.h"
@@ -54,7 +55,7 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
     controls_.Label5->setBuddy(controls_.Edit3);
     controls_.Label3->setBuddy(controls_.Edit2);
 
-    controls_.BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("Применить"), this);
+    controls_.BitBtn1 = new BitButton(checkMarkIcon(), QStringLiteral("Применить"), this);
     controls_.BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     placeAt(controls_.BitBtn1, 8, 68, 129, 25);
     // The window's default button: Enter in either field presses it.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/focus_mark.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
@@ -111,6 +112,16 @@ TEST_F(TimebaseWindowTest, TheErrorBoxShowsItsMessageAsPlainText) {
     f.controls().Edit2->insert(QStringLiteral("<b>5</b>"));
     EXPECT_EQ(shown, QStringLiteral("'<b>5</b>' is not a valid integer value."));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// Tab reaches "Применить" on its way through the window: the focus there is as plain to see as
+// on a speed button, a dotted frame inside the button.
+TEST_F(TimebaseWindowTest, TheFocusedApplyButtonIsFramed) {
+    QPushButton* apply = f.controls().BitBtn1;
+    const QRect geometry = apply->geometry();
+    EXPECT_GE(kv::test::focusFrameShare(apply, f.controls().Edit2), 0.25);
+    EXPECT_EQ(apply->geometry(), geometry);
+    EXPECT_EQ(apply->text(), QStringLiteral("Применить"));
 }
 
 }  // namespace
