@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/toolkit_options.h"
 #include "core/failure.h"
 
 namespace kv {
@@ -33,7 +34,8 @@ bool namesCommand(const std::string& word) {
 std::optional<std::string> recordFileOf(const std::vector<std::string>& operands) {
     if (operands.empty()) return std::nullopt;
     if (operands.size() > 1)
-        throw Failure("Можно открыть только один файл записи; лишний: «" + operands[1] + "»");
+        throw Failure("Можно открыть только один файл записи; лишний: «" +
+                      echoedValue(operands[1]) + "»");
     const std::string& file = operands.front();
     if (file.empty()) throw Failure(std::string("Пустое имя файла записи"));
     if (namesCommand(file))
@@ -71,6 +73,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (line.screenshotDir && line.screenshotDir->empty()) failNoFolder();
     std::vector<std::string> operands;
     line.backend = parseBackendOptions(rest, &operands);
+    checkToolkitArguments(line.backend.toolkitArguments);
     line.recordFile = recordFileOf(operands);
     if (line.screenshotDir && line.recordFile)
         throw Failure(std::string("Параметр --screenshot и файл записи нельзя задавать вместе"));

@@ -12,14 +12,16 @@ CliArguments::CliArguments(const std::string& command, const std::vector<std::st
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument.rfind("--", 0) != 0 || argument.size() == 2)
-            throw UsageError("Лишний параметр команды " + command + ": «" + argument + "»");
+            throw UsageError("Лишний параметр команды " + command + ": «" + echoedValue(argument) +
+                             "»");
         const auto equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         const Option* option = nullptr;
         for (const Option& o : options)
             if (name == o.name) option = &o;
         if (!option)
-            throw UsageError("Неизвестный параметр команды " + command + ": «" + name + "»");
+            throw UsageError("Неизвестный параметр команды " + command + ": «" + echoedValue(name) +
+                             "»");
         std::string value;
         if (!option->takesValue) {
             if (equals != std::string::npos)
@@ -63,7 +65,7 @@ std::optional<long> CliArguments::number(const std::string& name, long low, long
     const long n = std::strtol(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || errno != 0 || n < low || n > high)
         throw UsageError("Параметр " + name + " ожидает целое число от " + std::to_string(low) +
-                         " до " + std::to_string(high) + ", а не «" + *text + "»");
+                         " до " + std::to_string(high) + ", а не «" + echoedValue(*text) + "»");
     return n;
 }
 
@@ -80,7 +82,7 @@ std::optional<double> CliArguments::seconds(const std::string& name) const {
         throw UsageError("Параметр " + name +
                          " ожидает число секунд больше 0 (не более 86400), "
                          "а не «" +
-                         *text + "»");
+                         echoedValue(*text) + "»");
     return v;
 }
 
@@ -93,7 +95,8 @@ std::optional<std::string> CliArguments::word(const std::string& name,
         if (*text == w) return text;
         list += (list.empty() ? "" : ", ") + w;
     }
-    throw UsageError("Параметр " + name + " ожидает одно из: " + list + ", а не «" + *text + "»");
+    throw UsageError("Параметр " + name + " ожидает одно из: " + list + ", а не «" +
+                     echoedValue(*text) + "»");
 }
 
 BackendOptions CliArguments::backend() const {

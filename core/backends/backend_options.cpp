@@ -25,13 +25,15 @@ BackendKind backendKind(const std::string& value) {
     for (BackendKind kind :
          {BackendKind::Automatic, BackendKind::Simulated, BackendKind::Driver, BackendKind::Direct})
         if (value == backendKindName(kind)) return kind;
-    fail("Неизвестный способ доступа к порту «" + value + "» (--backend): " + kBackendValues);
+    fail("Неизвестный способ доступа к порту «" + echoedValue(value) +
+         "» (--backend): " + kBackendValues);
 }
 
 SimInputs simInputs(const std::string& value) {
     if (value == "loopback") return SimInputs::Loopback;
     if (value == "demo") return SimInputs::Demo;
-    fail("Неизвестный вид входов симуляции «" + value + "» (--sim-inputs): " + kSimInputValues);
+    fail("Неизвестный вид входов симуляции «" + echoedValue(value) +
+         "» (--sim-inputs): " + kSimInputValues);
 }
 
 // The options the GUI toolkit documents for every program on this system: those that take the
@@ -62,7 +64,7 @@ std::size_t takeToolkitOption(const std::vector<std::string>& arguments, std::si
         return i;
     }
     if (!listed(kToolkitOptionsWithValue, argument))
-        fail("Неизвестный параметр командной строки: «" + argument + "»");
+        fail("Неизвестный параметр командной строки: «" + echoedValue(argument) + "»");
     if (i + 1 >= arguments.size()) fail("Параметру " + argument + " не хватает значения");
     taken.push_back(argument);
     taken.push_back(arguments[i + 1]);
@@ -76,6 +78,32 @@ void remapPort(PortDevices& devices, const std::string& value) {
 }
 
 }  // namespace
+
+std::string echoedValue(const std::string& value) {
+    constexpr std::size_t kShown = 60;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        // A character starts at every byte that is not a UTF-8 continuation byte.
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == kShown) return value.substr(0, i) + "…";
+    }
+    return value;
+}
+
+std::string withEchoesShortened(const std::string& message) {
+    const std::string open = "«", close = "»";
+    std::string text;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t from = message.find(open, at);
+        const std::size_t to =
+            from == std::string::npos ? std::string::npos : message.find(close, from + open.size());
+        if (to == std::string::npos) return text + message.substr(at);
+        text += message.substr(at, from + open.size() - at) +
+                echoedValue(message.substr(from + open.size(), to - from - open.size())) + close;
+        at = to + close.size();
+    }
+}
 
 std::string backendKindName(BackendKind kind) {
     switch (kind) {
@@ -101,7 +129,8 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
                 i = takeToolkitOption(arguments, i, options.toolkitArguments);
                 continue;
             }
-            if (operands == nullptr) fail("Лишний параметр командной строки: «" + argument + "»");
+            if (operands == nullptr)
+                fail("Лишний параметр командной строки: «" + echoedValue(argument) + "»");
             operands->push_back(argument);
             continue;
         }
@@ -118,7 +147,7 @@ BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
             continue;
         }
         if (name != "--backend" && name != "--com" && name != "--sim-inputs")
-            fail("Неизвестный параметр командной строки: «" + name + "»");
+            fail("Неизвестный параметр командной строки: «" + echoedValue(name) + "»");
         if (!hasValue) {
             if (i + 1 >= arguments.size()) fail("Параметру " + name + " не хватает значения");
             value = arguments[++i];

@@ -34,6 +34,12 @@ struct BackendOptions {
 BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
                                    std::vector<std::string>* operands = nullptr);
 BackendOptions parseBackendOptions(int argc, const char* const* argv);
+// A value the user gave, as messages echo it: its first 60 characters, then "…", so that a
+// value of 100,000 characters is not repeated whole.
+std::string echoedValue(const std::string& value);
+// A message with each «…» in it echoed so, for texts made where the value's length was not
+// looked at (a file name, a pattern step).
+std::string withEchoesShortened(const std::string& message);
 // The --backend value that names a kind: "auto", "sim", "driver", "direct".
 std::string backendKindName(BackendKind kind);
 // The --help text.

@@ -38,6 +38,20 @@ expect 1 "Не удалось записать снимки окон в папк
     --screenshot read-only/shots
 expect 1 "Не удалось записать снимок «main-window.png» в папку «taken»: с таким именем уже есть папка" \
     --screenshot taken
+# The toolkit's options with a value it would abort on (SIGABRT) are refused first.
+expect 2 "Параметр -platform ожидает имя графической платформы" -platform = --backend sim
+expect 2 "Параметр -platform ожидает имя графической платформы" -platform "" --backend sim
+expect 2 "а не «nosuch»" -platform nosuch --backend sim
+# A toolkit that cannot start at all (no display) says so in the program's words, status 1.
+expect 1 "Не удалось открыть окна: графическая платформа «xcb» не запустилась" \
+    -platform xcb -display :987 --backend sim
+if grep -q "qt.qpa\|Aborted\|This application failed" err.txt; then
+    echo "the toolkit's own text reached the user:"; cat err.txt; failures=$((failures + 1))
+fi
+# A value of 100,000 characters is not echoed whole.
+long=$(head -c 100000 /dev/zero | tr '\0' x)
+expect 2 "«xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…»" --backend "$long"
+[ "$(wc -c <err.txt)" -lt 2000 ] || { echo "a long value echoed whole"; failures=$((failures + 1)); }
 expect 0 "" -platform offscreen -reverse --screenshot shots
 [ -s shots/about-window.png ] || { echo "no pictures with the toolkit's options"; failures=$((failures + 1)); }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/toolkit_options.h"
 #include "tests/support/failure_of.h"
 
 using namespace kv;
@@ -65,10 +67,36 @@ TEST(CommandLine, RefusesWhatItCannotHonour) {
         {{"--screenshot", "shots", "a.vcd"},
          "Параметр --screenshot и файл записи нельзя задавать вместе"},
         {{"--backend"}, "Параметру --backend не хватает значения"},
+        // The whole of a long word is not repeated.
+        {{"a.vcd", std::string(100000, 'b')},
+         "Можно открыть только один файл записи; лишний: «" + std::string(60, 'b') + "…»"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(test::failureOf([&] { parse(c.words); }), c.message)
-            << ::testing::PrintToString(c.words);
+            << ::testing::PrintToString(c.words).substr(0, 200);
+}
+
+// The toolkit aborts on a platform that no plugin provides: refused first, as a mistake.
+TEST(CommandLine, RefusesAPlatformTheToolkitWouldAbortOn) {
+    const std::vector<std::string> names = platformNames({});
+    ASSERT_NE(std::find(names.begin(), names.end(), "offscreen"), names.end())
+        << "the plugins' metadata read without loading them";
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    const std::string expected =
+        "Параметр -platform ожидает имя графической платформы (" + list + "), а не «";
+    for (const std::string& bad : {std::string("="), std::string(), std::string("nosuch"),
+                                   std::string(":fontengine=freetype"), std::string(";")})
+        EXPECT_EQ(test::failureOf([&] { parse({"-platform", bad}); }), expected + bad + "»") << bad;
+    EXPECT_EQ(test::failureOf([&] {
+                  parse({"-platform", std::string(1000, 'p')});
+              }),
+              expected + std::string(60, 'p') + "…»");
+    for (const char* good :
+         {"offscreen", "OFFSCREEN", "offscreen:fontengine=freetype", "nosuch;offscreen"})
+        EXPECT_EQ(parse({"-platform", good}).backend.toolkitArguments,
+                  (std::vector<std::string>{"-platform", good}))
+            << good;
 }
 
 TEST(CommandLine, UsageNamesTheFileAndEveryCommand) {

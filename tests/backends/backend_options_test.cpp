@@ -95,6 +95,33 @@ TEST(BackendOptions, MistakesAreExplained) {
     EXPECT_NE(backendUsage().find("--backend auto|sim|driver|direct"), std::string::npos);
 }
 
+// A value of 100,000 characters is echoed by its first 60, never cut inside a character.
+TEST(BackendOptions, LongValuesAreEchoedByTheirStart) {
+    const std::string cyrillic = "я";
+    std::string sixty, sixtyOne;
+    for (int i = 0; i < 60; ++i) sixty += cyrillic;
+    sixtyOne = sixty + cyrillic;
+    const struct {
+        std::string value, echoed;
+    } cases[] = {
+        {"", ""},
+        {"hw", "hw"},
+        {std::string(60, 'x'), std::string(60, 'x')},
+        {std::string(61, 'x'), std::string(60, 'x') + "…"},
+        {std::string(100000, 'x'), std::string(60, 'x') + "…"},
+        {sixty, sixty},
+        {sixtyOne, sixty + "…"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(echoedValue(c.value), c.echoed) << c.value.size();
+    // Every «…» of a message made elsewhere, the rest left as it is.
+    EXPECT_EQ(withEchoesShortened("Файл «" + std::string(100, 'f') + "»: нет «места» и «" +
+                                  sixtyOne + "»; «без конца"),
+              "Файл «" + std::string(60, 'f') + "…»: нет «места» и «" + sixty + "…»; «без конца");
+    EXPECT_EQ(parseFailure({"--backend", std::string(100000, 'h')}),
+              "Неизвестный способ доступа к порту «" + std::string(60, 'h') +
+                  "…» (--backend): допустимы auto, sim, driver, direct");
+}
+
 namespace {
 
 // A machine as sysfs and /dev show it, with every COM port on this tree's nodes.
