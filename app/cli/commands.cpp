@@ -40,7 +40,11 @@ std::string commandHelp(const std::string& command) {
                std::string(kBackendHelp) +
                "  --root ПАПКА  проверить систему, файлы которой (sys, proc, dev, etc) лежат в "
                "ПАПКЕ\n"
-               "  --help  этот текст\n";
+               "  --help  этот текст\n"
+               "Код выхода: 0 — проблем не найдено, " +
+               std::to_string(kPortProblemsFound) +
+               " — найдены проблемы (каждая напечатана с командой,\nкоторая её исправляет), "
+               "1 — проверка не удалась, 2 — ошибка в командной строке.\n";
     if (command == "generate")
         return "Использование: kvillar generate [--backend B] [--com N=устройство] [--port N]\n"
                "         [--shape 1..7] [--divisor D] [--mode single|bursts|continuous]\n"
@@ -123,10 +127,11 @@ std::optional<int> runCommand(int& argc, char** argv) {
         return runCapture(argc, argv, arguments);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "kvillar %s: %s\nСправка: kvillar %s --help\n", command.c_str(),
-                     e.what(), command.c_str());
+                     withEchoesShortened(e.what()).c_str(), command.c_str());
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kvillar: %s\n", withClosingPeriod(e.what()).c_str());
+        std::fprintf(stderr, "kvillar: %s\n",
+                     withClosingPeriod(withEchoesShortened(e.what())).c_str());
         return 1;
     }
 }

@@ -15,8 +15,9 @@ int runPorts(const std::vector<std::string>& arguments) {
     dropAllCapabilities();
     PortCheckEnvironment environment = PortCheckEnvironment::thisSystem();
     environment.root = a.value("--root").value_or("");
-    std::fputs(portReportText(checkPorts(options, environment)).c_str(), stdout);
-    return 0;
+    const PortReport report = checkPorts(options, environment);
+    std::fputs(portReportText(report).c_str(), stdout);
+    return report.problemCount() > 0 ? kPortProblemsFound : 0;
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_device_detection.h"
+#include "core/portcheck/kernel_port_access.h"
 #include "core/portcheck/system_root.h"
 
 namespace kv {
@@ -443,43 +444,53 @@ void claimedAdapters(Context& c, const std::vector<PortEntry>& entries,
     }
 }
 
-std::string lockdownMode(const Context& c) {
-    const auto text = c.root.readTrimmed("/sys/kernel/security/lockdown");
-    if (!text) return "none";
-    const auto open = text->find('['), close = text->find(']');
-    if (open == std::string::npos || close == std::string::npos || close < open) return "none";
-    return text->substr(open + 1, close - open - 1);
-}
-
+// Told from what the kernel says, never by asking for the ports: a refusal of root is as
+// final as anyone's.
 void checkDirectIo(Context& c, PortReport& report) {
-    const std::string lockdown = lockdownMode(c);
-    const bool locked = lockdown != "none";
+    const KernelPortAccess kernel = readKernelPortAccess(c.root);
     const bool root = c.environment.user.uid == 0;
     const bool rawio = !root && c.environment.programHasRawio &&
                        c.environment.programHasRawio(c.environment.programPath);
-    report.directPossible = !locked && (root || rawio);
+    report.directPossible = !kernel.refused() && (root || rawio);
     const bool asked = c.options.backend == BackendKind::Direct;
-    if (locked)
-        report.system.push_back(
-            {true, "Прямой доступ",
-             "невозможен: ядро в режиме блокировки (lockdown: " + lockdown +
-                 "), обычно из-за Secure Boot; работает драйвер (--backend driver)",
-             "sudo mokutil --disable-validation"});
-    if (root)
-        report.system.push_back(
-            {false, "Прямой доступ", "программа запущена администратором (root)", {}});
-    else if (rawio)
+    const std::string instead = "; работает драйвер (--backend driver)";
+    if (kernel.lockdown != "none")
+        report.system.push_back({true, "Прямой доступ",
+                                 "невозможен: ядро в режиме блокировки (lockdown: " +
+                                     kernel.lockdown + "), обычно из-за Secure Boot" + instead,
+                                 "sudo mokutil --disable-validation"});
+    else if (kernel.ioperm == false)
+        report.system.push_back({asked,
+                                 "Прямой доступ",
+                                 "невозможен: ядро собрано без ioperm (CONFIG_X86_IOPL_IOPERM "
+                                 "не задан), отказывает и администратору" +
+                                     instead,
+                                 {}});
+    else if (kernel.rawioBounded == false)
+        report.system.push_back({asked,
+                                 "Прямой доступ",
+                                 "невозможен: право cap_sys_rawio закрыто для всех процессов "
+                                 "системы, и для администратора (например, в контейнере)" +
+                                     instead,
+                                 {}});
+    if (root) {
+        // Root is no answer where the kernel refuses everyone.
+        if (!kernel.refused())
+            report.system.push_back(
+                {false, "Прямой доступ", "программа запущена администратором (root)", {}});
+    } else if (rawio) {
         report.system.push_back(
             {false,
              "Прямой доступ",
              "у программы есть право cap_sys_rawio (" + c.environment.programPath + ")",
              {}});
-    else
+    } else {
         report.system.push_back(
             {asked, "Прямой доступ",
-             "у программы нет права cap_sys_rawio; без него --backend direct работает через "
-             "драйвер",
+             "у программы нет права cap_sys_rawio; без него --backend direct завершается "
+             "ошибкой, работает драйвер (--backend driver)",
              "sudo setcap cap_sys_rawio+ep " + c.environment.programPath});
+    }
 }
 
 std::string portList(const std::vector<int>& ports) {
@@ -513,8 +524,10 @@ void chooseBackend(Context& c, PortReport& report) {
                                  "ошибкой открытия",
                                  {}});
     if (c.options.backend == BackendKind::Direct && !report.directPossible)
-        report.system.push_back(
-            {false, "Выбор direct", "прямой доступ невозможен: будет использован драйвер", {}});
+        report.system.push_back({false,
+                                 "Выбор direct",
+                                 "прямой доступ невозможен: --backend direct завершится ошибкой",
+                                 {}});
 }
 
 void addEntry(Context& c, std::vector<PortEntry>& entries, std::map<std::string, int>& byDevice,

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -121,6 +122,22 @@ void SystemTree::udevProperty(const std::string& dev, const std::string& propert
 
 void SystemTree::lockdown(const std::string& text) const {
     write("/sys/kernel/security/lockdown", text + "\n");
+}
+
+void SystemTree::kernelConfig(const std::string& release, const std::string& config,
+                              ConfigAt at) const {
+    write("/proc/sys/kernel/osrelease", release + "\n");
+    if (at == ConfigAt::Boot) return write("/boot/config-" + release, config);
+    write("/proc/config.gz", "");
+    gzFile file = ::gzopen(path("/proc/config.gz").c_str(), "wb");
+    if (!file) return;
+    ::gzwrite(file, config.data(), static_cast<unsigned>(config.size()));
+    ::gzclose(file);
+}
+
+void SystemTree::boundingSet(const std::string& hex) const {
+    write("/proc/self/status",
+          "Name:\tkvillar\nCapInh:\t0000000000000000\nCapBnd:\t" + hex + "\nNoNewPrivs:\t0\n");
 }
 
 std::optional<UartInfo> TableSerialInfoQuery::query(const std::string& path, int& error) {

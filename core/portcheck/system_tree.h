@@ -46,6 +46,12 @@ class SystemTree {
                   const std::vector<std::string>& group) const;
     void udevProperty(const std::string& dev, const std::string& property) const;
     void lockdown(const std::string& text) const;  // "none [integrity] confidentiality"
+    // The running kernel's release and build configuration, as /boot keeps it or, gzipped, as
+    // /proc/config.gz gives it.
+    enum class ConfigAt { Boot, Proc };
+    void kernelConfig(const std::string& release, const std::string& config, ConfigAt at) const;
+    // This process's capability bounding set (/proc/self/status), in hexadecimal.
+    void boundingSet(const std::string& hex) const;
 
   private:
     std::string root_;

@@ -291,7 +291,63 @@ TEST_F(PortCheckTest, SaysWhetherDirectPortAccessIsPossible) {
     options.backend = BackendKind::Direct;
     EXPECT_EQ(check().problemCount(), 1);
     EXPECT_EQ(text(check().system, "Выбор direct"),
-              "прямой доступ невозможен: будет использован драйвер");
+              "прямой доступ невозможен: --backend direct завершится ошибкой");
+}
+
+// Root is no answer: the kernel may refuse everyone, and what it says is read from its files
+// (never by asking for the ports).
+TEST_F(PortCheckTest, TellsAKernelThatRefusesRootFromItsOwnFiles) {
+    using At = SystemTree::ConfigAt;
+    const std::string x86 = "CONFIG_X86_64=y\nCONFIG_X86=y\n";
+    const std::string without = x86 + "# CONFIG_X86_IOPL_IOPERM is not set\n";
+    const std::string with = x86 + "CONFIG_X86_IOPL_IOPERM=y\n";
+    const std::string noIoperm = "невозможен: ядро собрано без ioperm";
+    const std::string bounded = "невозможен: право cap_sys_rawio закрыто для всех процессов";
+    const struct {
+        const char* what;
+        std::string config;
+        At at;
+        const char* boundingSet;  // nullptr: not known
+        const char* cmdline;
+        bool possible;
+        std::string says;  // the start of the direct access finding
+        int problems;      // without direct asked for; one more with it, where not possible
+    } cases[] = {
+        {"built without ioperm, in /boot", without, At::Boot, nullptr, "", false, noIoperm, 0},
+        {"built without ioperm, in /proc/config.gz", without, At::Proc, nullptr, "", false,
+         noIoperm, 0},
+        {"built with ioperm", with, At::Proc, "000001ffffffffff", "", true,
+         "программа запущена администратором (root)", 0},
+        {"a kernel older than the option", x86, At::Boot, nullptr, "", true,
+         "программа запущена администратором (root)", 0},
+        {"a container's bounding set without cap_sys_rawio", with, At::Boot, "000001fffffdffff", "",
+         false, bounded, 0},
+        // Secure Boot's lockdown has its fix, and is always told as a problem.
+        {"locked down on the command line", with, At::Boot, nullptr,
+         "quiet lockdown=confidentiality", false,
+         "невозможен: ядро в режиме блокировки (lockdown: confidentiality)", 1},
+    };
+    std::filesystem::remove(tree.path("/sys/kernel/security/lockdown"));  // no securityfs
+    environment.user.uid = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tree.path("/boot"));
+        std::filesystem::remove_all(tree.path("/proc"));
+        tree.kernelConfig("6.1.0-test", c.config, c.at);
+        if (c.boundingSet) tree.boundingSet(c.boundingSet);
+        tree.write("/proc/cmdline", std::string(c.cmdline) + "\n");
+        for (BackendKind asked : {BackendKind::Automatic, BackendKind::Direct}) {
+            options.backend = asked;
+            const PortReport r = check();
+            EXPECT_EQ(r.directPossible, c.possible);
+            const std::string says = text(r.system, "Прямой доступ");
+            EXPECT_EQ(says.rfind(c.says, 0), 0u) << says;
+            // A refusal counts as a problem once direct is asked for.
+            const bool refusedAsked = asked == BackendKind::Direct && !c.possible;
+            EXPECT_EQ(r.problemCount(), c.problems + (refusedAsked && c.problems == 0 ? 1 : 0))
+                << portReportText(r);
+        }
+    }
 }
 
 TEST_F(PortCheckTest, TheSampleSystemShowsEveryKindOfProblem) {
