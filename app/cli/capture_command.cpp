@@ -21,6 +21,7 @@
 #include "app/cli/cli_arguments.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
+#include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "core/line_events.h"
 #include "core/qt/hires_timer.h"
@@ -132,7 +133,7 @@ CaptureRequest readRequest(const CliArguments& a) {
             throw UsageError(
                 "Параметр --trigger ожидает ВХОД:rising или ВХОД:falling, где ВХОД "
                 "от 1 до 4, а не «" +
-                *trigger + "»");
+                echoedValue(*trigger) + "»");
         r.triggerInput = input[0] - '0';
         r.edge = edge == "rising" ? TriggerEdge::Rising : TriggerEdge::Falling;
         if (r.samples > kLongestSweep + 1)
@@ -182,6 +183,21 @@ void writeRecord(const CaptureRecord& record, const CaptureRequest& r, RecordOut
     out.write([&](TextSink& file) {
         return r.table ? writeCsv(record, file, {}, *r.table) : writeVcd(record, file);
     });
+}
+
+// A device without modem lines (a pseudo-terminal, some adapters) reads every input low: the
+// capture is written, but it recorded nothing real, and the command fails.
+std::optional<std::string> inputsNotRead(CliSession& s) {
+    auto* driver = dynamic_cast<SerialDriverBackend*>(&s.uart().registers());
+    if (!driver || !driver->modemLinesMissing(s.state().UartBase)) return std::nullopt;
+    return "Входы не прочитаны: устройство не сообщает их уровни, в записи все они низкие";
+}
+
+// Said after a capture that failed: what was recorded up to then is saved all the same.
+std::string savedAfterFailure(const std::string& failure) {
+    std::string text = failure;
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    return text + "; запись прервана, записанное сохранено";
 }
 
 // Pulses shorter than a clock between two samples: the inputs the analyzer marked as changed
@@ -272,23 +288,44 @@ class CaptureRun {
 
   private:
     void tick() {
-        engine_.onSamplingTick();
+        try {
+            engine_.onSamplingTick();
+        } catch (const std::exception& failure) {
+            // The device vanished, say: the samples taken so far are kept.
+            stop(failure.what());
+            return;
+        }
+        s_.printNewRemarks();  // at once, not only at the end
         if (view_.run == RunButton::Continuous &&
             engine_.record().size() >= static_cast<std::size_t>(r_.samples))
             stop();
     }
 
-    // Sampling ends, the file is written, the summary printed.
-    void stop() {
+    // Sampling ends, the file is written and the summary printed; after a failure too, when
+    // anything was recorded, and then the failure is told (status 1).
+    void stop(const std::string& failure = {}) {
         if (stopped_) return;
         stopped_ = true;
         view_.timer.setEnabled(false);
         view_.run = RunButton::Stop;
         progress_.stop();
         if (terminal_) std::fputs("\r\033[K", stderr);
-        writeRecord(engine_.record(), r_, out_);
-        summary();
-        s_.finish(0);
+        const bool recorded = engine_.record().size() > 0;
+        if (recorded || failure.empty()) {
+            try {
+                writeRecord(engine_.record(), r_, out_);
+            } catch (const std::exception&) {
+                if (!failure.empty()) s_.fail(withClosingPeriod(failure));
+                throw;  // and why the record could not be written
+            }
+            summary();
+        }
+        if (!failure.empty())
+            s_.fail(withClosingPeriod(recorded ? savedAfterFailure(failure) : failure));
+        else if (const auto unread = inputsNotRead(s_))
+            s_.fail(withClosingPeriod(*unread));
+        else
+            s_.finish(0);
     }
 
     std::string ms(double ns) const {
@@ -389,10 +426,16 @@ class EdgeCaptureRun {
             record_.append(e.timeNs, e.lines, TickPace::Unknown, hidden);
             previous_ = look;
         }
-        if (!stopped_ && record_.size() >= static_cast<std::size_t>(r_.samples)) stop();
+        if (stopped_) return;
+        if (record_.size() >= static_cast<std::size_t>(r_.samples))
+            stop();
+        else if (source_->lineEventStatus().mode == LineEventMode::Ended)
+            stop(true);  // the device went away: nothing more will come
     }
 
-    void stop() {
+    // The watch ends, the file is written and the summary printed; when the device went away,
+    // the capture has failed (status 1) with what it recorded saved.
+    void stop(bool deviceGone = false) {
         if (stopped_) return;
         stopped_ = true;
         poll_.stop();
@@ -400,15 +443,21 @@ class EdgeCaptureRun {
         source_->stopLineEvents();
         const LineEventStatus status = source_->lineEventStatus();
         writeRecord(record_, r_, out_);
-        for (const std::string& remark : status.remarks)
-            std::fprintf(stderr, "kvillar: %s\n", remark.c_str());
+        for (const std::string& remark : status.remarks) s_.printRemark(remark);
         std::string line = "Событий: " + std::to_string(record_.size());
-        line += status.mode == LineEventMode::Sampling ? "; опрос линий" : "; по прерываниям";
+        line += status.mode == LineEventMode::Sampling ? "; опрос линий"
+                : status.mode == LineEventMode::Ended  ? "; наблюдение прервано"
+                                                       : "; по прерываниям";
         if (!status.resolutionText.empty()) line += " (" + status.resolutionText + ")";
         line += "; потеряно: " + std::to_string(status.overflowed);
         line += "; скрытых изменений: " + std::to_string(glitches_);
         std::fprintf(stderr, "%s\n", line.c_str());
-        s_.finish(0);
+        if (deviceGone)
+            s_.fail("Запись по фронтам прервана: устройство отключено; записанное сохранено.");
+        else if (const auto unread = inputsNotRead(s_))
+            s_.fail(withClosingPeriod(*unread));
+        else
+            s_.finish(0);
     }
 
     CliSession& s_;

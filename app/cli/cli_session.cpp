@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -19,6 +20,9 @@ namespace kv {
 namespace {
 
 int interruptPipe[2] = {-1, -1};
+
+// The signals that end a command as Ctrl-C does: what was done is finished and saved.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int) {
     const char byte = 1;
@@ -43,8 +47,15 @@ CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, in
     setMessageBoxPresenter([this](const std::string& text, const std::string&) { fail(text); });
 
     hardware_ = makeHardware(options, clock_, directIo_ ? &*directIo_ : nullptr);
-    if (!hardware_->backend.notice.empty())
-        std::fprintf(stderr, "kvillar: %s\n", hardware_->backend.notice.c_str());
+    if (!hardware_->backend.notice.empty()) printRemark(hardware_->backend.notice);
+    // A simulation must never pass for the port: auto says when it fell back to one.
+    if (hardware_->backend.simulatedForWantOfPorts)
+        printRemark(
+            "Ни один из COM1..COM4 не доступен через драйвер последовательного порта: работает "
+            "симуляция (что мешает портам, покажет kvillar ports)");
+    // A command ends with the device: there is no menu to choose it again from.
+    if (auto* driver = dynamic_cast<SerialDriverBackend*>(hardware_->backend.registers.get()))
+        driver->setReconnectAdvice({});
     state_.PortNumber = static_cast<std::uint16_t>(port);
     uart_ = std::make_unique<UartAccess>(state_, *hardware_->backend.registers, showMessageBox);
 
@@ -53,14 +64,13 @@ CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, in
             std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
         QObject::connect(interruptNotifier_.get(), &QSocketNotifier::activated, app_.get(),
                          [this] { interrupted(); });
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
+        for (int signal : kEndingSignals) std::signal(signal, onSignal);
     }
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 CliSession::~CliSession() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
     interruptNotifier_.reset();
     for (int& fd : interruptPipe) {
         if (fd >= 0) ::close(fd);
@@ -94,23 +104,42 @@ int CliSession::exec() {
 
 void CliSession::finish(int status) {
     if (status_) return;
+    printNewRemarks();
     status_ = status;
     QCoreApplication::exit(status);
 }
 
 void CliSession::fail(const std::string& message) {
-    std::fprintf(stderr, "kvillar: %s\n", message.c_str());
+    printNewRemarks();  // before the failure, which they often explain
+    std::fprintf(stderr, "kvillar: %s\n", withEchoesShortened(message).c_str());
     finish(1);
 }
 
 bool CliSession::run(const std::function<void()>& handler) {
     try {
         handler();
+        printNewRemarks();
         return true;
     } catch (const std::exception& failure) {
         fail(withClosingPeriod(failure.what()));
         return false;
     }
+}
+
+int CliSession::printNewRemarks() {
+    int printed = 0;
+    if (hardware_)
+        for (const std::string& remark : hardware_->backend.registers->notes())
+            printed += printRemark(remark) ? 1 : 0;
+    return printed;
+}
+
+bool CliSession::printRemark(const std::string& remark) {
+    if (std::find(remarksPrinted_.begin(), remarksPrinted_.end(), remark) != remarksPrinted_.end())
+        return false;
+    remarksPrinted_.push_back(remark);
+    std::fprintf(stderr, "kvillar: %s\n", withClosingPeriod(withEchoesShortened(remark)).c_str());
+    return true;
 }
 
 }  // namespace kv

@@ -160,7 +160,8 @@ GenerateRequest readRequest(const CliArguments& a) {
         } else if (const auto name = a.value("--preset")) {
             const PatternPreset* preset = findPatternPreset(*name);
             if (!preset)
-                throw UsageError("Нет шаблона «" + *name + "» (--preset): есть " + presetNames());
+                throw UsageError("Нет шаблона «" + echoedValue(*name) + "» (--preset): есть " +
+                                 presetNames());
             r.pattern = parsePattern(preset->text);
             r.playback = preset->playback;
         }
@@ -228,12 +229,14 @@ class GenerateRun {
                     view_.periodShown.c_str());
 
         startLines();
+        if (r_.levels[0] || r_.levels[1]) refuseLinesNotSet();
         output1Done_ = !r_.mode;
         if (r_.mode) startOutput1();
         // The pattern after output 1, whose start writes both lines from their level buttons.
         patternDone_ = !r_.pattern;
         if (r_.pattern) {
             player_.start(*r_.pattern, r_.playback);
+            refuseLinesNotSet();
             std::printf("Шаблон: %s (%s мс, %s)\n", patternText(*r_.pattern).c_str(),
                         intToText(patternLengthMs(*r_.pattern)).c_str(),
                         r_.playback == Playback::Once ? "однократно" : "с повторами");
@@ -276,6 +279,14 @@ class GenerateRun {
     }
 
   private:
+    // DTR and RTS asked for but on a device without modem lines (a pseudo-terminal): nothing
+    // was set, and saying "DTR = 1" would be untrue. The backend's remark says why.
+    void refuseLinesNotSet() {
+        auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers());
+        if (driver && driver->modemLinesMissing(s_.state().UartBase))
+            throw Failure("DTR и RTS не выставлены: устройство не управляет линиями модема");
+    }
+
     void startLines() {
         for (int i = 0; i < 2; ++i) {
             if (!r_.levels[i]) continue;
@@ -360,9 +371,11 @@ class GenerateRun {
 
     std::string bitRateText() {
         const std::uint16_t base = s_.state().UartBase;
+        // With the separator of the frequency and period above it.
+        const char separator = view_.decimalSeparator();
         if (auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers()))
-            if (auto rate = driver->achievedRate(base)) return rate->text;
-        return exactRate(s_.state().Divisor).text;
+            if (auto rate = driver->achievedRate(base)) return achievedRateText(*rate, separator);
+        return achievedRateText(exactRate(s_.state().Divisor), separator);
     }
 
     CliSession& s_;

@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/uart_frame.h"
@@ -77,15 +78,15 @@ std::uint32_t nearestBitRate(std::uint32_t divisor) {
 
 namespace {
 
-// Up to three decimals with a comma, trailing zeros dropped: 115,2; 16457,143; 1152.
-std::string rateNumber(double v) {
+// Up to three decimals, trailing zeros dropped: 115,2; 16457,143; 1152.
+std::string rateNumber(double v, char decimalSeparator) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", v);
     std::string s = text;
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     for (char& c : s)
-        if (c == '.') c = ',';
+        if (c == '.') c = decimalSeparator;
     return s;
 }
 
@@ -95,12 +96,20 @@ std::string ratio(std::uint32_t divisor) {
 
 }  // namespace
 
+std::string achievedRateText(const AchievedRate& rate, char decimalSeparator) {
+    if (rate.exact)
+        return ratio(rate.divisor) + " = " + rateNumber(rate.bitsPerSecond, decimalSeparator) +
+               " бит/с (точно)";
+    return ratio(rate.divisor) + " ≈ " + std::to_string(std::llround(rate.bitsPerSecond)) +
+           " бит/с";
+}
+
 AchievedRate exactRate(std::uint32_t divisor) {
     AchievedRate r;
     r.divisor = divisor;
     r.bitsPerSecond = static_cast<double>(uart::kBaseBitRate) / divisor;
     r.exact = true;
-    r.text = ratio(divisor) + " = " + rateNumber(r.bitsPerSecond) + " бит/с (точно)";
+    r.text = achievedRateText(r, ',');
     return r;
 }
 
@@ -109,7 +118,7 @@ AchievedRate approximateRate(std::uint32_t divisor, std::uint32_t bitsPerSecond)
     AchievedRate r;
     r.divisor = divisor;
     r.bitsPerSecond = bitsPerSecond;
-    r.text = ratio(divisor) + " ≈ " + std::to_string(bitsPerSecond) + " бит/с";
+    r.text = achievedRateText(r, ',');
     return r;
 }
 

@@ -49,5 +49,8 @@ struct AchievedRate {
 
 AchievedRate exactRate(std::uint32_t divisor);
 AchievedRate approximateRate(std::uint32_t divisor, std::uint32_t bitsPerSecond);
+// The rate's text with another decimal separator ("115200/1000 = 115.2 бит/с (точно)"), for an
+// output whose other numbers use it.
+std::string achievedRateText(const AchievedRate& rate, char decimalSeparator);
 
 }  // namespace kv

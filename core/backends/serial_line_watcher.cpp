@@ -91,9 +91,10 @@ void SerialLineWatcher::setMode(LineEventMode mode) {
     status_.mode = mode;
 }
 
-void SerialLineWatcher::ended(int error) {
-    remark("Устройство " + options_.portText + " не отвечает или отключено (" +
-           std::strerror(error) + "): события входов прекращены");
+void SerialLineWatcher::ended(int) {
+    // Whichever error a vanished device answers with, it means the same to the user.
+    remark("Устройство " + options_.portText +
+           " не отвечает или отключено: события входов прекращены");
     setMode(LineEventMode::Ended);
 }
 

@@ -327,6 +327,17 @@ TEST_F(SerialDriverTest, AVanishedDeviceIsLostUntilItsPortIsChosenAgain) {
         EXPECT_EQ(dev.opens, 1);
         EXPECT_EQ(backend->description(), "Драйвер: " + com2);
     }
+
+    // Without modem lines a write sets nothing, yet a pattern on such a device (a
+    // pseudo-terminal) learns that it vanished; the command line's text names no menu.
+    SetUp();
+    backend->setReconnectAdvice({});
+    dev.modemError = EINVAL;
+    uart->writeModemControl(true, false);
+    EXPECT_TRUE(backend->modemLinesMissing(kCom2));
+    dev.hungUp = true;
+    EXPECT_EQ(failureOf([&] { uart->writeModemControl(false, true); }),
+              "Связь с портом COM2 (" + com2 + ") потеряна: устройство отключено");
 }
 
 TEST_F(SerialDriverTest, TheConsoleIsRefusedBeforeAnythingIsOpened) {

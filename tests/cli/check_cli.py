@@ -83,14 +83,23 @@ USAGE_ERRORS = [
      "не помещается в память"),
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--format", "wav"],
      "--format ожидает одно из: vcd, csv"),
+    # A value of 100,000 characters is echoed by its first 60.
+    (["capture", "--backend", "sim", "--clock", "1" * 100000, "--samples", "5"],
+     "а не «" + "1" * 60 + "…»"),
+    (["generate", "--backend", "x" * 100000, "--dtr", "1"], "«" + "x" * 60 + "…» (--backend)"),
+    (["generate", "--backend", "sim", "--preset", "я" * 50000], "«" + "я" * 60 + "…» (--preset)"),
+    (["ports", "--" + "y" * 100000], "«--" + "y" * 58 + "…»"),
+    (["generate", "--backend", "sim", "--pattern", "DTR=" + "z" * 100000 + " 5"],
+     "уровень DTR «" + "z" * 60 + "…»"),
 ]
 
 
 def check_usage_errors():
     for args, message in USAGE_ERRORS:
         code, out, err = run(*args)
-        expect(code == 2 and message in err and out == "", " ".join(args),
-               f"exit {code}, stderr {err!r}")
+        expect(code == 2 and message in err and out == "" and len(err) < 2000,
+               " ".join(a if len(a) < 80 else a[:20] + "…" for a in args),
+               f"exit {code}, stderr {err[:500]!r}")
 
 
 def lines(text):
@@ -101,8 +110,19 @@ def check_generate_on_the_simulation():
     code, out, err = run("generate", "--backend", "sim", "--mode", "single", "--count", "3")
     expect(code == 0 and lines(out) == [
         "Частота: 57.600 Гц", "Период: 17.361 мс",
-        "Скорость: 115200/1000 = 115,2 бит/с (точно)", "Передано цепочек: 3",
+        "Скорость: 115200/1000 = 115.2 бит/с (точно)", "Передано цепочек: 3",
         "Выход 1 остановлен; DTR = 0, RTS = 0"], "single trains", f"{code} {out!r} {err!r}")
+
+    # One decimal separator in one output, the locale's, as the window uses it.
+    for locale, point in (("C.UTF-8", "."), ("en_US.UTF-8", "."), ("ru_RU.UTF-8", ",")):
+        p = subprocess.run([KVILLAR, "generate", "--backend", "sim", "--mode", "bursts", "--count",
+                            "1", "--divisor", "7", "--size", "4000", "--period", "10"],
+                           capture_output=True, text=True, timeout=30,
+                           env=dict(ENV, LC_ALL=locale, LANG=locale))
+        numbers = re.findall(r"\d[.,]\d", p.stdout)
+        expect(p.returncode == 0 and numbers and all(n[1] == point for n in numbers)
+               and f"Скорость: 115200/7 = 16457{point}143 бит/с (точно)" in p.stdout,
+               f"one decimal separator in {locale}", f"{p.returncode} {p.stdout!r}")
 
     code, out, err = run("generate", "--backend", "sim", "--mode", "bursts", "--count", "2",
                          "--shape", "2", "--divisor", "500", "--size", "40", "--period", "10")
@@ -197,10 +217,31 @@ def check_ports():
         os.makedirs(f"{root}/dev")
         open(f"{root}/dev/ttyS0", "w").close()
         code, out, err = run("ports", "--root", root, "--com", "3=/dev/ttyUSB9")
-    expect(code == 0 and out.startswith("Проверка последовательных портов\n")
-           and "\nCOM1 — /dev/ttyS0\n" in out and "Консоль: это системная консоль" in out
-           and "\nCOM3 — /dev/ttyUSB9\n" in out and "Выбор auto: симуляция" in out,
-           "ports on a tree", f"{code} {out!r} {err!r}")
+        expect(code == 0 and out.startswith("Проверка последовательных портов\n")
+               and "\nCOM1 — /dev/ttyS0\n" in out and "Консоль: это системная консоль" in out
+               and "\nCOM3 — /dev/ttyUSB9\n" in out and "Выбор auto: симуляция" in out
+               and out.endswith("\nПроблем не найдено.\n"), "ports on a tree",
+               f"{code} {out!r} {err!r}")
+
+        # Problems found have a status of their own, apart from failure (1) and usage (2).
+        os.makedirs(f"{root}/sys/kernel/security")
+        with open(f"{root}/sys/kernel/security/lockdown", "w") as f:
+            f.write("none [integrity] confidentiality\n")
+        code, out, err = run("ports", "--root", root)
+        expect(code == 3 and out.endswith("\nНайдено проблем: 1.\n"), "ports found problems",
+               f"{code} {out[-300:]!r} {err!r}")
+        # A kernel built without ioperm refuses root too: no direct access for root.
+        os.makedirs(f"{root}/proc/sys/kernel")
+        os.makedirs(f"{root}/boot")
+        os.remove(f"{root}/sys/kernel/security/lockdown")
+        with open(f"{root}/proc/sys/kernel/osrelease", "w") as f:
+            f.write("6.1.0-test\n")
+        with open(f"{root}/boot/config-6.1.0-test", "w") as f:
+            f.write("CONFIG_X86=y\n# CONFIG_X86_IOPL_IOPERM is not set\n")
+        code, out, err = run("ports", "--root", root, "--backend", "direct")
+        expect(code == 3 and "Прямой доступ: невозможен: ядро собрано без ioperm" in out
+               and "администратором (root)" not in out, "ports on a kernel without ioperm",
+               f"{code} {out!r} {err!r}")
 
 
 def check_capture():
@@ -275,6 +316,12 @@ def check_capture():
                          "--out", "/nonexistent/x.vcd")
     expect(code == 1 and "Не удалось записать файл «/nonexistent/x.vcd»" in err,
            "a file that cannot be written", f"{code} {err!r}")
+    with tempfile.TemporaryDirectory() as d:
+        name = f"{d}/" + "x" * 100000
+        code, out, err = run("capture", "--backend", "sim", "--clock", "1", "--samples", "3",
+                             "--out", name)
+        expect(code == 1 and f"«{name[:60]}…»" in err and len(err) < 2000,
+               "a file name of 100,000 characters is not echoed whole", f"{code} {err[:300]!r}")
 
 
 def check_capture_targets():
@@ -363,6 +410,111 @@ def check_capture_targets():
     os.close(slave)
 
 
+def samples_in(path):
+    """The samples a dump holds, from its header; None when there is no dump."""
+    if not os.path.exists(path):
+        return None
+    found = re.search(r"\$comment kvillar-record samples=(\d+) ", open(path).read())
+    return int(found[1]) if found else None
+
+
+def check_capture_survives():
+    """A capture that ends early, by a signal or a vanished device, still writes what it
+    recorded; standard output that cannot take the record is no success."""
+    capture = [KVILLAR, "capture", "--backend", "sim", "--clock", "1", "--samples", "100000"]
+    with tempfile.TemporaryDirectory() as d:
+        # A closed terminal or SSH session (SIGHUP) ends it as Ctrl-C and SIGTERM do.
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            out = f"{d}/{sig.name}.vcd"
+            p = subprocess.Popen([*capture, "--out", out], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True, env=ENV)
+            wait_for_interrupt_handler(p)
+            time.sleep(0.3)
+            p.send_signal(sig)
+            _, err = p.communicate(timeout=30)
+            n = samples_in(out)
+            expect(p.returncode == 0 and n and 1 < n < 100000
+                   and err.startswith(f"Отсчётов: {n} из 100000"),
+                   f"{sig.name} ends a capture and still writes it", f"{p.returncode} {n} {err!r}")
+
+        # A device that vanishes: what was recorded is written, the reason told in the
+        # command line's words (no menu to choose the port from), status 1.
+        master, slave = os.openpty()
+        path = os.ttyname(slave)
+        os.close(slave)
+        out = f"{d}/vanished.vcd"
+        p = subprocess.Popen([KVILLAR, "capture", "--backend", "driver", "--com", f"2={path}",
+                              "--clock", "5", "--duration", "30", "--out", out],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
+        wait_for_interrupt_handler(p)
+        time.sleep(0.5)
+        os.close(master)  # the device goes away
+        _, err = p.communicate(timeout=30)
+        n = samples_in(out)
+        expect(p.returncode == 1 and n and n > 10 and f"Отсчётов: {n} из 6000" in err
+               and f"kvillar: Связь с портом COM2 ({path}) потеряна: устройство отключено; "
+                   "запись прервана, записанное сохранено.\n" in err
+               and "«Порт»" not in err, "a vanished device keeps the capture",
+               f"{p.returncode} {n} {err!r}")
+
+    # --out -: standard output that cannot take the record is a failure with its reason, never
+    # the summary of a success. The check's own end of each: /dev/full is only opened for
+    # writing as the child's standard output, never named as --out.
+    def full():
+        return subprocess.Popen([*capture[:-1], "300", "--out", "-"],
+                                stdout=open("/dev/full", "w"), stderr=subprocess.PIPE, text=True,
+                                env=ENV)
+
+    def closed():
+        return subprocess.Popen([*capture[:-1], "300", "--out", "-"], stderr=subprocess.PIPE,
+                                text=True, env=ENV, preexec_fn=lambda: os.close(1))
+
+    def reader_gone():
+        p = subprocess.Popen([*capture[:-1], "1500", "--out", "-"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=ENV)
+        wait_for_interrupt_handler(p)  # past the check of standard output at the start
+        p.stdout.close()
+        return p
+
+    for name, start, reason in (("a full disk", full, "на диске нет места"),
+                                ("a closed standard output", closed, "не открыт для записи"),
+                                ("a pipe whose reader is gone", reader_gone, "")):
+        p = start()
+        err = p.communicate(timeout=30)[1]
+        expect(p.returncode == 1 and "Не удалось записать данные" in err and reason in err
+               and "Отсчётов:" not in err, f"--out - onto {name}", f"{p.returncode} {err!r}")
+
+
+def check_backend_remarks():
+    """A device without modem lines (a pseudo-terminal) is said so, as the window's backend
+    panel says it; levels and patterns that could not be set are failures."""
+    remark = "не поддерживает линии модема: входы читаются как низкий уровень"
+    with tempfile.TemporaryDirectory() as d:
+        for args, code, says, never in (
+                (["generate", "--dtr", "1", "--rts", "0"], 1, "DTR и RTS не выставлены",
+                 "DTR = 1"),
+                (["generate", "--pattern", "DTR=1 RTS=0 20; DTR=0 20"], 1,
+                 "DTR и RTS не выставлены", "DTR = "),
+                (["generate", "--preset", "antiphase", "--duration", "0.2"], 1,
+                 "DTR и RTS не выставлены", "DTR = "),
+                # Output 1 alone is sent all the same; the remark still reaches the user.
+                (["generate", "--mode", "single", "--size", "2"], 0, "", "kvillar: DTR"),
+                (["capture", "--clock", "5", "--samples", "10", "--out", f"{d}/low.vcd"], 1,
+                 "Входы не прочитаны: устройство не сообщает их уровни", "\0")):
+            master, slave = os.openpty()
+            path = os.ttyname(slave)
+            p = subprocess.run([KVILLAR, args[0], "--backend", "driver", "--com", f"2={path}",
+                                *args[1:]], capture_output=True, text=True, env=ENV, timeout=30)
+            os.close(master)
+            os.close(slave)
+            expect(p.returncode == code and f"kvillar: Устройство COM2 ({path}) {remark}"
+                   in p.stderr and says in p.stderr and never not in p.stdout,
+                   f"remark on a pseudo-terminal: {' '.join(args)}",
+                   f"{p.returncode} {p.stdout!r} {p.stderr!r}")
+        expect(samples_in(f"{d}/low.vcd") == 10, "the capture of low inputs is written all the same",
+               "")
+
+
 def options_of(text):
     return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
 
@@ -442,7 +594,8 @@ def check_readme_examples():
 
 
 for check in (check_help, check_documentation, check_readme_examples, check_capture,
-              check_capture_targets, check_usage_errors, check_generate_on_the_simulation,
+              check_capture_targets, check_capture_survives, check_backend_remarks,
+              check_usage_errors, check_generate_on_the_simulation,
               check_interrupt,
               check_runtime_failure, check_generate_through_the_driver, check_ports):
     check()
