@@ -13,7 +13,9 @@
 #include "app/backend_panel.h"
 #include "app/cli/commands.h"
 #include "app/command_line.h"
+#include "app/desktop_identity.h"
 #include "app/hardware.h"
+#include "app/qt_translations.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
 #include "app/transmit_stall_notice.h"
@@ -58,8 +60,11 @@ int main(int argc, char** argv) {
         kv::dropAllCapabilities();
 
     QApplication app(argc, argv);
-    // No display name: X11 and Wayland would append it to every window's and box's caption.
-    QApplication::setApplicationName("Kvillar");
+    kv::identifyApplication();
+    const kv::QtTranslations qtTranslations;
+    if (!qtTranslations.missing().isEmpty())
+        std::fprintf(stderr, "kvillar: %s\n",
+                     qtTranslations.missingRemark().toLocal8Bit().constData());
 
     kv::SteadyClock steadyClock;
     kv::FakeClock pictureClock;

@@ -9,6 +9,7 @@ packages=(
   libgl-dev libcap-dev
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
+  qt6-translations-l10n  # Qt's own dialogs and buttons in the program's language
   clang-format python3
   gtkwave  # its vcd2fst and fst2vcd check the dumps Kvillar saves
   # The record's files opened with the programs users open them with: GTKWave's own loader
