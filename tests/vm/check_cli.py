@@ -184,7 +184,8 @@ def main():
         c.expect(frames(accesses, COM2) == {frame}, f"{name} frame", f"{frames(accesses, COM2)}")
         out = files.get(f"/tmp/{name}.out", "")
         c.expect("Частота: " in out and "Передано цепочек: 1" in out, f"{name} output", out)
-    c.expect("Скорость: 115200/1000 = 115,2 бит/с (точно)" in files.get(
+    # The guest runs in C.UTF-8: its decimal point, as in the frequency above the rate.
+    c.expect("Скорость: 115200/1000 = 115.2 бит/с (точно)" in files.get(
         "/tmp/generate_direct.out", ""), "generate_direct bit rate",
         files.get("/tmp/generate_direct.out", ""))
     c.expect(result.sockets[2] == single + q3, "COM2 socket",
