@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/help_window.h"
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
@@ -278,6 +279,10 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
         }
     }
     if (w.patterns != nullptr) savePatternWindow(w, dir, clock);
+    if (w.help != nullptr) {
+        w.help->showFor(w.record);
+        save(w.help, dir, "help-window.png");
+    }
 }
 
 }  // namespace kv

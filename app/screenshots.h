@@ -11,6 +11,7 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TAbout;
+class HelpWindow;
 class RecordWindow;
 class PatternWindow;
 class UartAccess;
@@ -23,6 +24,7 @@ struct Windows {
     RecordWindow* record = nullptr;
     TForm4* form4 = nullptr;
     PatternWindow* patterns = nullptr;  // the pattern editor that "Произв." opens
+    HelpWindow* help = nullptr;         // "?" → "Справка"
     UartAccess* uart = nullptr;         // the registers the windows use
 };
 
@@ -30,8 +32,8 @@ struct Windows {
 // the middle of a single sweep on the simulation, whose time `clock` is advanced one sampling
 // period per tick, the record's viewer over that sweep and a triggered capture after it, then
 // over a sweep with glitches between its samples and over a capture by edges, and the pattern
-// editor with a preset played on it. A folder or file that cannot be written fails with a
-// message naming the folder and the reason.
+// editor with a preset played on it, and the help on the viewer's keys. A folder or file that
+// cannot be written fails with a message naming the folder and the reason.
 void writeScreenshots(const std::string& dir, const Windows& windows, FakeClock& clock);
 
 }  // namespace kv

@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include <exception>
+#include <initializer_list>
 #include <utility>
 
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/help_window.h"
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
@@ -50,8 +52,20 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     windows.record->setEdgeCapture(uart, clock);
     // So does the pattern editor that "Произв." opens.
     windows.patterns = construct<PatternWindow>(*windows.form3, uart, clock);
+    // And the help, with F1 in every window but the main one, whose menu item has it.
+    windows.help = construct<HelpWindow>();
+    windows.form1->setHelpWindow(windows.help);
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{windows.form3, windows.form2, windows.about, windows.form4,
+                                         windows.record, windows.patterns})
+        windows.help->addHelpKey(window);
     windows.uart = &uart;
     return windows;
+}
+
+void addPortsWindow(const Windows& windows, QWidget* ports) {
+    windows.form1->setPortsWindow(ports);
+    windows.help->addHelpKey(ports);
 }
 
 void openRecordFile(const Windows& windows, const std::string& path) {
@@ -60,6 +74,7 @@ void openRecordFile(const Windows& windows, const std::string& path) {
 }
 
 void destroyWindows(Windows& windows) {
+    delete windows.help;
     delete windows.patterns;
     delete windows.record;  // before the record it shows
     delete windows.form4;

@@ -8,14 +8,20 @@
 #include "core/uart_access.h"
 #include "generator/engine/serial_port.h"
 
+class QWidget;
+
 namespace kv {
 
 // The five windows, created in the order the instrument has always created them; each creation
 // handler runs inside the handler boundary, so a failure there is reported and start-up goes on.
 // A window failing while it is constructed is the "Application Error" report and the end of the
-// program. The record's viewer follows them. The main window is not shown yet.
+// program. The record's viewer, the pattern editor and the help follow them. The main window is
+// not shown yet.
 Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
                       SerialPort& serialPort);
+
+// The port check's window, shown by "Порт" → "Проверить порты…", with F1 like every window.
+void addPortsWindow(const Windows& windows, QWidget* ports);
 
 // The record file of the command line: the viewer is shown with it opened, as "Файл" →
 // "Открыть запись…" opens one. A file that cannot be read is reported in the error box, and the

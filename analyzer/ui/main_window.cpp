@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/help_window.h"
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
@@ -336,6 +337,8 @@ void TForm1::buildMenu() {
                                           [](RecordWindow& r) { r.saveRecord(); });
     controls_.SavePictureItem = recordItem("SavePictureItem", QStringLiteral("Сохранить картинку…"),
                                            [](RecordWindow& r) { r.savePicture(); });
+    controls_.OpenRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    controls_.SaveRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     controls_.FileMenu->addSeparator();
     controls_.N3 = controls_.FileMenu->addAction(QStringLiteral("Выход"));
     controls_.N3->setObjectName(QStringLiteral("N3"));
@@ -389,6 +392,23 @@ void TForm1::buildMenu() {
     controls_.N5->setObjectName(QStringLiteral("N5"));
     // Opening the menu itself shows the about window, whether or not the item is chosen.
     connectGuarded(controls_.N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
+    // The help follows the designed item; F1 here is the help on this window (the other windows
+    // have F1 keys of their own, HelpWindow::addHelpKey).
+    controls_.N4->addSeparator();
+    controls_.HelpItem = controls_.N4->addAction(QStringLiteral("Справка"));
+    controls_.HelpItem->setObjectName(QStringLiteral("HelpItem"));
+    controls_.HelpItem->setShortcut(QKeySequence(Qt::Key_F1));
+    connectGuarded(controls_.HelpItem, &QAction::triggered, this, [this] {
+        if (help_ == nullptr) return;
+        help_->showFor(this);
+        showWindow(help_);
+    });
+}
+
+void TForm1::setRecordWindow(RecordWindow* record) {
+    record_ = record;
+    if (record_ != nullptr)
+        record_->addActions({controls_.OpenRecordItem, controls_.SaveRecordItem});
 }
 
 void TForm1::buildStatusBar() {

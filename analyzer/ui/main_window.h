@@ -23,6 +23,7 @@ class QStatusBar;
 
 namespace kv {
 
+class HelpWindow;
 class RecordWindow;
 class TAbout;
 class TForm2;
@@ -43,8 +44,11 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     // The port check, shown by "Порт" → "Проверить порты…".
     void setPortsWindow(QWidget* ports) { ports_ = ports; }
     // The record's viewer, reached from the menu items "Запись", "Открыть запись…",
-    // "Сохранить запись…" and "Сохранить картинку…".
-    void setRecordWindow(RecordWindow* record) { record_ = record; }
+    // "Сохранить запись…" and "Сохранить картинку…"; the shortcuts of the first two work in the
+    // viewer as well.
+    void setRecordWindow(RecordWindow* record);
+    // The help, shown by "?" → "Справка" and F1.
+    void setHelpWindow(HelpWindow* help) { help_ = help; }
     // Which hardware the instrument works on, shown at the right of the status bar; `remarks`,
     // when there are any, in its tooltip and accessible description.
     void setBackendLabel(const QString& text, const QString& remarks = {});
@@ -138,6 +142,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
         QAction* CheckPorts1 = nullptr;
         QMenu* N4 = nullptr;
         QAction* N5 = nullptr;
+        QAction* HelpItem = nullptr;
 
         TcsHiResTimer* csHiResTimer1 = nullptr;
     };
@@ -174,6 +179,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QWidget* outputLines_ = nullptr;
     QWidget* ports_ = nullptr;
     RecordWindow* record_ = nullptr;
+    HelpWindow* help_ = nullptr;
 };
 
 // Show a modeless window, or bring it forward when it is already shown.

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/ui/help_window.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
 #include "tests/support/keyboard_walk.h"
@@ -156,6 +158,29 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     viewer.showLiveRecord();
     EXPECT_FALSE(viewer.showingFile());
     viewer.hide();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// The help: the list of windows, their keys, "Закрыть"; Escape closes it as well.
+TEST_F(AnalyzerKeyboard, HelpWindow) {
+    kv::HelpWindow help;
+    f.setHelpWindow(&help);
+    ASSERT_NO_FATAL_FAILURE(kv::test::activate(&f));
+    f.controls().CheckBox1->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_F1);
+    ASSERT_TRUE(help.isVisible());
+    ASSERT_NO_FATAL_FAILURE(kv::test::activate(&help));
+    EXPECT_EQ(QApplication::focusWidget(), help.controls().SectionList) << "the list first";
+    type(Qt::Key_Down);
+    EXPECT_EQ(help.section(), 2) << "one window on from the main window's";
+    kv::test::walkWindow(&help, {help.controls().SectionList, help.controls().KeyTable,
+                                 help.controls().CloseButton});
+    EXPECT_FALSE(help.isVisible()) << "\"Закрыть\" pressed with Space closes it";
+    help.show();
+    ASSERT_NO_FATAL_FAILURE(kv::test::activate(&help));
+    help.controls().KeyTable->setFocus(Qt::TabFocusReason);
+    type(Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
