@@ -18,6 +18,7 @@
 #include "app/qt_translations.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
+#include "app/toolkit_options.h"
 #include "app/transmit_stall_notice.h"
 #include "core/backends/capabilities.h"
 #include "core/backends/direct_io_backend.h"
@@ -59,7 +60,10 @@ int main(int argc, char** argv) {
     else
         kv::dropAllCapabilities();
 
+    // A toolkit that cannot start (no display) says so in the program's words, not by aborting.
+    auto toolkitStart = std::make_unique<kv::ToolkitStart>(commandLine.backend.toolkitArguments);
     QApplication app(argc, argv);
+    toolkitStart.reset();
     kv::identifyApplication();
     const kv::QtTranslations qtTranslations;
     if (!qtTranslations.missing().isEmpty())
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
             return kv::checkPorts(options, kv::PortCheckEnvironment::thisSystem());
         },
         windows.form1);
-    kv::addPortsWindow(windows, ports);
+    windows.form1->setPortsWindow(ports);
     kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});

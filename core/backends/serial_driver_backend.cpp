@@ -115,6 +115,11 @@ bool SerialDriverBackend::isOpen(std::uint16_t base) const {
     return port != 0 && ports_[port - 1].fd >= 0;
 }
 
+bool SerialDriverBackend::modemLinesMissing(std::uint16_t base) const {
+    const int port = PortDevices::portForBase(base);
+    return port != 0 && ports_[port - 1].noModemLines;
+}
+
 SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     Port& p = ports_[index];
     lastUsed_ = index;
@@ -192,8 +197,8 @@ void SerialDriverBackend::deviceLost(int index) {
     // Said the same way on every access until the user chooses the port again: a device that
     // comes back under the same name may be another one.
     p.lost = "Связь с портом " + portText(index, devices_.devicePath(index + 1)) +
-             " потеряна: устройство отключено. Чтобы подключиться снова, выберите этот порт в "
-             "меню «Порт»";
+             " потеряна: устройство отключено";
+    if (!reconnectAdvice_.empty()) *p.lost += ". " + reconnectAdvice_;
     throw Failure(*p.lost);
 }
 
@@ -313,7 +318,11 @@ void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
     Port& p = ensureOpen(index);
     const std::uint8_t before = p.regs.modemControl();
     p.regs.write(uart::kModemControl, value);
-    if (p.noModemLines) return;
+    if (p.noModemLines) {
+        // Nothing to set, but a device that vanished is told as on a read.
+        if (io_->hungUp(p.fd)) deviceLost(index);
+        return;
+    }
 
     const bool loopChange = ((before ^ value) & uart::kMcrLoop) && !p.noLoopback;
     int error = setHandshakeLines(p, value, loopChange);

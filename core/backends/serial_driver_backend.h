@@ -46,6 +46,9 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     // A device that vanished (hung up, or answering EIO) is given up on until its port is
     // chosen again: every access fails with one text that says so, and then it is reopened.
     void portChosen(std::uint16_t base) override;
+    // What that text tells the user to do to get the device back: by default the windows' way
+    // (choose the port again in the menu "Порт"); the command line has none of its own.
+    void setReconnectAdvice(std::string advice) { reconnectAdvice_ = std::move(advice); }
 
     // The rate the driver runs at since the last divisor load on that UART.
     std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
@@ -53,6 +56,9 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     // One-time remarks, such as a device without modem lines.
     std::vector<std::string> notes() const override { return notes_; }
     bool isOpen(std::uint16_t base) const;
+    // The device of that UART refused the modem lines (a pseudo-terminal, say): its outputs 2
+    // and 3 were not set and its inputs read low.
+    bool modemLinesMissing(std::uint16_t base) const;
     // From now on the devices keep DTR and RTS as they are when the program closes them (the
     // driver otherwise drops both on the last close): for a command line run that leaves the
     // lines as the user asked.
@@ -108,6 +114,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     int lastUsed_ = 1;  // COM2
     bool keepLinesOnClose_ = false;
     std::vector<std::string> notes_;
+    std::string reconnectAdvice_ = "Чтобы подключиться снова, выберите этот порт в меню «Порт»";
 
     static const SteadyClock steadyClock_;
     const Clock* clock_ = &steadyClock_;
