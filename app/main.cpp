@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
             return kv::checkPorts(options, kv::PortCheckEnvironment::thisSystem());
         },
         windows.form1);
-    windows.form1->setPortsWindow(ports);
+    kv::addPortsWindow(windows, ports);
     kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
     windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
