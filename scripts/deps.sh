@@ -18,6 +18,8 @@ packages=(
   # Install and package: icons drawn from the SVG, the checks of the desktop entry, metainfo and
   # man page, and what cpack needs for a Debian package with computed dependencies.
   librsvg2-bin desktop-file-utils appstream man-db groff-base dpkg-dev file
+  # The Debian package's own check, and the packaged windows' class and icon read from X.
+  lintian x11-utils
   # The MIME database and gio, which resolve a dump's type and the program it opens with.
   shared-mime-info libglib2.0-bin
 )

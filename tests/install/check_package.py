@@ -2,16 +2,20 @@
 """What `cmake --install` and `cpack -G DEB` make of the build: the files validate, the man page
 renders without warnings, a value change dump resolves to Kvillar's MIME type and opens with it,
 the package holds what it should, grants no capabilities, leaves the MIME and desktop databases
-to dpkg's triggers, has its library dependencies computed, and its program runs from the
-unpacked tree."""
+to dpkg's triggers, has its library dependencies computed, lintian finds no error and no
+warning in it, and its program runs from the unpacked tree: on a display its windows have the
+class the desktop entry names and the icon."""
 
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ElementTree
 
 APP_ID = "org.kvillar.Kvillar"
@@ -20,7 +24,8 @@ ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscr
 TOOLS = {"desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
          "man": "man-db", "groff": "groff-base", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev",
          "update-mime-database": "shared-mime-info",
-         "update-desktop-database": "desktop-file-utils", "gio": "libglib2.0-bin"}
+         "update-desktop-database": "desktop-file-utils", "gio": "libglib2.0-bin",
+         "lintian": "lintian", "xvfb-run": "xvfb", "xwininfo": "x11-utils", "xprop": "x11-utils"}
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
 # The Debian packages whose dpkg triggers update a database from the folder the package fills.
 TRIGGERS = {"shared-mime-info": "/usr/share/mime/packages",
@@ -51,6 +56,10 @@ def installed_files(prefix):
         f"{prefix}/share/mime/packages/{APP_ID}.xml",
         f"{prefix}/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
         f"{prefix}/share/man/man1/kvillar.1.gz",
+        f"{prefix}/share/man/ru/man1/kvillar.1.gz",
+        f"{prefix}/share/doc/kvillar/copyright",
+        f"{prefix}/share/doc/kvillar/changelog.Debian.gz",
+        f"{prefix}/share/lintian/overrides/kvillar",
     } | {f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in ICON_SIZES}
 
 
@@ -118,6 +127,103 @@ def check_file_association(prefix, work, mime_type):
            p.stdout + p.stderr)
 
 
+def run_group(cmd, env, timeout):
+    """Runs cmd in a process group of its own, so that a hang ends it and what it started (an X
+    server); what is left going down (xvfb-run does not wait for its server) gets time to remove
+    its lock before it is ended."""
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         stdin=subprocess.DEVNULL, text=True, errors="replace",
+                         start_new_session=True)
+    try:
+        out, err = p.communicate(timeout=timeout)
+        code = p.returncode
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGTERM)
+        out, err = p.communicate()
+        code = None
+    for _ in range(100):
+        try:
+            os.killpg(p.pid, 0)
+        except ProcessLookupError:
+            break
+        time.sleep(0.1)
+    else:
+        os.killpg(p.pid, signal.SIGKILL)
+    return code, out, err
+
+
+def probe_window(program, work):
+    """Run under xvfb-run: starts the program on the simulation, waits for its main window and
+    prints what X knows of it as JSON (the program's standard error with it), then ends it."""
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(ENV, QT_QPA_PLATFORM="xcb", HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_RUNTIME_DIR=runtime)
+    log = os.path.join(work, "program.log")
+    with open(log, "w") as errors:
+        p = subprocess.Popen([program, "--backend", "sim"], env=env, stdin=subprocess.DEVNULL,
+                             stdout=errors, stderr=errors)
+    found = {}
+    try:
+        for _ in range(150):
+            tree = run(["xwininfo", "-root", "-tree"]).stdout
+            m = re.search(r"^\s*(0x[0-9a-f]+) \"Квиллар\"", tree, re.M)
+            if m:
+                props = run(["xprop", "-id", m.group(1), "WM_CLASS", "_NET_WM_ICON"]).stdout
+                wm_class = re.search(r'^WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', props, re.M)
+                found = {"wm_class": list(wm_class.groups()) if wm_class else None,
+                         "icon": bool(re.search(r"^\s*Icon \(\d+ x \d+\)", props, re.M))}
+                break
+            if p.poll() is not None:
+                break
+            time.sleep(0.2)
+    finally:
+        if p.poll() is None:
+            p.terminate()
+        try:
+            p.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+    found["stderr"] = open(log, errors="replace").read()
+    print(json.dumps(found))
+
+
+def check_window(program, packaging, work):
+    """The windows of the packaged program on a (virtual) display: their WM_CLASS class is the
+    desktop entry's StartupWMClass, so a dock groups them with the launcher, and they carry the
+    icon; Qt's own translations were found."""
+    probe = os.path.join(work, "window")
+    os.makedirs(probe)
+    code, out, err = run_group(["xvfb-run", "-a", sys.executable, os.path.abspath(__file__),
+                                "--probe-window", program, "--work-dir", probe],
+                               dict(ENV, HOME=probe, TMPDIR=probe), timeout=120)
+    try:
+        found = json.loads(out.strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        expect(False, "the window on a display", f"{code} {out[-500:]} {err[-500:]}")
+        return
+    keys = desktop_keys(f"{packaging}/{APP_ID}.desktop")
+    wm_class = found.get("wm_class")
+    expect(wm_class is not None and wm_class[1] == keys.get("StartupWMClass"),
+           "WM_CLASS is the desktop entry's StartupWMClass",
+           f"{wm_class} against {keys.get('StartupWMClass')}; {found.get('stderr', '')[-500:]}")
+    expect(found.get("icon"), "the window has the icon", found)
+    expect("qt6-translations-l10n" not in found.get("stderr", ""), "Qt's translations are found",
+           found.get("stderr"))
+
+
+def check_lintian(deb):
+    """lintian: no error and no warning (the package's overrides each say why a tag is wrong
+    for it)."""
+    p = run(["lintian", "--fail-on", "error,warning", "--display-info", "--tag-display-limit", "0",
+             deb])
+    print("lintian:\n" + (p.stdout.rstrip() or "(nothing to say)"))
+    tags = [line for line in p.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    expect(p.returncode == 0 and not tags, "lintian: no error and no warning",
+           f"status {p.returncode}\n{p.stdout}{p.stderr}")
+
+
 def check_triggers(paths):
     """The package fills the folders whose dpkg triggers rebuild the MIME and desktop
     databases, so it needs no maintainer script for them."""
@@ -132,10 +238,16 @@ def check_triggers(paths):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("--source-dir", required=True)
-    ap.add_argument("--build-dir", required=True)
+    ap.add_argument("--source-dir")
+    ap.add_argument("--build-dir")
     ap.add_argument("--work-dir", required=True)
+    ap.add_argument("--probe-window", metavar="PROGRAM", help=argparse.SUPPRESS)
     args = ap.parse_args()
+    if args.probe_window:
+        probe_window(args.probe_window, args.work_dir)
+        return 0
+    if not args.source_dir or not args.build_dir:
+        ap.error("--source-dir and --build-dir are required")
     missing = [f"{t} ({p})" for t, p in TOOLS.items() if shutil.which(t) is None]
     if missing:
         print("FAIL: not installed: " + ", ".join(missing) + "; scripts/deps.sh installs them")
@@ -199,6 +311,13 @@ def main():
     depends = run(["dpkg-deb", "-f", deb, "Depends"]).stdout
     expect("libqt6widgets6" in depends and "libcap2" in depends and "libc6" in depends,
            "dependencies computed", depends)
+    # The faces the windows are drawn with, and Qt's own translations for its dialogs.
+    names = {d.strip().split()[0] for d in depends.split(",") if d.strip()}
+    expect({"fonts-liberation2", "fonts-dejavu-core"} <= names, "the fonts are dependencies",
+           depends)
+    recommends = run(["dpkg-deb", "-f", deb, "Recommends"]).stdout
+    expect("qt6-translations-l10n" in recommends, "Qt's translations recommended", recommends)
+    check_lintian(deb)
     description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.splitlines()
     expect(len(description) > 1 and all(re.match(r" \S", line) for line in description[1:]),
            "the long description is one paragraph (no line shown verbatim)", description)
@@ -217,6 +336,7 @@ def main():
     p = run([program, "generate", "--help"], timeout=30)
     expect(p.returncode == 0 and p.stdout.startswith("Использование: kvillar generate"),
            "packaged generate --help", p.stdout[:200] + p.stderr)
+    check_window(program, packaging, args.work_dir)
     return report()
 
 
