@@ -608,3 +608,162 @@ TEST(VcdFile, OpensTheDumpsOfEarlierVersionsWithTheirSweeps) {
                   [&] { parseVcd(text.substr(0, text.find("$comment kvillar-end")), "old.vcd"); }),
               "Файл «old.vcd» обрывается на строке 50: нет конца записи Квиллара (kvillar-end)");
 }
+
+// ---- times as a dump gives them ------------------------------------------------------------
+
+namespace {
+
+// The times of a record's samples from its first, in ns.
+std::vector<std::int64_t> timesOf(const CaptureRecord& r) {
+    std::vector<std::int64_t> times;
+    for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i)
+        times.push_back(r.at(i).timeNs - r.at(r.firstSample()).timeNs);
+    return times;
+}
+
+std::string timescaleOf(const std::string& vcd) {
+    const std::size_t at = vcd.find("$timescale ");
+    return at == std::string::npos ? "" : vcd.substr(at, vcd.find(" $end", at) - at);
+}
+
+}  // namespace
+
+// Another program's dump opened and saved again keeps its times to the ns, in the coarsest unit
+// that holds them: pulses 5 ns apart stay 5 ns apart, the hold after the last change stays, and a
+// second save is the first one again.
+TEST(VcdFile, ADumpOpenedAndSavedAgainKeepsItsTimesExactly) {
+    const std::string defs = "$var wire 1 ! A $end\n$var wire 1 \" B $end\n$enddefinitions $end\n";
+    const struct {
+        const char* scale;
+        const char* values;
+        std::vector<std::int64_t> times;
+        const char* saved;
+    } cases[] = {
+        {"1 ns", "#0\n0!\n0\"\n#5\n1!\n#10\n0!\n#12\n", {0, 5, 10, 12}, "$timescale 1 ns"},
+        {"10 ns", "#0\n0!\n0\"\n#3\n1\"\n#7\n0\"\n#8\n", {0, 30, 70, 80}, "$timescale 10 ns"},
+        {"100 ns", "#0\n0!\n0\"\n#1\n1!\n#25\n0!\n", {0, 100, 2500}, "$timescale 100 ns"},
+        {"100 ps", "#0\n0!\n0\"\n#50\n1!\n#70\n0!\n", {0, 5, 7}, "$timescale 1 ns"},
+        {"1 ms", "#0\n0!\n0\"\n#2\n1!\n#3\n", {0, 2 * kMs, 3 * kMs}, "$timescale 1 us"},
+        // Time stamps from 7: the saved dump counts from its first sample.
+        {"1 ns", "#7\n0!\n0\"\n#8\n1!\n#9\n0!\n", {0, 1, 2}, "$timescale 1 ns"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scale) + ": " + c.values);
+        const std::string text = std::string("$timescale ") + c.scale + " $end\n" + defs + c.values;
+        const CaptureRecord opened = parseVcd(text, "other.vcd").record;
+        ASSERT_EQ(timesOf(opened), c.times);
+        const std::string saved = vcdOf(opened);
+        EXPECT_EQ(timescaleOf(saved), c.saved);
+        const CaptureRecord back = parseVcd(saved, "saved.vcd").record;
+        EXPECT_EQ(timesOf(back), c.times);
+        for (std::uint64_t i = 0; i < back.size(); ++i)
+            EXPECT_EQ(back.at(i).status, opened.at(i).status) << i;
+        EXPECT_EQ(vcdOf(back), saved) << "saved again, it is the same file";
+    }
+}
+
+// A record's times must lie within 2^62 ns (146 years) of its first: a dump with times further
+// is refused as it opens, with the time and its line, since no record could be saved with them;
+// one right at the limit opens, saves and opens again.
+TEST(VcdFile, TimesPastWhatAFileCanHoldAreRefusedOnOpening) {
+    const std::string defs = "$var wire 1 ! A $end\n$enddefinitions $end\n#0\n1!\n";
+    const std::string atLimit = "$timescale 1 ns $end\n" + defs + "#4611686018427387904\n0!\n";
+    const CaptureRecord opened = parseVcd(atLimit, "limit.vcd").record;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened.at(1).timeNs, kRecordTimeLimitNs);
+    const CaptureRecord back = parseVcd(vcdOf(opened), "saved.vcd").record;
+    EXPECT_EQ(timesOf(back), timesOf(opened));
+
+    const struct {
+        const char* scale;
+        const char* time;
+    } refused[] =
+        {
+            {"1 ns", "4611686018427387905"}, {"1 ns", "18446744073709551615"},
+            {"1 s", "4611686019"},           {"100 s", "46116861"},
+            {"1 us", "9223372036854775"},  // the largest the old check let through
+        };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.time);
+        const std::string text =
+            std::string("$timescale ") + c.scale + " $end\n" + defs + "#" + c.time + "\n0!\n";
+        EXPECT_EQ(kv::test::failureOf([&] { parseVcd(text, "far.vcd"); }),
+                  std::string("Файл «far.vcd», строка 6: время #") + c.time +
+                      " слишком велико: больше 146 лет");
+    }
+}
+
+// What the analyzer could hold but no file can is refused before a byte is written, the table
+// as the dump; a time near the ends of 64 bits is no overflow.
+TEST(VcdFile, ARecordWhoseTimesLieTooFarApartIsNotSaved) {
+    const std::string refusal =
+        "Запись нельзя сохранить: её отсчёты отстоят друг от друга больше чем на 146 лет";
+    const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
+        {0, INT64_MAX},
+        {INT64_MIN, INT64_MAX},
+        {-kRecordTimeLimitNs, kRecordTimeLimitNs},
+        {INT64_MAX, INT64_MIN},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+        CaptureRecord r;
+        r.append(first, kDcd);
+        r.append(second, 0);
+        StringSink vcd;
+        EXPECT_EQ(kv::test::failureOf([&] { writeVcd(r, vcd); }), refusal);
+        EXPECT_EQ(vcd.text, "");
+        StringSink csv;
+        EXPECT_EQ(kv::test::failureOf([&] { writeCsv(r, csv); }), refusal);
+    }
+    // Right at the limit, to the ns (as a record opened from a dump): saved and read back.
+    CaptureRecord r;
+    r.setTimeGrainNs(1);
+    r.append(INT64_MAX - kRecordTimeLimitNs, kDcd);
+    r.append(INT64_MAX, 0);
+    EXPECT_EQ(timesOf(parseVcd(vcdOf(r), "far.vcd").record), timesOf(r));
+}
+
+// A $date too late for ns since 1970 in 64 bits leaves the start unknown, as any other form of
+// date does; it does not wrap round to another century.
+TEST(VcdFile, ADateTooLateForNanosecondsLeavesTheStartUnknown) {
+    const struct {
+        const char* date;
+        std::int64_t wallNs;
+    } cases[] = {
+        {"2024-01-01 00:00:05 UTC", FakeClock::kWallAtZeroNs + 5'000 * kMs},
+        {"2262-04-11 23:47:16 UTC", 9'223'372'036'000'000'000},
+        {"2263-01-01 00:00:00 UTC", 0},
+        {"9999-12-31 23:59:59 UTC", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        const std::string text = std::string("$date ") + c.date +
+                                 " $end\n$var wire 1 ! A $end\n$enddefinitions $end\n#0\n1!\n";
+        const CaptureRecord r = parseVcd(text, "dated.vcd").record;
+        EXPECT_EQ(r.sweep(r.firstSweep()).settings.wallStartNs, c.wallNs);
+    }
+}
+
+TEST(RecordText, RoundingAndResolutionHoldForEveryTime) {
+    const std::pair<std::int64_t, std::int64_t> rounded[] = {
+        {0, 0},
+        {499, 0},
+        {500, 1},
+        {1'499, 1},
+        {-1'500, -2},
+        {-1'499, -1},
+        {INT64_MAX, 9'223'372'036'854'776},
+        {INT64_MIN, -9'223'372'036'854'776},
+    };
+    for (auto [ns, us] : rounded) {
+        volatile std::int64_t at = ns;  // worked out as the program runs, where UBSan looks
+        EXPECT_EQ(roundedMicroseconds(at), us) << ns;
+    }
+    SweepSettings sampled;
+    sampled.clockPeriodMs = 0;
+    EXPECT_EQ(resolutionText(sampled), "Разрешение: неизвестно");
+    SweepSettings edges;
+    edges.kind = SweepKind::Edges;
+    edges.resolutionNs = INT64_MAX;
+    EXPECT_EQ(resolutionText(edges), "Разрешение по фронтам: ≈ 9223372036854776 мкс");
+}

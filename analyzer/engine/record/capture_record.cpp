@@ -16,7 +16,8 @@ CaptureRecord::CaptureRecord(const CaptureRecord& other)
       nextSweep_(other.nextSweep_),
       backends_(other.backends_),
       backend_(other.backend_),
-      changes_(other.changes_) {
+      changes_(other.changes_),
+      timeGrainNs_(other.timeGrainNs_) {
     // The copy keeps the samples in one run from slot 0, and the sweeps likewise.
     if (other.size_ > 0) {
         ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
@@ -51,7 +52,8 @@ CaptureRecord::CaptureRecord(CaptureRecord&& other) noexcept
       nextSweep_(std::move(other.nextSweep_)),
       backends_(std::move(other.backends_)),
       backend_(other.backend_),
-      changes_(other.changes_) {
+      changes_(other.changes_),
+      timeGrainNs_(other.timeGrainNs_) {
     other.clear();
     other.backends_.clear();
     other.backend_ = 0;
@@ -74,6 +76,7 @@ CaptureRecord& CaptureRecord::operator=(CaptureRecord&& other) noexcept {
     backends_ = std::move(other.backends_);
     backend_ = other.backend_;
     changes_ = changes;
+    timeGrainNs_ = other.timeGrainNs_;
     other.clear();
     other.backends_.clear();
     other.backend_ = 0;
@@ -91,6 +94,12 @@ void CaptureRecord::setBackend(const RecordBackend& backend) {
         backends_.push_back(backend);
         backend_ = static_cast<std::uint32_t>(backends_.size() - 1);
     }
+}
+
+void CaptureRecord::setTimeGrainNs(std::int64_t ns) {
+    if (ns != 1 && ns != 10 && ns != 100 && ns != 1'000)
+        throw std::invalid_argument("CaptureRecord::setTimeGrainNs: 1, 10, 100 or 1000");
+    timeGrainNs_ = ns;
 }
 
 void CaptureRecord::beginSweep(const SweepSettings& settings) {

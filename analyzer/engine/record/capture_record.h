@@ -16,6 +16,19 @@ namespace kv {
 // How many samples the record keeps at most; older ones are dropped first.
 inline constexpr std::size_t kRecordCapacity = 1'000'000;
 
+// How far apart a record's times may lie, in ns (2^62, about 146 years): the difference of any
+// two, or a time and a clock period added, stays within 64 bits. A dump whose times reach
+// further is refused as it is opened, and a record whose times do is refused as it is saved, so
+// that what one writes the other reads.
+inline constexpr std::int64_t kRecordTimeLimitNs = std::int64_t{1} << 62;
+// How finely the times of the analyzer's own register reads are known to the files, in ns: to
+// the microsecond, as files always gave them (a read at a millisecond clock is no finer).
+inline constexpr std::int64_t kRegisterReadGrainNs = 1'000;
+
+// The same in whole years, as messages give it.
+inline constexpr std::int64_t kRecordTimeLimitYears =
+    kRecordTimeLimitNs / (std::int64_t{1'000'000'000} * 86'400 * 365);
+
 // One sample as the analyzer took it. Sixteen bytes, so a full record is 16 MB.
 struct RecordSample {
     std::int64_t timeNs = 0;  // monotonic time of the register read
@@ -58,7 +71,8 @@ struct SweepSettings {
     bool ticksMeasured = true;
     SweepKind kind = SweepKind::Sampled;
     // For edge sweeps: how exactly an edge's time is known, in ns (0: not known), and the
-    // backend's account of it.
+    // backend's account of it. For sampled sweeps, the backend's account of where its glitch
+    // marks come from; empty when its own status reads show them.
     std::int64_t resolutionNs = 0;
     std::string resolutionNote;
     // The RI change bit and counter saw only RI's trailing edges (an 8250).
@@ -163,6 +177,12 @@ class CaptureRecord {
     // Grows with every change (append, sweep, clear, replacement): a view polls it to follow.
     std::uint64_t changes() const { return changes_; }
 
+    // How finely the record's times are known, in ns (1, 10, 100 or 1000): a file gives them to
+    // this grain. A record of register reads knows them to kRegisterReadGrainNs; one read from a
+    // dump to the ns, so that it is saved again exactly as it was.
+    std::int64_t timeGrainNs() const { return timeGrainNs_; }
+    void setTimeGrainNs(std::int64_t ns);
+
   private:
     std::size_t slot(std::uint64_t seq) const;
     void dropOldest();
@@ -187,6 +207,7 @@ class CaptureRecord {
     std::uint32_t backend_ = 0;
 
     std::uint64_t changes_ = 0;
+    std::int64_t timeGrainNs_ = kRegisterReadGrainNs;
 };
 
 }  // namespace kv

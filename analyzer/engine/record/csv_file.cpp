@@ -40,7 +40,7 @@ bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& c
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     const bool whole =
         forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
-            const std::int64_t us = roundedMicroseconds(s.timeNs - t0);
+            const std::int64_t us = roundedMicroseconds(nsFromFirst(s.timeNs, t0));
             if (us < 0) out.put('-');
             out.putFixed(static_cast<std::uint64_t>(us < 0 ? -us : us), 3, p.decimal);
             out.put(p.field);

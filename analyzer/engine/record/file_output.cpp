@@ -287,6 +287,20 @@ void OutputTarget::commit() {
     syncFolder(folderOf(replaced_), path_);
 }
 
+std::int64_t nsFromFirst(std::int64_t timeNs, std::int64_t firstNs) {
+    std::int64_t ns = 0;
+    if (__builtin_sub_overflow(timeNs, firstNs, &ns) || ns > kRecordTimeLimitNs ||
+        ns < -kRecordTimeLimitNs)
+        failTimesTooFarApart();
+    return ns;
+}
+
+void failTimesTooFarApart() {
+    throw Failure("EWriteError",
+                  "Запись нельзя сохранить: её отсчёты отстоят друг от друга больше чем на " +
+                      std::to_string(kRecordTimeLimitYears) + " лет");
+}
+
 void requireSamples(const CaptureRecord& record) {
     if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
 }

@@ -30,10 +30,23 @@ struct WriteControl {
 // How many samples a writer goes between looks at its progress and cancel flag.
 inline constexpr std::size_t kFileProgressEvery = 1 << 16;
 
-// A time in ns as whole microseconds, rounded to the nearest.
-constexpr std::int64_t roundedMicroseconds(std::int64_t ns) {
-    return ns >= 0 ? (ns + 500) / 1000 : -((-ns + 500) / 1000);
+// A time in ns as a whole number of units of unitNs, rounded to the nearest (halves away from
+// zero), for every int64_t.
+constexpr std::int64_t roundedUnits(std::int64_t ns, std::int64_t unitNs) {
+    const std::int64_t rest = ns % unitNs;
+    return ns / unitNs + (2 * rest >= unitNs ? 1 : 2 * rest <= -unitNs ? -1 : 0);
 }
+
+// The same in whole microseconds.
+constexpr std::int64_t roundedMicroseconds(std::int64_t ns) {
+    return roundedUnits(ns, 1'000);
+}
+
+// A sample's time from the record's first sample, in ns, as the files give it. A time further
+// from the first than kRecordTimeLimitNs (which no dump could be opened with) fails with
+// "Запись нельзя сохранить: …", before anything is written.
+std::int64_t nsFromFirst(std::int64_t timeNs, std::int64_t firstNs);
+[[noreturn]] void failTimesTooFarApart();
 
 // Calls visit(seq, sample) for each kept sample, oldest first, and reports the progress every
 // kFileProgressEvery samples; false as soon as the writer is to stop.

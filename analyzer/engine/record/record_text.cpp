@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "analyzer/engine/record/file_output.h"
+
 namespace kv {
 
 namespace {
@@ -52,14 +54,17 @@ std::string recordSummary(const CaptureRecord& record) {
 
 std::string resolutionText(const SweepSettings& settings) {
     if (settings.kind == SweepKind::Sampled) {
-        if (settings.clockPeriodMs <= 0) return "Разрешение: не известно";
-        return "Разрешение: такт " + std::to_string(settings.clockPeriodMs) +
-               " мс (изменение между отсчётами видно не раньше следующего отсчёта)";
+        if (settings.clockPeriodMs <= 0) return "Разрешение: неизвестно";
+        std::string text = "Разрешение: такт " + std::to_string(settings.clockPeriodMs) +
+                           " мс (изменение между отсчётами видно не раньше следующего отсчёта)";
+        // Where the glitch marks come from, when the backend has something to say about it.
+        if (!settings.resolutionNote.empty()) text += "; " + settings.resolutionNote;
+        return text;
     }
     std::string text = "Разрешение по фронтам: ";
     if (settings.resolutionNote.empty())
         text += settings.resolutionNs > 0
-                    ? "≈ " + std::to_string((settings.resolutionNs + 500) / 1000) + " мкс"
+                    ? "≈ " + std::to_string(roundedMicroseconds(settings.resolutionNs)) + " мкс"
                     : "не измерено";
     else
         text += settings.resolutionNote;

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fstream>
+#include <memory>
+#include <new>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
+#include <utility>
 
 #include "analyzer/engine/record/record_text.h"
 #include "core/failure.h"
@@ -84,7 +85,7 @@ std::string utcDate(std::int64_t wallNs) {
 // One moment of the dump: a time stamp and the values written at it.
 struct Moment {
     std::uint64_t seq = 0;          // the sample that brings it
-    std::int64_t us = 0;            // its time stamp
+    std::int64_t at = 0;            // its time stamp, in the dump's units
     bool first = false;             // the dump's first moment: every value, in $dumpvars
     bool newSweep = false;          // the sample starts a sweep
     std::uint8_t changed = 0;       // the input status bits that change
@@ -92,22 +93,57 @@ struct Moment {
     std::uint8_t glitchNext = 0;    // and their values: high for a mark on the next sample
 };
 
+// A sample's time from the first as the record knows it: to its grain.
+std::int64_t grainedNs(const CaptureRecord& record, std::int64_t timeNs, std::int64_t t0) {
+    const std::int64_t grain = record.timeGrainNs();
+    return roundedUnits(nsFromFirst(timeNs, t0), grain) * grain;
+}
+
+// The dump's time unit in ns: the coarsest that gives every kept sample's time from the first
+// exactly, as the record knows it, so that a dump opened and saved again is the same. 1 us where
+// every time is whole microseconds (always so for the analyzer's own reads, as earlier versions
+// wrote), else 100, 10 or 1 ns. A record whose times lie too far apart for a file fails here,
+// before anything is written.
+std::int64_t timeUnitNs(const CaptureRecord& record) {
+    const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    std::int64_t unit = 1000;
+    for (const auto& span : record.spans())
+        for (const RecordSample& s : span) {
+            const std::int64_t ns = grainedNs(record, s.timeNs, t0);
+            while (ns % unit != 0) unit /= 10;
+        }
+    return unit;
+}
+
+std::string_view timescaleText(std::int64_t unitNs) {
+    switch (unitNs) {
+        case 1000:
+            return "1 us";
+        case 100:
+            return "100 ns";
+        case 10:
+            return "10 ns";
+        default:
+            return "1 ns";
+    }
+}
+
 // Walks the kept samples and calls `emit` for each moment written; returns the time of the last
-// sample (which closes the dump), or nothing when cancelled. Times are whole microseconds from
-// the first sample and strictly increasing: a sample within the microsecond of the one written
-// before it goes a microsecond on, so that neither value is lost.
+// sample (which closes the dump), or nothing when cancelled. Times are in units of `unitNs`
+// from the first sample and strictly increasing: a sample at the time of the one written before
+// it (or earlier) goes a unit on, so that neither value is lost.
 template <class Emit>
-std::optional<std::int64_t> walkMoments(const CaptureRecord& record, bool glitches,
-                                        const WriteControl& control, Emit&& emit) {
+std::optional<std::int64_t> walkMoments(const CaptureRecord& record, std::int64_t unitNs,
+                                        bool glitches, const WriteControl& control, Emit&& emit) {
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     std::int64_t written = -1;
-    std::int64_t lastUs = 0;
+    std::int64_t last = 0;
     std::optional<std::uint64_t> sweepNo;
     std::uint8_t levels = 0;
     std::uint8_t glitchHigh = 0;  // the glitch wires now high
     const bool whole =
         forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
-            lastUs = std::max(roundedMicroseconds(s.timeNs - t0), written);
+            last = std::max(grainedNs(record, s.timeNs, t0) / unitNs, written);
             Moment m;
             m.seq = seq;
             m.first = written < 0;
@@ -121,26 +157,26 @@ std::optional<std::int64_t> walkMoments(const CaptureRecord& record, bool glitch
                                : 0;
             m.glitchWrites = m.glitchNext | glitchHigh;
             if (!m.first && !m.newSweep && m.changed == 0 && m.glitchWrites == 0) return;
-            if (lastUs <= written) lastUs = written + 1;
-            m.us = lastUs;
-            written = lastUs;
+            if (last <= written) last = written + 1;
+            m.at = last;
+            written = last;
             sweepNo = n;
             glitchHigh = m.glitchNext;
             levels = s.status;
             emit(m);
         });
     if (!whole) return std::nullopt;
-    return lastUs;
+    return last;
 }
 
 void putSweepComment(BufferedText& out, const CaptureRecord& record, const Sweep& sweep,
-                     std::int64_t atUs, bool triggerKept) {
+                     std::int64_t at, bool triggerKept) {
     const SweepSettings& s = sweep.settings;
     const RecordBackend& backend = record.backendOf(sweep);
     out.put("$comment ");
     out.put(kSweepMark);
     out.put(" at=");
-    out.putNumber(static_cast<std::uint64_t>(atUs));
+    out.putNumber(static_cast<std::uint64_t>(at));
     out.put(" clock_ms=");
     out.put(std::to_string(s.clockPeriodMs));
     out.put(" clocks=");
@@ -170,12 +206,12 @@ void putSweepComment(BufferedText& out, const CaptureRecord& record, const Sweep
 
 struct SweepStart {
     std::uint64_t sweep = 0;
-    std::int64_t us = 0;
+    std::int64_t at = 0;
     bool triggerKept = false;
 };
 
-void putHeader(BufferedText& out, const CaptureRecord& record, bool glitches,
-               const std::vector<SweepStart>& sweeps, std::int64_t endUs) {
+void putHeader(BufferedText& out, const CaptureRecord& record, std::int64_t unitNs, bool glitches,
+               const std::vector<SweepStart>& sweeps, std::int64_t end) {
     const Sweep& first = record.sweep(sweeps.front().sweep);
     out.put("$date\n\t");
     out.put(first.settings.wallStartNs != 0 ? utcDate(first.settings.wallStartNs) : "unknown");
@@ -187,11 +223,13 @@ void putHeader(BufferedText& out, const CaptureRecord& record, bool glitches,
     out.put(" sweeps=");
     out.putNumber(sweeps.size());
     out.put(" end=");
-    out.putNumber(static_cast<std::uint64_t>(endUs));
+    out.putNumber(static_cast<std::uint64_t>(end));
     out.put(" $end\n");
     for (const SweepStart& s : sweeps)
-        putSweepComment(out, record, record.sweep(s.sweep), s.us, s.triggerKept);
-    out.put("$timescale 1 us $end\n$scope module kvillar $end\n");
+        putSweepComment(out, record, record.sweep(s.sweep), s.at, s.triggerKept);
+    out.put("$timescale ");
+    out.put(timescaleText(unitNs));
+    out.put(" $end\n$scope module kvillar $end\n");
     for (std::size_t i = 0; i < kCodes.size(); ++i) {
         out.put("$var wire 1 ");
         out.put(kCodes[i]);
@@ -212,7 +250,7 @@ void putHeader(BufferedText& out, const CaptureRecord& record, bool glitches,
 
 void putValues(BufferedText& out, const RecordSample& s, const Moment& m, bool glitches) {
     out.put('#');
-    out.putNumber(static_cast<std::uint64_t>(m.us));
+    out.putNumber(static_cast<std::uint64_t>(m.at));
     out.put('\n');
     if (m.first) out.put("$dumpvars\n");
     for (std::size_t i = 0; i < kLineInputBits.size(); ++i) {
@@ -235,30 +273,33 @@ void putValues(BufferedText& out, const RecordSample& s, const Moment& m, bool g
 bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
     requireSamples(record);
     const bool glitches = anyGlitch(record);
+    const std::int64_t unit = timeUnitNs(record);
     // The header names every sweep with its time stamp: a first walk finds them.
     std::vector<SweepStart> sweeps;
     WriteControl quiet;
     quiet.cancel = control.cancel;
-    const std::optional<std::int64_t> endUs =
-        walkMoments(record, glitches, quiet, [&](const Moment& m) {
+    const std::optional<std::int64_t> end =
+        walkMoments(record, unit, glitches, quiet, [&](const Moment& m) {
             if (!m.newSweep) return;
             const std::uint64_t n = record.sweepNumber(record.at(m.seq));
-            sweeps.push_back({n, m.us, record.sweep(n).triggerSample() == m.seq});
+            sweeps.push_back({n, m.at, record.sweep(n).triggerSample() == m.seq});
         });
-    if (!endUs) return false;
+    if (!end) return false;
+    // Samples pushed on past the furthest time a dump may hold would not open again.
+    if (*end > kRecordTimeLimitNs / unit) failTimesTooFarApart();
 
     BufferedText out(sink);
-    putHeader(out, record, glitches, sweeps, *endUs);
+    putHeader(out, record, unit, glitches, sweeps, *end);
     std::int64_t written = -1;
     const std::optional<std::int64_t> whole =
-        walkMoments(record, glitches, control, [&](const Moment& m) {
+        walkMoments(record, unit, glitches, control, [&](const Moment& m) {
             putValues(out, record.at(m.seq), m, glitches);
-            written = m.us;
+            written = m.at;
         });
     if (!whole) return false;
-    if (*endUs > written) {
+    if (*end > written) {
         out.put('#');
-        out.putNumber(static_cast<std::uint64_t>(*endUs));
+        out.putNumber(static_cast<std::uint64_t>(*end));
         out.put('\n');
     }
     out.flush();
@@ -275,24 +316,87 @@ bool writeVcd(const CaptureRecord& record, const std::string& path, const WriteC
 
 namespace {
 
+// The longest word a dump may hold (a vector value of millions of bits is none of ours): the
+// words are read from a buffer, and one that runs past it is gathered in memory.
+constexpr std::size_t kLongestWord = std::size_t{4} << 20;
+// The words of a command kept at most: a $comment of a million words is read, not kept. Every
+// command this reader understands has far fewer.
+constexpr std::size_t kWordsKept = 64;
+// How much of a file is read at a time.
+constexpr std::size_t kReadChunk = std::size_t{1} << 16;
+
+// Where the text comes from: in chunks, each valid until the next is asked for; an empty one at
+// the end.
+class ChunkSource {
+  public:
+    virtual ~ChunkSource() = default;
+    virtual std::string_view next() = 0;
+};
+
+// A text in memory: one chunk.
+class TextChunks final : public ChunkSource {
+  public:
+    explicit TextChunks(std::string_view text) : text_(text) {}
+    std::string_view next() override { return std::exchange(text_, std::string_view()); }
+
+  private:
+    std::string_view text_;
+};
+
+// Reading stopped by the control's cancel flag.
+struct Cancelled {};
+
+// A file, a buffer at a time, reporting the share read.
+class FileChunks final : public ChunkSource {
+  public:
+    FileChunks(InputFile& file, const WriteControl& control)
+        : file_(file), control_(control), buffer_(std::make_unique<char[]>(kReadChunk)) {}
+
+    std::string_view next() override {
+        const double share =
+            file_.size() > 0 ? static_cast<double>(file_.done()) / static_cast<double>(file_.size())
+                             : 0.0;
+        if (!control_.report(std::min(share, 1.0))) throw Cancelled{};
+        return {buffer_.get(), file_.read(buffer_.get(), kReadChunk)};
+    }
+
+  private:
+    InputFile& file_;
+    const WriteControl& control_;
+    std::unique_ptr<char[]> buffer_;
+};
+
 struct Token {
-    std::string_view text;
+    std::string_view text;  // valid until the next token is read
     std::size_t line = 0;
 };
 
+// The words of the text, separated by white space, with the lines they are on.
 class Tokens {
   public:
-    explicit Tokens(std::string_view text) : text_(text) {}
+    Tokens(ChunkSource& source, const std::string& name) : source_(source), name_(name) {}
 
     std::optional<Token> next() {
-        while (pos_ < text_.size() && isSpace(text_[pos_])) {
-            if (text_[pos_] == '\n') ++line_;
-            ++pos_;
+        for (;;) {
+            while (pos_ < chunk_.size() && isSpace(chunk_[pos_])) {
+                if (chunk_[pos_] == '\n') ++line_;
+                ++pos_;
+            }
+            if (pos_ < chunk_.size()) break;
+            if (!refill()) return std::nullopt;
         }
-        if (pos_ >= text_.size()) return std::nullopt;
         const std::size_t start = pos_;
-        while (pos_ < text_.size() && !isSpace(text_[pos_])) ++pos_;
-        return Token{text_.substr(start, pos_ - start), line_};
+        while (pos_ < chunk_.size() && !isSpace(chunk_[pos_])) ++pos_;
+        if (pos_ < chunk_.size()) return word(chunk_.substr(start, pos_ - start));
+        // The word runs on into the next chunk.
+        gathered_.assign(chunk_.substr(start));
+        while (refill()) {
+            while (pos_ < chunk_.size() && !isSpace(chunk_[pos_])) ++pos_;
+            gathered_.append(chunk_.substr(0, pos_));
+            if (gathered_.size() > kLongestWord) word(gathered_);
+            if (pos_ < chunk_.size()) break;
+        }
+        return word(gathered_);
     }
     std::size_t line() const { return line_; }
 
@@ -300,8 +404,31 @@ class Tokens {
     static bool isSpace(char c) {
         return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
     }
-    std::string_view text_;
+
+    bool refill() {
+        chunk_ = source_.next();
+        pos_ = 0;
+        if (first_) {
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            if (chunk_.starts_with(kByteOrderMark)) pos_ = kByteOrderMark.size();
+            first_ = false;
+        }
+        return !chunk_.empty();
+    }
+
+    Token word(std::string_view text) const {
+        if (text.size() > kLongestWord)
+            throw Failure("EVcdError", "Файл «" + name_ + "», строка " + std::to_string(line_) +
+                                           ": слово длиннее " + sizeText(kLongestWord));
+        return Token{text, line_};
+    }
+
+    ChunkSource& source_;
+    const std::string& name_;
+    std::string_view chunk_;
     std::size_t pos_ = 0;
+    bool first_ = true;
+    std::string gathered_;
     std::size_t line_ = 1;
 };
 
@@ -317,7 +444,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 }
 
 struct Signal {
-    std::string_view code;
+    std::string code;
     std::string name;
 };
 
@@ -328,11 +455,32 @@ struct SweepNote {
     RecordBackend backend;
 };
 
+// Identifier codes looked up by the words read, without a copy of each.
+struct CodeHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view code) const {
+        return std::hash<std::string_view>()(code);
+    }
+};
+template <class Value>
+using CodeMap = std::unordered_map<std::string, Value, CodeHash, std::equal_to<>>;
+
+// A command of the dump ($var, $dumpvars ..) and the line it starts on, kept while the words
+// after it are read.
+struct Command {
+    std::string name;
+    std::size_t line = 0;
+};
+
+using Words = std::vector<std::string>;
+
 class VcdParser {
   public:
-    VcdParser(std::string_view text, const std::string& name) : tokens_(text), name_(name) {}
+    VcdParser(ChunkSource& source, const std::string& name) : tokens_(source, name), name_(name) {}
 
     VcdContents parse() {
+        // The file's times are kept as they are, to be saved again as they were.
+        contents_.record.setTimeGrainNs(1);
         readDefinitions();
         mapInputs();
         readChanges();
@@ -349,19 +497,19 @@ class VcdParser {
                                        std::to_string(tokens_.line()) + ": " + what);
     }
 
-    static std::string unclosed(const Token& command) {
-        return "команда " + std::string(command.text) + " из строки " +
-               std::to_string(command.line) + " не закончена ($end)";
+    static std::string unclosed(const Command& command) {
+        return "команда " + command.name + " из строки " + std::to_string(command.line) +
+               " не закончена ($end)";
     }
 
-    // The words of a command up to its $end.
-    std::vector<std::string_view> untilEnd(const Token& command) {
-        std::vector<std::string_view> words;
+    // The words of a command up to its $end, the first kWordsKept of them.
+    Words untilEnd(const Command& command) {
+        Words words;
         for (;;) {
             const std::optional<Token> t = tokens_.next();
             if (!t) failCutShort(unclosed(command));
             if (t->text == "$end") return words;
-            words.push_back(t->text);
+            if (words.size() < kWordsKept) words.emplace_back(t->text);
         }
     }
 
@@ -382,18 +530,19 @@ class VcdParser {
                 failAt(t->line, "«" + shown(t->text) + "» среди описаний, где ждут команду $…");
             }
             first = false;
-            const std::vector<std::string_view> words = untilEnd(*t);
-            if (t->text == "$enddefinitions") return;
-            if (t->text == "$timescale") readTimescale(*t, words);
-            if (t->text == "$date") date_ = words;
-            if (t->text == "$var") readVar(*t, words);
-            if (t->text == "$comment" && !words.empty()) readHeaderComment(words);
+            const Command command{std::string(t->text), t->line};
+            Words words = untilEnd(command);
+            if (command.name == "$enddefinitions") return;
+            if (command.name == "$timescale") readTimescale(command, words);
+            if (command.name == "$date") date_ = std::move(words);
+            if (command.name == "$var") readVar(command, words);
+            if (command.name == "$comment" && !words.empty()) readHeaderComment(words);
             // $scope, $upscope, other comments and commands of other programs carry nothing
             // needed.
         }
     }
 
-    void readHeaderComment(const std::vector<std::string_view>& words) {
+    void readHeaderComment(const Words& words) {
         if (words[0] == kSweepMark) {
             sweepNotes_.push_back(sweepNote(words));
         } else if (words[0] == kRecordMark) {
@@ -408,7 +557,7 @@ class VcdParser {
         }
     }
 
-    void readTimescale(const Token& at, const std::vector<std::string_view>& words) {
+    void readTimescale(const Command& at, const Words& words) {
         std::string text;
         for (std::string_view w : words) text += w;
         std::size_t digits = 0;
@@ -435,7 +584,7 @@ class VcdParser {
     }
 
     // $var TYPE SIZE CODE NAME [INDEX] $end
-    void readVar(const Token& at, const std::vector<std::string_view>& words) {
+    void readVar(const Command& at, const Words& words) {
         if (words.size() < 4) failAt(at.line, "в описании сигнала ($var) не хватает полей");
         codes_.emplace(words[2], 0);
         std::string name(words[3]);
@@ -444,7 +593,7 @@ class VcdParser {
         if (real)
             contents_.notShown.push_back(name + " (вещественный)");
         else if (words[1] != "1")
-            contents_.notShown.push_back(name + " (" + std::string(words[1]) + " бит)");
+            contents_.notShown.push_back(name + " (" + words[1] + " бит)");
         else
             oneBit_.push_back({words[2], std::move(name)});
     }
@@ -495,20 +644,36 @@ class VcdParser {
         }
     }
 
+    // A time stamp in ns. Times past kRecordTimeLimitNs are refused: no record could be saved
+    // with them.
     std::int64_t nanoseconds(std::uint64_t time, std::size_t line) const {
         const auto mul = static_cast<std::uint64_t>(scaleMul_);
         const auto div = static_cast<std::uint64_t>(scaleDiv_);
+        const auto limit = static_cast<std::uint64_t>(kRecordTimeLimitNs);
         const std::uint64_t whole = time / div;
-        if (whole > static_cast<std::uint64_t>(INT64_MAX) / mul - 1)
-            failAt(line, "время слишком велико");
-        return static_cast<std::int64_t>(whole * mul + time % div * mul / div);
+        // time % div * mul stays small: a unit finer than 1 ns is at most 100 ps or 100 fs.
+        const std::uint64_t ns =
+            whole > limit / mul ? limit + 1 : whole * mul + time % div * mul / div;
+        if (ns > limit)
+            failAt(line, "время #" + std::to_string(time) + " слишком велико: больше " +
+                             std::to_string(kRecordTimeLimitYears) + " лет");
+        return static_cast<std::int64_t>(ns);
     }
+
+    bool full() const { return contents_.record.size() == contents_.record.capacity(); }
 
     void flush() {
         if (!dirty_) return;
-        const auto flags = static_cast<std::uint8_t>(glitchBefore_ & glitchWritten_);
-        contents_.record.append(nanoseconds(time_, timeLine_), levels_, TickPace::Unknown, flags,
-                                unknown_);
+        if (full()) {
+            // The beginning is kept: the moments that do not fit are counted, not kept.
+            if (contents_.momentsLeftOut++ == 0) {
+                contents_.leftOutFromStamp = time_;
+                contents_.leftOutFromNs = timeNs_;
+            }
+        } else {
+            const auto flags = static_cast<std::uint8_t>(glitchBefore_ & glitchWritten_);
+            contents_.record.append(timeNs_, levels_, TickPace::Unknown, flags, unknown_);
+        }
         sampled_ = time_;
         dirty_ = false;
         glitchBefore_ = glitchLevels_;
@@ -516,8 +681,10 @@ class VcdParser {
     }
 
     void beginSweep(const SweepNote& note) {
-        contents_.record.setBackend(note.backend);
-        contents_.record.beginSweep(note.settings);
+        if (!full()) {
+            contents_.record.setBackend(note.backend);
+            contents_.record.beginSweep(note.settings);
+        }
         dirty_ = true;  // the sweep's first sample is here, changed or not
     }
 
@@ -533,7 +700,7 @@ class VcdParser {
         plain.wallStartNs = wallFromDate();
         contents_.record.beginSweep(plain);
         reach(0);
-        Token section;  // $dumpvars and the like, until their $end
+        Command section;  // $dumpvars and the like, until their $end
         bool inSection = false;
         bool ended = false;
         for (;;) {
@@ -551,9 +718,10 @@ class VcdParser {
                 if (time < time_)
                     failAt(t->line, "время " + std::string(w) + " раньше предыдущего #" +
                                         std::to_string(time_));
+                const std::int64_t ns = nanoseconds(time, t->line);
                 if (time != time_) flush();
                 time_ = time;
-                timeLine_ = t->line;
+                timeNs_ = ns;
                 timed_ = true;
                 reach(time);
             } else if (c == '$') {
@@ -563,25 +731,29 @@ class VcdParser {
                 } else if (w == "$dumpvars" || w == "$dumpall" || w == "$dumpon" ||
                            w == "$dumpoff") {
                     if (inSection) failAt(t->line, unclosed(section));
-                    section = *t;
+                    section = {std::string(w), t->line};
                     inSection = true;
                 } else {
-                    const std::vector<std::string_view> words = untilEnd(*t);
-                    if (w == "$comment" && !words.empty() && words[0] == kSweepMark) {
+                    const bool comment = w == "$comment";
+                    const Words words = untilEnd({std::string(w), t->line});
+                    if (comment && !words.empty() && words[0] == kSweepMark) {
                         // An earlier version's sweep, where it begins.
                         flush();
                         earlierVersion_ = true;
                         beginSweep(sweepNote(words));
-                    } else if (w == "$comment" && !words.empty() && words[0] == kEndMark) {
+                    } else if (comment && !words.empty() && words[0] == kEndMark) {
                         ended = true;
                     }
                 }
             } else if (c == '0' || c == '1' || c == 'x' || c == 'X' || c == 'z' || c == 'Z') {
                 change(*t, w.substr(1), c);
             } else if (c == 'b' || c == 'B' || c == 'r' || c == 'R') {
+                // The value's word goes with the next one read.
+                const char value = valueOf(w);
+                valueWord_.assign(w.substr(0, kShownLength + 1));
                 const std::optional<Token> code = tokens_.next();
-                if (!code) failCutShort("у значения «" + shown(w) + "» нет сигнала");
-                change(*code, code->text, valueOf(w));
+                if (!code) failCutShort("у значения «" + shown(valueWord_) + "» нет сигнала");
+                change(*code, code->text, value);
             } else {
                 failAt(t->line, "непонятная запись «" + shown(w) + "»");
             }
@@ -629,7 +801,7 @@ class VcdParser {
         dirty_ = true;
     }
 
-    SweepNote sweepNote(const std::vector<std::string_view>& words) {
+    SweepNote sweepNote(const Words& words) {
         SweepNote note;
         SweepSettings& s = note.settings;
         s.ticksMeasured = false;
@@ -667,24 +839,29 @@ class VcdParser {
         const std::string text = std::string(date_[0]) + " " + std::string(date_[1]);
         const char* end = strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
         if (end == nullptr || *end != '\0') return 0;
-        return static_cast<std::int64_t>(timegm(&tm)) * 1'000'000'000;
+        // A year past 2262 has no place in 64 bits of ns: its start stays unknown too.
+        const std::int64_t seconds = timegm(&tm);
+        constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+        if (seconds > INT64_MAX / kNsPerSecond || seconds < INT64_MIN / kNsPerSecond) return 0;
+        return seconds * kNsPerSecond;
     }
 
+    // Enough of a word to recognise it, short enough for a message box.
+    static constexpr std::size_t kShownLength = 40;
     static std::string shown(std::string_view text) {
-        // Enough to recognise it, short enough for a message box.
-        std::string s(text.substr(0, 40));
+        std::string s(text.substr(0, kShownLength));
         for (char& c : s)
             if (static_cast<unsigned char>(c) < ' ') c = '?';
-        return text.size() > 40 ? s + "…" : s;
+        return text.size() > kShownLength ? s + "…" : s;
     }
 
     Tokens tokens_;
     const std::string& name_;
     VcdContents contents_;
     std::vector<Signal> oneBit_;
-    std::unordered_map<std::string_view, std::uint8_t> codes_;  // code → input bits (0: unused)
-    std::unordered_map<std::string_view, std::uint8_t> glitchCodes_;  // code → glitch mark bit
-    std::vector<std::string_view> date_;
+    CodeMap<std::uint8_t> codes_;        // code → input bits (0: unused)
+    CodeMap<std::uint8_t> glitchCodes_;  // code → glitch mark bit
+    Words date_;
     std::vector<SweepNote> sweepNotes_;  // from the header, in time order
     std::size_t nextNote_ = 0;
     bool kvillarRecord_ = false;              // written by Kvillar, with its record comment
@@ -694,7 +871,7 @@ class VcdParser {
     std::int64_t scaleDiv_ = 1;
 
     std::uint64_t time_ = 0;
-    std::size_t timeLine_ = 0;
+    std::int64_t timeNs_ = 0;  // the same in ns
     bool timed_ = false;
     std::uint64_t sampled_ = 0;
     std::uint8_t levels_ = 0;
@@ -703,27 +880,44 @@ class VcdParser {
     std::uint8_t glitchLevels_ = 0;   // the glitch wires now
     std::uint8_t glitchBefore_ = 0;   // as they were at the last sample
     std::uint8_t glitchWritten_ = 0;  // written since the last sample
+    std::string valueWord_;           // a vector's value while its code is read
 };
+
+// Memory running out is a failure to open the file like any other, never part of a record.
+template <class Read>
+auto readNamed(const std::string& name, Read&& read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        throw Failure("EReadError", "Не удалось открыть файл «" + name + "»: не хватило памяти");
+    }
+}
 
 }  // namespace
 
 VcdContents parseVcd(std::string_view text, const std::string& name) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    return VcdParser(text, name).parse();
+    return readNamed(name, [&] {
+        TextChunks source(text);
+        return VcdParser(source, name).parse();
+    });
+}
+
+std::optional<VcdContents> readVcd(InputFile& file, const WriteControl& control) {
+    return readNamed(file.path(), [&]() -> std::optional<VcdContents> {
+        try {
+            FileChunks source(file, control);
+            VcdContents contents = VcdParser(source, file.path()).parse();
+            if (!control.report(1.0)) return std::nullopt;
+            return contents;
+        } catch (const Cancelled&) {
+            return std::nullopt;
+        }
+    });
 }
 
 VcdContents readVcd(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure("EReadError",
-                      "Не удалось открыть файл «" + path + "»: " + fileErrorReason(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        throw Failure("EReadError",
-                      "Не удалось прочитать файл «" + path + "»: " + fileErrorReason(errno));
-    return parseVcd(text.view(), path);
+    InputFile file(path);
+    return *readVcd(file, {});
 }
 
 std::string signalsNote(const VcdContents& contents) {
