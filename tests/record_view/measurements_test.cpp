@@ -111,3 +111,17 @@ TEST(Measurements, ALevelNotKnownCountsForNeitherLevelNorEdge) {
     EXPECT_EQ(kv::measureBetween(v, 0, 10 * kMs)[3].shownNs, 10 * kMs)
         << "input 4 is known throughout";
 }
+
+// Samples and cursors at the ends of 64 bits: widths and sums that do not fit saturate, they do
+// not wrap round.
+TEST(Measurements, TimesAtTheEndsOf64BitsAreNoOverflow) {
+    SampleVector v;
+    v.add(INT64_MIN, 0, 0);
+    v.add(INT64_MIN + 1, kDcd, 0);  // a rise
+    v.add(INT64_MAX - 10, 0, 0);    // a fall: the pulse between is wider than 64 bits hold
+    const kv::InputMeasurement in1 = kv::measureBetween(v, INT64_MIN, INT64_MAX)[0];
+    EXPECT_EQ(in1.edges, 2);
+    EXPECT_EQ(*in1.longestHighNs, INT64_MAX);
+    EXPECT_EQ(in1.shownNs, INT64_MAX);
+    EXPECT_EQ(in1.highNs, INT64_MAX);
+}

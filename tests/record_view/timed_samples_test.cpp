@@ -42,4 +42,16 @@ TEST(TimedSamples, ChangesAreOfInputLevelsWithinASweep) {
     EXPECT_EQ(kv::nearestChangeNs(v, 11 * kMs, true), std::nullopt);
 }
 
+// A sample near the end of 64 bits holds to the last time there is, rather than round to the
+// other end.
+TEST(TimedSamples, ASampleNearTheEndOf64BitsHoldsToItsEnd) {
+    SampleVector v;
+    v.add(INT64_MIN, 0x00, 0);
+    v.add(INT64_MAX - 10, 0x80, 1);
+    EXPECT_EQ(kv::holdEndNs(v, 1), INT64_MAX);
+    EXPECT_EQ(kv::shownAt(v, INT64_MAX - 1), 1u);
+    EXPECT_EQ(kv::shownAt(v, INT64_MIN), 0u);
+    EXPECT_EQ(kv::shownAt(v, 0), v.size());
+}
+
 }  // namespace

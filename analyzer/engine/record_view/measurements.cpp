@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/line_events.h"
 
 namespace kv {
@@ -43,16 +44,17 @@ struct InputTracker {
         ++result.edges;
         if (lastEdgeNs) {
             // The pulse that ends here had the level the input leaves now.
+            const std::int64_t width = subSaturated(t, *lastEdgeNs);
             if (rising)
-                widen(result.shortestLowNs, result.longestLowNs, t - *lastEdgeNs);
+                widen(result.shortestLowNs, result.longestLowNs, width);
             else
-                widen(result.shortestHighNs, result.longestHighNs, t - *lastEdgeNs);
+                widen(result.shortestHighNs, result.longestHighNs, width);
         }
         lastEdgeNs = t;
         if (rising) {
             ++result.risingEdges;
             if (lastRiseNs) {
-                periodSumNs += static_cast<double>(t - *lastRiseNs);
+                periodSumNs += static_cast<double>(t) - static_cast<double>(*lastRiseNs);
                 ++periods;
             }
             lastRiseNs = t;
@@ -85,18 +87,18 @@ InputMeasurements measureBetween(const TimedSamples& samples, std::int64_t a, st
         if (i + 1 < n) current = samples.at(i + 1);
         const std::int64_t holdEnd = current && current->sweep == s.sweep
                                          ? current->timeNs
-                                         : s.timeNs + samples.lastHoldNs(s.sweep);
+                                         : addSaturated(s.timeNs, samples.lastHoldNs(s.sweep));
         const bool sameSweep = havePrevious && previous.sweep == s.sweep;
         const std::int64_t from = std::max(s.timeNs, a);
         const std::int64_t to = std::min(holdEnd, b);
-        const std::int64_t shown = std::max<std::int64_t>(0, to - from);
+        const std::int64_t shown = std::max<std::int64_t>(0, subSaturated(to, from));
         for (InputTracker& input : inputs) {
             // An unknown level shows neither level, and no pulse or edge runs across it.
             if (!sameSweep || (s.unknown & input.mask) != 0) input.newSweep();
             if ((s.unknown & input.mask) != 0) continue;
             const bool high = (s.status & input.mask) != 0;
-            input.result.shownNs += shown;
-            if (high) input.result.highNs += shown;
+            input.result.shownNs = addSaturated(input.result.shownNs, shown);
+            if (high) input.result.highNs = addSaturated(input.result.highNs, shown);
             const bool wasKnown = (previous.unknown & input.mask) == 0;
             if (sameSweep && wasKnown && s.timeNs >= a &&
                 high != ((previous.status & input.mask) != 0))

@@ -1,6 +1,7 @@
 #include "analyzer/engine/record_view/timed_samples.h"
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/line_events.h"
 
 namespace kv {
@@ -11,7 +12,7 @@ std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index) {
         const TimedSample next = samples.at(index + 1);
         if (next.sweep == s.sweep) return next.timeNs;
     }
-    return s.timeNs + samples.lastHoldNs(s.sweep);
+    return addSaturated(s.timeNs, samples.lastHoldNs(s.sweep));
 }
 
 namespace {
