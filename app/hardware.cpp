@@ -1,10 +1,36 @@
 #include "app/hardware.h"
 
+#include <sys/ioctl.h>
+
+#include "core/backends/serial_driver_backend.h"
+#include "core/backends/serial_line_format.h"
 #include "core/backends/sim_line_status.h"
 #include "core/uart_access.h"
 #include "generator/serial/comm_factory.h"
 
 namespace kv {
+
+namespace {
+
+// The serial component shares the open the register backend holds of each device: another open
+// of a tty would raise DTR and RTS at every start of output 1.
+HeldDeviceSource heldDevices(Hardware& hw) {
+    if (auto* driver = dynamic_cast<SerialDriverBackend*>(hw.backend.registers.get()))
+        return [driver](int port) { return driver->shareDevice(port); };
+    // Direct register access holds the devices the component uses here: the backend itself
+    // opens none (see SerialDeviceHolds). What a device's first open raises is put back to the
+    // levels the instrument had written into the modem control register.
+    UartRegisters& registers = *hw.backend.registers;
+    return [&holds = hw.holds, &devices = hw.devices, &registers](int port) {
+        const auto modemControl =
+            static_cast<std::uint16_t>(UartPortTable[port - 1] + uart::kModemControl);
+        const int highBefore = tty::modemLinesFromControl(registers.readRegister(modemControl)) &
+                               (TIOCM_DTR | TIOCM_RTS);
+        return holds.share(port, devices.devicePath(port), highBefore);
+    };
+}
+
+}  // namespace
 
 std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Clock& clock,
                                        const DirectIoAccess* directIo) {
@@ -19,34 +45,12 @@ std::unique_ptr<Hardware> makeHardware(const BackendOptions& options, const Cloc
     } else {
         // Direct register access still sends through the driver: only it owns the transmitter.
         hw->devices = options.devices;
-        std::function<void(int)> beforeOpen;
-        if (hw->backend.kind == BackendKind::Driver) {
-            // The register backend keeps its own handle on each device; it must have it before
-            // the component's exclusive open, or a later open of its own would be refused.
-            // Reading the modem status is harmless and makes it open the device.
-            UartRegisters& registers = *hw->backend.registers;
-            beforeOpen = [&registers](int port) {
-                try {
-                    registers.readRegister(
-                        static_cast<std::uint16_t>(UartPortTable[port - 1] + uart::kModemStatus));
-                } catch (const std::exception&) {
-                    // The component's own open reports what is wrong with the device.
-                }
-            };
-        } else {
-            // The kernel's last close of the device would clear the modem control register the
-            // instrument writes directly: a handle kept open makes "Стоп" leave it alone.
-            beforeOpen = [&holds = hw->holds, &devices = hw->devices](int port) {
-                holds.hold(devices.devicePath(port));
-            };
-        }
         // The transmit-empty event waits for the line as the instrument programmed it.
         const UartRegisters& registers = *hw->backend.registers;
         LineFormatSource formatOf = [&registers](int port) {
             return registers.programmedFormat(UartPortTable[port - 1]);
         };
-        hw->comm =
-            makeDriverComm(hw->devices, hw->guard, std::move(beforeOpen), std::move(formatOf));
+        hw->comm = makeDriverComm(hw->devices, hw->guard, heldDevices(*hw), std::move(formatOf));
     }
     return hw;
 }

@@ -21,8 +21,8 @@ struct Hardware {
     ConsoleGuard guard;
     SimTransmitLines lines;
     std::unique_ptr<QtScheduler> scheduler;
-    // With direct register access: the devices the component has used, held open (declared
-    // before the component, so it closes them last).
+    // With direct register access: the devices the component has used, held open and shared
+    // with it (declared before the component, so it closes them last).
     SerialDeviceHolds holds;
     std::unique_ptr<ThgComm> comm;
 };

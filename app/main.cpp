@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::optional<kv::TransmitStallNotice> stallNotice;
     stallNotice.emplace(clock, *hardware->scheduler, state, *hardware->comm, *windows.form1);
 
-    windows.form1->show();
+    kv::showMainWindow(windows);
     if (!hardware->backend.notice.empty())
         kv::guarded([&] { kv::showMessageBox(hardware->backend.notice, kv::kApplicationTitle); });
     if (commandLine.recordFile) kv::openRecordFile(windows, *commandLine.recordFile);

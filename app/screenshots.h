@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 
@@ -26,6 +27,8 @@ struct Windows {
     PatternWindow* patterns = nullptr;  // the pattern editor that "Произв." opens
     HelpWindow* help = nullptr;         // "?" → "Справка"
     UartAccess* uart = nullptr;         // the registers the windows use
+    // What the creation handlers failed with, each text once, for showMainWindow to report.
+    std::vector<std::string> startUpFailures;
 };
 
 // Renders every window into dir (made if it does not exist) as PNG files: the main window in

@@ -2,9 +2,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/help_window.h"
@@ -12,6 +15,7 @@
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/failure.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/ui/output_lines_window.h"
 #include "generator/ui/pattern_window.h"
@@ -30,21 +34,39 @@ W* construct(Args&&... args) {
     }
 }
 
+// A creation handler runs before the main window is shown: its failure waits for
+// showMainWindow, so that no box stands alone before the windows, and a failure that several
+// handlers raise (the port they all use) has one box.
+template <class F>
+void created(Windows& windows, F&& handler) noexcept {
+    std::string text;
+    try {
+        std::forward<F>(handler)();
+        return;
+    } catch (const std::exception& failure) {
+        text = failure.what();
+    } catch (...) {
+        text = "Unknown failure";
+    }
+    std::vector<std::string>& kept = windows.startUpFailures;
+    if (std::find(kept.begin(), kept.end(), text) == kept.end()) kept.push_back(text);
+}
+
 }  // namespace
 
 Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
                       SerialPort& serialPort) {
     Windows windows;
     windows.form1 = construct<TForm1>(state, uart, clock);
-    guarded([&] { windows.form1->FormCreate(); });
+    created(windows, [&] { windows.form1->FormCreate(); });
     windows.form3 = construct<TForm3>(state, uart, serialPort);
-    guarded([&] { windows.form3->FormCreate(); });
+    created(windows, [&] { windows.form3->FormCreate(); });
     windows.form2 = construct<TForm2>(state);
-    guarded([&] { windows.form2->FormCreate(); });
+    created(windows, [&] { windows.form2->FormCreate(); });
     windows.about = construct<TAbout>();
-    guarded([&] { windows.about->FormCreate(); });
+    created(windows, [&] { windows.about->FormCreate(); });
     windows.form4 = construct<TForm4>();
-    guarded([&] { windows.form4->FormCreate(); });
+    created(windows, [&] { windows.form4->FormCreate(); });
     windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
     // The record's viewer comes after the instrument's own windows.
     windows.record = construct<RecordWindow>(windows.form1->engine().record());
@@ -61,6 +83,13 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
         windows.help->addHelpKey(window);
     windows.uart = &uart;
     return windows;
+}
+
+void showMainWindow(Windows& windows) {
+    windows.form1->show();
+    const std::vector<std::string> failures = std::move(windows.startUpFailures);
+    windows.startUpFailures.clear();
+    for (const std::string& text : failures) reportFailure(Failure(text));
 }
 
 void addPortsWindow(const Windows& windows, QWidget* ports) {

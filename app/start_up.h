@@ -12,13 +12,17 @@ class QWidget;
 
 namespace kv {
 
-// The five windows, created in the order the instrument has always created them; each creation
-// handler runs inside the handler boundary, so a failure there is reported and start-up goes on.
+// The five windows, created in the order the instrument has always created them; a creation
+// handler's failure is kept for showMainWindow (Windows::startUpFailures) and start-up goes on.
 // A window failing while it is constructed is the "Application Error" report and the end of the
 // program. The record's viewer, the pattern editor and the help follow them. The main window is
 // not shown yet.
 Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clock,
                       SerialPort& serialPort);
+
+// Shows the main window, then reports what the creation handlers failed with over it, one box
+// per text.
+void showMainWindow(Windows& windows);
 
 // The port check's window, shown by "Порт" → "Проверить порты…", with F1 like every window.
 void addPortsWindow(const Windows& windows, QWidget* ports);

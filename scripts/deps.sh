@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-svg-dev
+  qt6-base-dev qt6-svg-dev
   libgl-dev libcap-dev zlib1g-dev  # zlib: the port check reads /proc/config.gz
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core

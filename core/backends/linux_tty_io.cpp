@@ -2,13 +2,17 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <mutex>
+#include <thread>
 
 #include "core/backends/tty_bit_rate.h"
 #include "core/backends/tty_io.h"
@@ -106,6 +110,55 @@ class LinuxTtyIo final : public TtyIo {
     bool hungUp(int fd) override {
         pollfd p{fd, POLLIN, 0};
         return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    int duplicate(int fd) override {
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        return copy >= 0 ? copy : -errno;
+    }
+    int lockExclusive(int fd) override {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno;
+        if (::ioctl(fd, TIOCEXCL) != 0) {
+            const int error = errno;
+            ::flock(fd, LOCK_UN);
+            return error;
+        }
+        return 0;
+    }
+    void unlockExclusive(int fd) override {
+        ::ioctl(fd, TIOCNXCL);
+        ::flock(fd, LOCK_UN);
+    }
+    int discardOutput(int fd) override { return result(::tcflush(fd, TCOFLUSH)); }
+    long writeSome(int fd, const char* data, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno != EINTR) return -errno;
+        }
+    }
+    long readSome(int fd, char* buffer, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0) return static_cast<long>(n);
+            if (errno != EINTR) return -errno;
+        }
+    }
+    int startChangeCounting(int fd) override {
+        wakeSignal();
+        std::atomic<bool> done{false};
+        int error = 0;
+        std::thread waiter([&] {
+            error = result(::ioctl(fd, TIOCMIWAIT, TIOCM_CD | TIOCM_DSR | TIOCM_CTS | TIOCM_RNG));
+            done = true;
+        });
+        // The driver turns the interrupt on as the wait begins: wake the thread as soon as it
+        // is in it (a signal that comes before only runs the empty handler; the next one does).
+        while (!done) {
+            ::pthread_kill(waiter.native_handle(), wakeSignal());
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        waiter.join();
+        return error == EINTR ? 0 : error;
     }
 };
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "core/backends/modem_status_changes.h"
+#include "core/backends/serial_device_texts.h"
 #include "core/failure.h"
 #include "core/uart_access.h"
 #include "core/uart_frame.h"
@@ -25,34 +25,8 @@ bool refusesModemLines(int error) {
     return error == EINVAL || error == ENOTTY;
 }
 
-std::string errorText(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM:
-            return "нет доступа (нужно членство в группе dialout)";
-        case ENOENT:
-        case ENOTDIR:
-            return "устройство не найдено";
-        case EISDIR:
-            return "это каталог, а не устройство";
-        case ENXIO:
-        case ENODEV:
-        case EIO:
-            return "устройство не отвечает или отключено";
-        case EBUSY:
-            return "устройство занято";
-        default:
-            return std::strerror(error);
-    }
-}
-
 std::string portText(int index, const std::string& path) {
-    return "COM" + std::to_string(index + 1) + " (" + path + ")";
-}
-
-// The device is gone rather than failing one call: a hung-up tty answers every call with EIO.
-bool meansDeviceGone(int error) {
-    return error == EIO || error == ENXIO || error == ENODEV;
+    return portDeviceText(index + 1, path);
 }
 
 }  // namespace
@@ -115,6 +89,15 @@ bool SerialDriverBackend::isOpen(std::uint16_t base) const {
     return port != 0 && ports_[port - 1].fd >= 0;
 }
 
+int SerialDriverBackend::shareDevice(int port) {
+    if (port < 1 || port > PortDevices::kPortCount) throw Failure(noSuchPortText(port));
+    const int index = port - 1;
+    const Port& p = ensureOpen(index);
+    const int fd = io_->duplicate(p.fd);
+    if (fd < 0) throw Failure(deviceFailureText("открытия", port, devices_.devicePath(port), -fd));
+    return fd;
+}
+
 bool SerialDriverBackend::modemLinesMissing(std::uint16_t base) const {
     const int port = PortDevices::portForBase(base);
     return port != 0 && ports_[port - 1].noModemLines;
@@ -133,8 +116,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
         throw Failure(*p.refusal);
     }
     const int fd = io_->open(path);
-    if (fd < 0)
-        throw Failure("Не удалось открыть порт " + portText(index, path) + ": " + errorText(-fd));
+    if (fd < 0) throw Failure(openFailureText(index + 1, path, -fd));
 
     // Raw bytes, no echo of what comes in, and no wait for a carrier.
     termios t{};
@@ -146,8 +128,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
     }
     if (error != 0) {
         io_->close(fd);
-        throw Failure("Устройство " + portText(index, path) +
-                      " не является последовательным портом");
+        throw Failure(notSerialPortText(index + 1, path));
     }
     p.fd = fd;
     std::error_code ec;
@@ -165,6 +146,9 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
         else if (error != 0)
             deviceFailed(index, "управления линиями модема", error);
     }
+    // An 8250 driver counts the inputs' changes only while its modem status interrupt is on,
+    // which it otherwise leaves off; its TIOCMGET reads the change bits away uncounted.
+    io_->startChangeCounting(fd);
     return p;
 }
 
@@ -187,8 +171,7 @@ void SerialDriverBackend::closePort(Port& p) {
 void SerialDriverBackend::deviceFailed(int index, const std::string& what, int error) {
     if (meansDeviceGone(error)) deviceLost(index);
     closePort(ports_[index]);  // the next access opens it afresh
-    throw Failure("Ошибка " + what + " порта " + portText(index, devices_.devicePath(index + 1)) +
-                  ": " + errorText(error));
+    throw Failure(deviceFailureText(what, index + 1, devices_.devicePath(index + 1), error));
 }
 
 void SerialDriverBackend::deviceLost(int index) {
@@ -196,8 +179,7 @@ void SerialDriverBackend::deviceLost(int index) {
     closePort(p);
     // Said the same way on every access until the user chooses the port again: a device that
     // comes back under the same name may be another one.
-    p.lost = "Связь с портом " + portText(index, devices_.devicePath(index + 1)) +
-             " потеряна: устройство отключено";
+    p.lost = connectionLostText(index + 1, devices_.devicePath(index + 1));
     if (!reconnectAdvice_.empty()) *p.lost += ". " + reconnectAdvice_;
     throw Failure(*p.lost);
 }

@@ -56,6 +56,10 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     // One-time remarks, such as a device without modem lines.
     std::vector<std::string> notes() const override { return notes_; }
     bool isOpen(std::uint16_t base) const;
+    // A descriptor of the caller's own on COM<port>'s device, sharing the backend's open of it
+    // (made first if need be): the serial component shares the device so, since another open of
+    // a tty raises DTR and RTS. Fails as every access to the port does; the caller closes it.
+    int shareDevice(int port);
     // The device of that UART refused the modem lines (a pseudo-terminal, say): its outputs 2
     // and 3 were not set and its inputs read low.
     bool modemLinesMissing(std::uint16_t base) const;

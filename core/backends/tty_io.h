@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,28 @@ class TtyIo {
     // poll without waiting: the device hung up (the other end of a pseudo-terminal closed, a USB
     // adapter unplugged).
     virtual bool hungUp(int fd) = 0;
+
+    // For the serial component sharing a device the instrument holds open, and its output.
+    // fcntl(F_DUPFD_CLOEXEC): another descriptor on the same open of the device; the tty is not
+    // opened again. The descriptor, or -errno.
+    virtual int duplicate(int /*fd*/) { return -ENOTTY; }
+    // flock(LOCK_EX | LOCK_NB), then TIOCEXCL: the device for this open alone; EWOULDBLOCK when
+    // another open of it has it.
+    virtual int lockExclusive(int /*fd*/) { return 0; }
+    // TIOCNXCL, then flock(LOCK_UN).
+    virtual void unlockExclusive(int /*fd*/) {}
+    // tcflush(TCOFLUSH): what the driver has not sent yet is discarded.
+    virtual int discardOutput(int /*fd*/) { return 0; }
+    // write(2) without waiting: how many bytes the device took, or -errno (-EAGAIN: none now).
+    virtual long writeSome(int /*fd*/, const char* /*data*/, std::size_t /*size*/) {
+        return -ENOTTY;
+    }
+    // read(2) without waiting: the bytes read, 0 when the device hung up, or -errno.
+    virtual long readSome(int /*fd*/, char* /*buffer*/, std::size_t /*size*/) { return -EAGAIN; }
+    // Makes the driver count every change of the inputs (TIOCGICOUNT): an 8250 driver counts
+    // only while its modem status interrupt is on, which a TIOCMIWAIT turns on and leaves on. A
+    // thread of its own enters TIOCMIWAIT and is woken out of it at once.
+    virtual int startChangeCounting(int /*fd*/) { return ENOTTY; }
 };
 
 std::shared_ptr<TtyIo> makeLinuxTtyIo();

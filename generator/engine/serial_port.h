@@ -19,8 +19,8 @@ class SerialPort {
     virtual void open() = 0;   // opening an open port does nothing
     virtual void close() = 0;  // closing a closed port does nothing
     virtual bool isOpen() const = 0;
-    // Hands the bytes over and returns at once; over 2048 bytes fails with "Output Size larger
-    // than OutBufferSize" and sends nothing; on a closed port does nothing. An empty string with
+    // Hands the bytes over and returns at once; over 2048 bytes fails, naming the port, and
+    // sends nothing; on a closed port does nothing. An empty string with
     // nothing in flight is sent at once: its transmit-empty event follows, queued.
     virtual void sendString(const std::string& bytes) = 0;
     // Aborts the transmission in progress and discards everything queued.

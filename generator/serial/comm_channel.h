@@ -20,7 +20,8 @@ class CommChannel {
   public:
     virtual ~CommChannel() = default;
 
-    // Opens COM<port> for exclusive use; fails with "Error opening comm port".
+    // Opens COM<port> for exclusive use; fails with a text that names the port, the device and
+    // why.
     virtual void open(int port, const CommOpenSettings& settings) = 0;
     // Discards what is still queued and releases the device.
     virtual void close() = 0;
@@ -35,6 +36,8 @@ class CommChannel {
     // while an event was due, in place of that event.
     virtual void setListener(std::function<void()> txEmpty,
                              std::function<void(const Failure&)> failure) = 0;
+    // The device open now, as failures name it beside the port: its path, or "симуляция".
+    virtual std::string deviceName() const = 0;
 };
 
 }  // namespace kv

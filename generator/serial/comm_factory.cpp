@@ -1,5 +1,6 @@
 #include "generator/serial/comm_factory.h"
 
+#include "core/backends/serial_device_texts.h"
 #include "generator/serial/comm_failures.h"
 #include "generator/serial/driver_channel.h"
 #include "generator/serial/simulated_channel.h"
@@ -16,18 +17,14 @@ std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines
 }
 
 std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
-                                        std::function<void(int port)> beforeOpen,
-                                        LineFormatSource formatOf) {
-    DeviceResolver resolve = [&devices, &guard, beforeOpen = std::move(beforeOpen)](int port) {
+                                        HeldDeviceSource held, LineFormatSource formatOf) {
+    DeviceResolver resolve = [&devices, &guard](int port) {
         // A port the table does not have cannot be opened, like any other missing device.
-        if (port < 1 || port > PortDevices::kPortCount) {
-            throw hgcomm::failure(hgcomm::kOpenFailed);
-        }
-        const std::string path = openableDevicePath(devices, guard, port);
-        if (beforeOpen) beforeOpen(port);
-        return path;
+        if (port < 1 || port > PortDevices::kPortCount) throw hgcomm::failure(noSuchPortText(port));
+        return openableDevicePath(devices, guard, port);
     };
     auto channel = std::make_unique<DriverChannel>(std::move(resolve));
+    channel->setHeldDevices(std::move(held));
     channel->setLineFormatSource(std::move(formatOf));
     return std::make_unique<ThgComm>(std::move(channel));
 }

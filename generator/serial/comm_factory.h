@@ -23,12 +23,12 @@ std::unique_ptr<ThgComm> makeSimulatedComm(SimulatedUart& uart, SimTransmitLines
 // The serial component over the system's serial driver: COM<n> is devices.devicePath(n), and
 // the system console is refused before anything is opened. `devices` and `guard` must outlive
 // the component; a remapping made later applies from the next open.
-// `beforeOpen(n)`, when given, runs before COM<n> is opened: the register backend uses it to
-// take its own handle on the device first, since the component's open is exclusive.
+// `held`, when given, yields COM<n>'s device as the register backend holds it open: the
+// component shares that open instead of opening the device again (each open of a tty raises
+// DTR and RTS), and failures name what is wrong with the device as the backend sees it.
 // `formatOf(n)`, when given, tells how COM<n>'s UART is programmed, so that the transmit-empty
 // event never comes before the line could have sent the bytes.
 std::unique_ptr<ThgComm> makeDriverComm(const PortDevices& devices, const ConsoleGuard& guard,
-                                        std::function<void(int port)> beforeOpen = {},
-                                        LineFormatSource formatOf = {});
+                                        HeldDeviceSource held = {}, LineFormatSource formatOf = {});
 
 }  // namespace kv

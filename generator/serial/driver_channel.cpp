@@ -1,11 +1,16 @@
 #include "generator/serial/driver_channel.h"
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "core/backends/serial_device_holds.h"
+#include "core/backends/serial_device_texts.h"
 #include "core/uart_frame.h"
 #include "generator/serial/comm_failures.h"
 
@@ -78,7 +83,7 @@ DriverChannel::DriverChannel(DeviceResolver resolve, std::shared_ptr<TtyIo> tty,
     wireWait_.setSingleShot(true);
     wireWait_.setTimerType(Qt::PreciseTimer);
     connect(&wireWait_, &QTimer::timeout, this, [this] {
-        if (port_ && eventDue_) deliverTxEmpty();
+        if (fd_ >= 0 && eventDue_) deliverTxEmpty();
     });
 }
 
@@ -87,35 +92,42 @@ DriverChannel::~DriverChannel() {
 }
 
 void DriverChannel::open(int port, const CommOpenSettings& settings) {
-    if (port_) return;
+    if (fd_ >= 0) return;
     const std::string path = resolve_(port);
+    int fd = -1;
+    if (held_) {
+        try {
+            fd = held_(port);
+        } catch (const Failure& failure) {
+            throw hgcomm::failure(failure.what());  // the component's own kind
+        }
+    } else {
+        fd = tty_->open(path);
+        if (fd < 0) throw hgcomm::failure(openFailureText(port, path, -fd));
+    }
+    shared_ = static_cast<bool>(held_);
+    try {
+        configure(port, path, fd, settings);
+    } catch (...) {
+        tty_->close(fd);
+        restore_.reset();
+        throw;
+    }
 
-    auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(QString::fromStdString(path));
-    serial->setBaudRate(QSerialPort::Baud9600);
-    serial->setDataBits(QSerialPort::Data8);
-    serial->setParity(QSerialPort::NoParity);
-    serial->setStopBits(QSerialPort::OneStop);
-    serial->setFlowControl(QSerialPort::NoFlowControl);
-    serial->setReadBufferSize(settings.inBufferSize);
-    // QSerialPort takes the device exclusively (a lock file and TIOCEXCL).
-    if (!serial->open(QIODevice::ReadWrite)) throw hgcomm::failure(hgcomm::kOpenFailed);
-    // Devices without modem lines (a pseudo-terminal) refuse these; that is no reason to fail.
-    if (settings.holdDtrLow) serial->setDataTerminalReady(false);
-    if (settings.holdRtsLow) serial->setRequestToSend(false);
-    serial->clearError();
-
-    port_ = std::move(serial);
+    fd_ = fd;
     path_ = path;
     openPort_ = port;
     wireEndNs_ = 0;
-    fd_ = static_cast<int>(port_->handle());
+    pending_.clear();
     lost_ = false;
+    lostError_ = 0;
     eventDue_ = false;
-    connect(port_.get(), &QSerialPort::bytesWritten, this, &DriverChannel::onBytesWritten);
-    connect(port_.get(), &QSerialPort::errorOccurred, this, &DriverChannel::onError);
     // Nothing is received; reading keeps the input moving and a vanished device noticed.
-    connect(port_.get(), &QSerialPort::readyRead, this, [this] { port_->readAll(); });
+    readable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(readable_.get(), &QSocketNotifier::activated, this, &DriverChannel::onReadable);
+    writable_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    connect(writable_.get(), &QSocketNotifier::activated, this, &DriverChannel::writePending);
 
     if (tty_->transmitterEmpty(fd_) == TtyAnswer::Unsupported) {
         detection_ = EmptyDetection::Drain;
@@ -129,43 +141,68 @@ void DriverChannel::open(int port, const CommOpenSettings& settings) {
     }
 }
 
+void DriverChannel::configure(int port, const std::string& path, int fd,
+                              const CommOpenSettings& settings) {
+    termios found{};
+    if (tty_->getAttributes(fd, found) != 0) throw hgcomm::failure(notSerialPortText(port, path));
+    if (const int error = tty_->lockExclusive(fd); error != 0)
+        throw hgcomm::failure(openFailureText(port, path, error == EWOULDBLOCK ? EBUSY : error));
+    termios t = found;
+    SerialDeviceHolds::applyComponentSettings(t);
+    if (const int error = tty_->setAttributes(fd, t); error != 0) {
+        tty_->unlockExclusive(fd);
+        throw hgcomm::failure(deviceFailureText("настройки", port, path, error));
+    }
+    if (shared_) return;  // the lines stay the instrument's
+    restore_ = found;
+    // This open raised DTR and RTS. Devices without modem lines (a pseudo-terminal) refuse
+    // this; that is no reason to fail.
+    const int low = (settings.holdDtrLow ? TIOCM_DTR : 0) | (settings.holdRtsLow ? TIOCM_RTS : 0);
+    if (low != 0) tty_->dropModemLines(fd, low);
+}
+
 void DriverChannel::close() {
-    if (!port_) return;
+    if (fd_ < 0) return;
     lineStatusPoll_.stop();
     wireWait_.stop();
     ++sequence_;
     eventDue_ = false;
-    // Discard the rest first: closing a tty with output queued waits for it to drain, and a
-    // drain in progress returns once the queue is gone.
-    port_->clear(QSerialPort::Output);
+    pending_.clear();
+    // Discard the rest first: a drain in progress returns once the queue is gone, and the last
+    // close of a tty with output queued waits for it to drain.
+    tty_->discardOutput(fd_);
     worker_.reset();
-    port_->disconnect(this);
-    port_->close();
-    port_.reset();
-    detection_ = EmptyDetection::None;
+    readable_.reset();
+    writable_.reset();
+    if (restore_) tty_->setAttributes(fd_, *restore_);
+    restore_.reset();
+    tty_->unlockExclusive(fd_);
+    tty_->close(fd_);
     fd_ = -1;
+    detection_ = EmptyDetection::None;
 }
 
 void DriverChannel::write(const std::string& bytes) {
-    if (!port_ || (bytes.empty() && eventDue_)) return;
+    if (fd_ < 0 || (bytes.empty() && eventDue_)) return;
     ++sequence_;
     eventDue_ = true;
     wireWait_.stop();  // the event now waits for these bytes too
-    if (lost_ ||
-        (!bytes.empty() && port_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0)) {
-        deviceLost();
-        return;
-    }
-    // They follow what is still on its way, at the earliest now.
-    if (!bytes.empty())
+    if (lost_) return deviceLost();
+    if (!bytes.empty()) {
+        // Handed over from the event loop, as soon as the device takes them: a flush before
+        // then discards them whole.
+        pending_ += bytes;
+        writable_->setEnabled(true);
+        // They follow what is still on its way, at the earliest now.
         wireEndNs_ = std::max(wireEndNs_, clock_.nowNs()) + wireTimeNs(bytes.size());
+    }
     if (bytes.empty()) {
         // Nothing was in flight and nothing is added: the output is empty now. A flush, a close
         // or a send before the call arrives makes it stale.
         QMetaObject::invokeMethod(
             this,
             [this, sequence = sequence_] {
-                if (port_ && eventDue_ && sequence == sequence_) deliverTxEmpty();
+                if (fd_ >= 0 && eventDue_ && sequence == sequence_) deliverTxEmpty();
             },
             Qt::QueuedConnection);
         return;
@@ -177,14 +214,34 @@ void DriverChannel::write(const std::string& bytes) {
     }
 }
 
+// Hands the device what it takes now; the rest waits until it is writable again.
+void DriverChannel::writePending() {
+    while (!pending_.empty()) {
+        const long taken = tty_->writeSome(fd_, pending_.data(), pending_.size());
+        if (taken == -EAGAIN || taken == 0) break;
+        if (taken < 0) {
+            pending_.clear();
+            writable_->setEnabled(false);
+            return lose(static_cast<int>(-taken));
+        }
+        pending_.erase(0, static_cast<std::size_t>(taken));
+    }
+    writable_->setEnabled(!pending_.empty());
+    if (pending_.empty() && detection_ == EmptyDetection::Drain) requestDrainIfWritten();
+}
+
 void DriverChannel::flush() {
-    if (!port_) return;
+    if (fd_ < 0) return;
     lineStatusPoll_.stop();
     wireWait_.stop();
     wireEndNs_ = 0;  // the line stops with what it had
     ++sequence_;
     eventDue_ = false;
-    if (!port_->clear(QSerialPort::Output)) throw hgcomm::failure(hgcomm::kFlushFailed);
+    pending_.clear();
+    writable_->setEnabled(false);
+    if (lost_) return;  // a device that went away has nothing left to send
+    if (const int error = tty_->discardOutput(fd_); error != 0)
+        throw hgcomm::failure(deviceFailureText("сброса вывода", openPort_, path_, error));
 }
 
 void DriverChannel::setListener(std::function<void()> txEmpty,
@@ -193,47 +250,46 @@ void DriverChannel::setListener(std::function<void()> txEmpty,
     failure_ = std::move(failure);
 }
 
-void DriverChannel::onBytesWritten() {
-    if (detection_ == EmptyDetection::Drain) requestDrainIfWritten();
+void DriverChannel::onReadable() {
+    char discarded[256];
+    const long got = tty_->readSome(fd_, discarded, sizeof discarded);
+    if (got > 0 || got == -EAGAIN) return;
+    // The end of input (the device hung up) or a failure: nothing more to read, ever.
+    readable_->setEnabled(false);
+    lose(got == 0 ? 0 : static_cast<int>(-got));
 }
 
-// tcdrain covers only what the kernel holds, so it starts once QSerialPort has handed over all.
+// tcdrain covers only what the kernel holds, so it starts once the device has taken all.
 void DriverChannel::requestDrainIfWritten() {
-    if (!eventDue_ || port_->bytesToWrite() > 0 || drainRequested_ == sequence_) return;
+    if (!eventDue_ || !pending_.empty() || drainRequested_ == sequence_) return;
     drainRequested_ = sequence_;
     worker_->request(sequence_);
 }
 
 void DriverChannel::onDrained(std::uint64_t sequence, bool ok) {
-    if (!port_ || !eventDue_ || sequence != sequence_) return;
-    if (!ok) {
-        deviceLost();
-        return;
-    }
+    if (fd_ < 0 || !eventDue_ || sequence != sequence_) return;
+    if (!ok) return lose(0);
     deliverTxEmpty();
 }
 
 void DriverChannel::pollLineStatus() {
-    if (!port_ || !eventDue_) {
+    if (fd_ < 0 || !eventDue_) {
         lineStatusPoll_.stop();
         return;
     }
-    if (port_->bytesToWrite() > 0) return;
+    if (!pending_.empty()) return;
     const TtyAnswer queue = tty_->outputQueueEmpty(fd_);
-    if (queue == TtyAnswer::Failed) return deviceLost();
+    if (queue == TtyAnswer::Failed) return lose(0);
     if (queue == TtyAnswer::No) return;
     const TtyAnswer empty = tty_->transmitterEmpty(fd_);
-    if (empty == TtyAnswer::Failed) return deviceLost();
+    if (empty == TtyAnswer::Failed) return lose(0);
     if (empty == TtyAnswer::Yes) deliverTxEmpty();
 }
 
-void DriverChannel::onError(QSerialPort::SerialPortError error) {
-    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
-        error != QSerialPort::WriteError) {
-        return;
-    }
+void DriverChannel::lose(int error) {
+    if (!lost_) lostError_ = error;
     lost_ = true;
-    if (eventDue_) deviceLost();
+    deviceLost();
 }
 
 void DriverChannel::deviceLost() {
@@ -244,16 +300,19 @@ void DriverChannel::deviceLost() {
     lineStatusPoll_.stop();
     wireWait_.stop();
     // Delivered as an event of its own: the handler may close the port, which must not happen
-    // inside a QSerialPort signal.
-    // A close or a new send before it arrives makes it stale.
+    // inside a notifier's signal. A close or a new send before it arrives makes it stale.
     QMetaObject::invokeMethod(
         this,
         [this, sequence = sequence_] {
-            if (port_ && sequence == sequence_ && failure_) {
-                failure_(hgcomm::failure(hgcomm::kEventFailed));
-            }
+            if (fd_ >= 0 && sequence == sequence_ && failure_)
+                failure_(hgcomm::failure(lostText()));
         },
         Qt::QueuedConnection);
+}
+
+std::string DriverChannel::lostText() const {
+    if (lostError_ == 0 || meansDeviceGone(lostError_)) return connectionLostText(openPort_, path_);
+    return deviceFailureText("вывода", openPort_, path_, lostError_);
 }
 
 std::int64_t DriverChannel::wireTimeNs(std::size_t bytes) const {

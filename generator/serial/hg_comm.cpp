@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/backends/serial_device_texts.h"
 #include "generator/serial/comm_failures.h"
 
 namespace kv {
@@ -34,15 +35,21 @@ void ThgComm::close() {
 
 void ThgComm::sendString(const std::string& bytes) {
     if (!open_) return;
-    if (bytes.size() > static_cast<std::size_t>(outBufferSize_ < 0 ? 0 : outBufferSize_)) {
-        throw hgcomm::failure(hgcomm::kOutputTooLarge);
+    const std::size_t room = static_cast<std::size_t>(outBufferSize_ < 0 ? 0 : outBufferSize_);
+    if (bytes.size() > room) {
+        throw hgcomm::failure("Не удалось передать на порт " +
+                              portDeviceText(commPort_, channel_->deviceName()) + " " +
+                              std::to_string(bytes.size()) + " байт: выходной буфер вмещает " +
+                              std::to_string(room));
     }
     channel_->write(bytes);
     if (watch_) watch_->sent(bytes.size());
 }
 
 void ThgComm::flushOutBuffer() {
-    if (!open_) throw hgcomm::failure(hgcomm::kFlushFailed);
+    if (!open_)
+        throw hgcomm::failure("Не удалось сбросить вывод порта COM" + std::to_string(commPort_) +
+                              ": порт не открыт");
     channel_->flush();
     if (watch_) watch_->settled();
 }

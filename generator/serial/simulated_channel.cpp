@@ -1,5 +1,8 @@
 #include "generator/serial/simulated_channel.h"
 
+#include <cerrno>
+
+#include "core/backends/serial_device_texts.h"
 #include "core/uart_access.h"
 #include "generator/serial/comm_failures.h"
 
@@ -15,11 +18,10 @@ SimulatedChannel::~SimulatedChannel() {
 
 void SimulatedChannel::open(int port, const CommOpenSettings&) {
     if (line_) return;
-    if (port < 1 || port > static_cast<int>(UartPortTable.size())) {
-        throw hgcomm::failure(hgcomm::kOpenFailed);
-    }
+    if (port < 1 || port > static_cast<int>(UartPortTable.size()))
+        throw hgcomm::failure(noSuchPortText(port));
     const std::uint16_t base = UartPortTable[static_cast<std::size_t>(port - 1)];
-    if (!lines_.acquire(base)) throw hgcomm::failure(hgcomm::kOpenFailed);
+    if (!lines_.acquire(base)) throw hgcomm::failure(openFailureText(port, deviceName(), EBUSY));
     base_ = base;
     line_ = &lines_.line(base);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "core/backends/sim_transmitter.h"
 #include "core/clock.h"
@@ -29,6 +30,7 @@ class SimulatedChannel final : public CommChannel {
     void flush() override;
     void setListener(std::function<void()> txEmpty,
                      std::function<void(const Failure&)> failure) override;
+    std::string deviceName() const override { return "симуляция"; }
 
     // The line of the open port (nullptr while closed).
     const SimTransmitter* line() const { return line_; }

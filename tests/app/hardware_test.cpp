@@ -127,6 +127,7 @@ struct DriverHardware : ::testing::Test {
         hw = makeHardware(pty.driverOptions(), clock, nullptr);
         uart = std::make_unique<UartAccess>(state, *hw->backend.registers, MessageBoxFn{});
         windows = createWindows(state, *uart, clock, *hw->comm);
+        EXPECT_EQ(windows.startUpFailures, std::vector<std::string>{}) << "the start was clean";
     }
     void TearDown() override {
         destroyWindows(windows);

@@ -72,7 +72,7 @@ struct StartedWithAFile : ::testing::Test {
         uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
         w = createWindows(state, *uart, clock, *hardware->comm);
         w.form1->controls().csHiResTimer1->setEnabled(false);
-        w.form1->show();
+        showMainWindow(w);
         openRecordFile(w, *line.recordFile);
     }
     std::string source() const { return w.record->controls().SourceLabel->text().toStdString(); }

@@ -89,7 +89,8 @@ struct DriverInstrument : ::testing::Test {
     std::unique_ptr<ThgComm> comm;
     Windows w;
     std::vector<std::string> boxes;
-    int ticksPerBox = 5;  // the ticks that fall due while a box is open
+    std::vector<bool> overMainWindow;  // per box: the main window was up when it opened
+    int ticksPerBox = 5;               // the ticks that fall due while a box is open
     int boxDepth = 0;
 
     DriverInstrument() {
@@ -99,6 +100,7 @@ struct DriverInstrument : ::testing::Test {
         devices.setDevicePath(3, com3Pty.path);
         setFailurePresenter([this](const std::string& text) {
             boxes.push_back(text);
+            overMainWindow.push_back(w.form1 != nullptr && w.form1->isVisible());
             // Boxes over boxes are possible; a few levels show everything there is to see.
             if (++boxDepth <= 2) dueTicks(ticksPerBox);
             --boxDepth;
@@ -116,14 +118,10 @@ struct DriverInstrument : ::testing::Test {
         backend = std::make_unique<SerialDriverBackend>(devices, guard, io);
         uart = std::make_unique<UartAccess>(state, *backend, showMessageBox);
         SerialDriverBackend& registers = *backend;
-        comm = makeDriverComm(devices, guard, [&registers](int port) {
-            try {
-                registers.readRegister(static_cast<std::uint16_t>(UartPortTable[port - 1] + 6));
-            } catch (const std::exception&) {
-            }
-        });
+        comm = makeDriverComm(devices, guard,
+                              [&registers](int port) { return registers.shareDevice(port); });
         w = createWindows(state, *uart, clock, *comm);
-        w.form1->show();
+        showMainWindow(w);
         for (TcsHiResTimer* t : timers()) t->setEnabled(false);
     }
     // Every window's timers, also those of windows still being created.
@@ -181,15 +179,20 @@ struct DriverInstrument : ::testing::Test {
     }
 };
 
-// COM2 cannot be opened: start-up reports it, the first tick's failure opens one box (inside the
-// start-up box), and from then on the ticks raise it without a box until the user acts.
+// COM2 cannot be opened: start-up reports it in one box, once the main window is up (the output
+// lines window's open and the analyzer's ticks fail alike), and from then on the ticks raise it
+// without a box until the user acts.
 TEST_F(DriverInstrument, StartUpWithAnUnopenablePortShowsOneBoxPerEpisode) {
     sys.write("plain", "");
     sys.write("locked", "");
     std::filesystem::create_directories(sys.path("folder"));
     ::chmod(sys.path("locked").c_str(), 0);
+    ASSERT_EQ(::mkfifo(sys.path("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink(sys.path("loop"), sys.path("loop"));
+    Pty vanished;
+    vanished.closeOtherEnd();
     const struct {
-        std::string path, tickFailure;
+        std::string path, failure;
     } cases[] = {
         {sys.path("missing"),
          "Не удалось открыть порт COM2 (" + sys.path("missing") + "): устройство не найдено."},
@@ -200,32 +203,41 @@ TEST_F(DriverInstrument, StartUpWithAnUnopenablePortShowsOneBoxPerEpisode) {
         {"/dev/null", "Устройство COM2 (/dev/null) не является последовательным портом."},
         {sys.path("folder"), "Не удалось открыть порт COM2 (" + sys.path("folder") +
                                  "): это каталог, а не устройство."},
+        {sys.path("fifo"),
+         "Устройство COM2 (" + sys.path("fifo") + ") не является последовательным портом."},
+        {sys.path("loop"), "Не удалось открыть порт COM2 (" + sys.path("loop") +
+                               "): символические ссылки на пути образуют петлю."},
+        // Its far end closed, a pseudo-terminal's node goes, as an unplugged adapter's does.
+        {vanished.path,
+         "Не удалось открыть порт COM2 (" + vanished.path + "): устройство не найдено."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         destroyWindows(w);
         boxes.clear();
+        overMainWindow.clear();
         devices.setDevicePath(2, c.path);
         io->denied = sys.path("locked");
         start();
         EXPECT_TRUE(w.form1->isVisible()) << "the main window appears";
-        EXPECT_EQ(boxes, (std::vector<std::string>{"Error opening comm port.", c.tickFailure}));
-        EXPECT_EQ(recurring().toStdString(), c.tickFailure);
+        EXPECT_EQ(boxes, std::vector<std::string>{c.failure});
+        EXPECT_EQ(overMainWindow, std::vector<bool>{true}) << "no box before the main window";
+        EXPECT_EQ(recurring().toStdString(), c.failure);
 
         tick(30);
-        EXPECT_EQ(boxes.size(), 2u) << "no box while the failure recurs";
-        EXPECT_EQ(recurring().toStdString(), c.tickFailure);
+        EXPECT_EQ(boxes.size(), 1u) << "no box while the failure recurs";
+        EXPECT_EQ(recurring().toStdString(), c.failure);
 
         choosePort(3);
         tick(5);
-        EXPECT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes.size(), 1u);
         EXPECT_EQ(recurring(), QString()) << "the ticks run again";
         EXPECT_TRUE(failurePanel()->isHidden());
 
         choosePort(2);  // the same failure may open its box again, once
         tick(10);
-        EXPECT_EQ(boxes.size(), 3u);
-        EXPECT_EQ(boxes.back(), c.tickFailure);
+        EXPECT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes.back(), c.failure);
     }
     quitThroughTheMenu();
 }

@@ -147,7 +147,8 @@ TEST_F(TransmitTimeline, ATrainOverTheOutputBufferIsRefusedAndNothingIsSent) {
     view.size = "10241";
     const std::int64_t start = clock.nowNs();
     EXPECT_EQ(failureOf([&] { engine.startSingleTrain(); }),
-              "Output Size larger than OutBufferSize");
+              "Не удалось передать на порт COM2 (симуляция) 2049 байт: выходной буфер вмещает "
+              "2048");
     EXPECT_EQ(line().countSpacePulses(start, start + 10'000'000'000), 0u);
     EXPECT_EQ(view.mode, ModeButton::Single);
     view.size = "10240";

@@ -66,7 +66,7 @@ TEST(DriverCommFactory, RefusesTheConsoleAndPortsOutsideTheTable) {
         comm->open();
         ADD_FAILURE() << "port 5 was opened";
     } catch (const Failure& f) {
-        EXPECT_STREQ(f.what(), "Error opening comm port");
+        EXPECT_STREQ(f.what(), "Порта COM5 нет: есть COM1..COM4");
     }
 
     // The same device is fine once it is not the console.

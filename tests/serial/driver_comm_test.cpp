@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,9 +21,12 @@
 #include <vector>
 
 #include "core/backends/serial_device_holds.h"
+#include "core/backends/serial_device_texts.h"
+#include "core/backends/serial_driver_backend.h"
 #include "generator/serial/comm_failures.h"
 #include "generator/serial/driver_channel.h"
 #include "generator/serial/hg_comm.h"
+#include "tests/support/failure_of.h"
 #include "tests/support/forwarding_tty_io.h"
 #include "tests/support/pump.h"
 
@@ -216,22 +221,106 @@ void expectSameLineSettings(const termios& now, const termios& before, const cha
     EXPECT_EQ(now.c_iflag & inputs, before.c_iflag & inputs) << when;
 }
 
-TEST_F(DriverComm, AHeldDeviceKeepsItsSettingsThroughTheComponentsOpenAndClose) {
-    SerialDeviceHolds holds;
-    holds.hold(pty.path());
-    holds.hold(pty.path());
+// The real tty calls, counting those that open or close a device and those that change its
+// modem lines.
+class CountingTty final : public test::ForwardingTtyIo {
+  public:
+    int opens = 0, closes = 0, lineChanges = 0;
+
+    int open(const std::string& path) override {
+        ++opens;
+        return ForwardingTtyIo::open(path);
+    }
+    void close(int fd) override {
+        ++closes;
+        ForwardingTtyIo::close(fd);
+    }
+    int setModemLines(int fd, int lines) override {
+        ++lineChanges;
+        return ForwardingTtyIo::setModemLines(fd, lines);
+    }
+    int dropModemLines(int fd, int lines) override {
+        ++lineChanges;
+        return ForwardingTtyIo::dropModemLines(fd, lines);
+    }
+};
+
+// Direct register access: the device the component uses is held open, and each of the
+// component's opens shares that open. Every open of a tty raises DTR and RTS, so after the first
+// (which puts them back at once) no open and no line change reaches the device, and its settings
+// stay as held.
+TEST_F(DriverComm, TheComponentSharesAHeldDeviceWithoutOpeningItAgain) {
+    const auto counted = std::make_shared<CountingTty>();
+    SerialDeviceHolds holds(counted);
+    make(counted);
+    driver->setHeldDevices([&](int port) { return holds.share(port, pty.path(), 0); });
+    EXPECT_FALSE(holds.holds(pty.path()));
+
+    comm->open();
+    EXPECT_TRUE(driver->sharesHeldDevice());
     EXPECT_TRUE(holds.holds(pty.path()));
-    EXPECT_FALSE(holds.holds("/nonexistent/kvillar-tty"));
+    EXPECT_EQ(counted->opens, 1) << "the hold's own open";
+    EXPECT_EQ(counted->lineChanges, 1) << "DTR and RTS put back low, once";
     const termios held = pty.attributes();
     EXPECT_EQ(::cfgetospeed(&held), speed_t{B9600});
-
-    make();
-    comm->open();
-    expectSameLineSettings(pty.attributes(), held, "at the open");
     comm->sendString("\x55");
     EXPECT_EQ(pty.read(1), "\x55");
+    EXPECT_TRUE(pumpUntil([&] { return events == 1; }));
+
+    for (int start = 0; start < 3; ++start) {
+        comm->close();  // "Стоп"
+        expectSameLineSettings(pty.attributes(), held, "at the close");
+        comm->open();  // the next start of output 1
+        expectSameLineSettings(pty.attributes(), held, "at the open");
+        comm->sendString("\xD5");
+        EXPECT_EQ(pty.read(1), "\xD5");
+        EXPECT_TRUE(pumpUntil([&] { return events == start + 2; }));
+    }
     comm->close();
-    expectSameLineSettings(pty.attributes(), held, "at the close");
+    EXPECT_EQ(counted->opens, 1);
+    EXPECT_EQ(counted->lineChanges, 1);
+    EXPECT_EQ(counted->closes, 4) << "the component's own descriptors, never the held one";
+    EXPECT_TRUE(holds.holds(pty.path()));
+    EXPECT_TRUE(failures.empty());
+}
+
+// On the serial driver backend the component shares the backend's own open of the device.
+TEST_F(DriverComm, TheComponentSharesTheDriverBackendsOpen) {
+    const auto counted = std::make_shared<CountingTty>();
+    PortDevices devices;
+    devices.setDevicePath(2, pty.path());
+    SerialDriverBackend backend(devices, ConsoleGuard("/nonexistent/kvillar-sysfs"), counted);
+    make(counted);
+    driver->setHeldDevices([&](int port) { return backend.shareDevice(port); });
+    for (int start = 0; start < 3; ++start) {
+        comm->open();
+        EXPECT_TRUE(driver->sharesHeldDevice());
+        comm->sendString("\x55");
+        EXPECT_EQ(pty.read(1), "\x55");
+        comm->close();
+    }
+    EXPECT_EQ(counted->opens, 1) << "the backend's open";
+    EXPECT_TRUE(backend.isOpen(0x2F8));
+    // The backend goes on working on its device.
+    EXPECT_EQ(backend.readRegister(0x2F8 + uart::kModemStatus) & 0xF0, 0x00);
+    EXPECT_TRUE(failures.empty());
+}
+
+// Without a held device the component opens the device itself; DTRDisable and RTSDisable hold
+// the lines low that its open raised, and the settings it found are back after its close.
+TEST_F(DriverComm, AnOwnOpenHoldsTheLinesLowAndPutsTheSettingsBack) {
+    const termios before = pty.attributes();
+    const auto counted = std::make_shared<CountingTty>();
+    make(counted);
+    comm->open();
+    EXPECT_FALSE(driver->sharesHeldDevice());
+    EXPECT_EQ(counted->opens, 1);
+    EXPECT_EQ(counted->lineChanges, 1);
+    const termios opened = pty.attributes();
+    EXPECT_EQ(::cfgetospeed(&opened), speed_t{B9600});
+    comm->close();
+    expectSameLineSettings(pty.attributes(), before, "after the close");
+    EXPECT_EQ(counted->closes, 1);
 }
 
 std::int64_t processCpuNs() {
@@ -367,7 +456,7 @@ TEST_F(DriverComm, LineStatusDriverWaitsForTheTransmitterToRunEmpty) {
     comm->sendString("\x55");
     EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
     pumpFor(30ms);
-    EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
+    EXPECT_EQ(failures, std::vector<std::string>{connectionLostText(2, pty.path())});
     EXPECT_EQ(events, 1);
 }
 
@@ -382,36 +471,90 @@ TEST_F(DriverComm, ADeviceThatVanishesWhileAnEventIsDueDeliversTheFailure) {
     EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }));
     tty->setGate(true);
     pumpFor(50ms);
-    EXPECT_EQ(failures, std::vector<std::string>{"FireOnCommEvent failed on GetCommModemStatus."});
+    EXPECT_EQ(failures, std::vector<std::string>{connectionLostText(2, pty.path())});
     EXPECT_EQ(events, 0);
     comm->close();  // still possible on a dead device
     EXPECT_FALSE(comm->isOpen());
 }
 
-TEST_F(DriverComm, OpenFailsForABusyMissingOrRefusedDevice) {
+// Every way an open can fail is said in the program's words, naming the port, the device and
+// why; nothing stays open.
+TEST_F(DriverComm, OpenFailuresNameThePortTheDeviceAndWhy) {
     make();
     comm->open();
-    auto expectOpenFailure = [](ThgComm& other, const char* text) {
+    char folder[] = "/tmp/kvillar-comm-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string fifo = dir + "/fifo", plain = dir + "/plain", loop = dir + "/loop";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::close(::open(plain.c_str(), O_CREAT | O_WRONLY, 0600));
+    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
+    const struct {
+        std::string path, failure;
+    } cases[] = {
+        {pty.path(), "Не удалось открыть порт COM2 (" + pty.path() + "): устройство занято"},
+        {"/nonexistent/kvillar-tty",
+         "Не удалось открыть порт COM2 (/nonexistent/kvillar-tty): устройство не найдено"},
+        {dir, "Не удалось открыть порт COM2 (" + dir + "): это каталог, а не устройство"},
+        {loop, "Не удалось открыть порт COM2 (" + loop +
+                   "): символические ссылки на пути образуют петлю"},
+        {fifo, "Устройство COM2 (" + fifo + ") не является последовательным портом"},
+        {plain, "Устройство COM2 (" + plain + ") не является последовательным портом"},
+        {"/dev/null", "Устройство COM2 (/dev/null) не является последовательным портом"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ThgComm other(std::make_unique<DriverChannel>([&](int) { return c.path; }));
+        other.setCommPort(2);
         try {
             other.open();
             ADD_FAILURE() << "opened";
         } catch (const Failure& f) {
-            EXPECT_STREQ(f.what(), text);
+            EXPECT_EQ(f.what(), c.failure);
+            EXPECT_EQ(f.kind(), hgcomm::kKind);
         }
         EXPECT_FALSE(other.isOpen());
-    };
-
-    ThgComm second(std::make_unique<DriverChannel>([this](int) { return pty.path(); }));
-    second.setCommPort(2);
-    expectOpenFailure(second, "Error opening comm port");
-
-    ThgComm missing(std::make_unique<DriverChannel>(
-        [](int) { return std::string("/nonexistent/kvillar-tty"); }));
-    expectOpenFailure(missing, "Error opening comm port");
-
+    }
     comm->close();
     comm->setCommPort(1);
-    expectOpenFailure(*comm, "Порт не назначен");
+    EXPECT_EQ(test::failureOf([&] { comm->open(); }), "Порт не назначен");
+    std::filesystem::remove_all(dir);
+}
+
+// What the component raises itself names the port, and the device where one is open.
+TEST_F(DriverComm, TheComponentsOwnFailuresNameThePort) {
+    make();
+    EXPECT_EQ(test::failureOf([&] { comm->flushOutBuffer(); }),
+              "Не удалось сбросить вывод порта COM2: порт не открыт");
+    comm->open();
+    EXPECT_EQ(test::failureOf([&] { comm->sendString(std::string(2049, '\x55')); }),
+              "Не удалось передать на порт COM2 (" + pty.path() +
+                  ") 2049 байт: выходной буфер вмещает 2048");
+    EXPECT_EQ(pty.read(1, 100), "") << "nothing is sent";
+}
+
+// Continuous output on a pseudo-terminal whose far end goes away: the refill's failure says the
+// connection was lost, once, and output stops.
+TEST_F(DriverComm, ADeviceVanishingUnderContinuousOutputIsSaidOnce) {
+    make();
+    const std::string refill(220, '\x55');
+    comm->setOnCommEvent([&] {
+        ++events;
+        comm->sendString(refill);
+    });
+    comm->open();
+    std::size_t received = 0;
+    QSocketNotifier readable(pty.master(), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated,
+                     [&] { received += pty.discardAvailable(); });
+    comm->sendString(refill);
+    ASSERT_TRUE(pumpUntil([&] { return events >= 3; }, 5s)) << "refills go on";
+    readable.setEnabled(false);
+    pty.closeMaster();
+    EXPECT_TRUE(pumpUntil([&] { return !failures.empty(); }, 5s));
+    pumpFor(100ms);
+    EXPECT_EQ(failures, std::vector<std::string>{connectionLostText(2, pty.path())});
+    comm->close();
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ TEST_F(SimulatedComm, TooLongAStringFailsAndSendsNothing) {
         FAIL() << "no failure";
     } catch (const Failure& f) {
         EXPECT_EQ(f.kind(), "EHgCommException");
-        EXPECT_STREQ(f.what(), "Output Size larger than OutBufferSize");
+        EXPECT_STREQ(f.what(),
+                     "Не удалось передать на порт COM2 (симуляция) 2049 байт: выходной буфер "
+                     "вмещает 2048");
     }
     scheduler.advanceMs(60'000);
     EXPECT_EQ(line().lastBitEndNs(), 0);
@@ -181,7 +183,12 @@ TEST_F(SimulatedComm, OpenAndCloseAreIdempotentAndExclusive) {
 
     auto other = makeComm();
     other->setCommPort(2);
-    EXPECT_THROW(other->open(), Failure);
+    try {
+        other->open();
+        ADD_FAILURE() << "opened twice";
+    } catch (const Failure& f) {
+        EXPECT_STREQ(f.what(), "Не удалось открыть порт COM2 (симуляция): устройство занято");
+    }
     EXPECT_FALSE(other->isOpen());
     other->setCommPort(3);
     other->open();
@@ -208,7 +215,7 @@ TEST_F(SimulatedComm, PortsOutsideOneToFourFailToOpen) {
             FAIL() << "port " << port << " opened";
         } catch (const Failure& f) {
             EXPECT_EQ(f.kind(), "EHgCommException");
-            EXPECT_STREQ(f.what(), "Error opening comm port");
+            EXPECT_EQ(f.what(), "Порта COM" + std::to_string(port) + " нет: есть COM1..COM4");
         }
         EXPECT_FALSE(comm->isOpen());
     }
@@ -233,7 +240,7 @@ TEST_F(SimulatedComm, FlushOnAClosedComponentFails) {
         comm->flushOutBuffer();
         FAIL() << "no failure";
     } catch (const Failure& f) {
-        EXPECT_STREQ(f.what(), "FlushOutBuffer failed. CommID or Output Buffer not valid.");
+        EXPECT_STREQ(f.what(), "Не удалось сбросить вывод порта COM2: порт не открыт");
     }
 }
 

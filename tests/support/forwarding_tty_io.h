@@ -37,6 +37,17 @@ class ForwardingTtyIo : public TtyIo {
     TtyAnswer outputQueueEmpty(int fd) override { return real_->outputQueueEmpty(fd); }
     bool drain(int fd) override { return real_->drain(fd); }
     bool hungUp(int fd) override { return real_->hungUp(fd); }
+    int duplicate(int fd) override { return real_->duplicate(fd); }
+    int lockExclusive(int fd) override { return real_->lockExclusive(fd); }
+    void unlockExclusive(int fd) override { real_->unlockExclusive(fd); }
+    int discardOutput(int fd) override { return real_->discardOutput(fd); }
+    long writeSome(int fd, const char* data, std::size_t size) override {
+        return real_->writeSome(fd, data, size);
+    }
+    long readSome(int fd, char* buffer, std::size_t size) override {
+        return real_->readSome(fd, buffer, size);
+    }
+    int startChangeCounting(int fd) override { return real_->startChangeCounting(fd); }
 
   private:
     std::shared_ptr<TtyIo> real_ = makeLinuxTtyIo();

@@ -21,6 +21,7 @@ class HeldChannel final : public CommChannel {
     void close() override {}
     void write(const std::string& bytes) override { writes.push_back(bytes); }
     void flush() override { ++flushes; }
+    std::string deviceName() const override { return "/dev/held-test"; }
     void setListener(std::function<void()> empty,
                      std::function<void(const Failure&)> failed) override {
         txEmpty = std::move(empty);

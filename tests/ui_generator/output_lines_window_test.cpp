@@ -280,7 +280,8 @@ TEST_F(OutputLinesWindow, AnUnusablePortAtCreationIsReportedAndLeftClosed) {
     lines.acquire(kCom2);  // held by someone else
     boxes.clear();
     create();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Error opening comm port."});
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "Не удалось открыть порт COM2 (симуляция): устройство занято."});
     EXPECT_FALSE(comm.isOpen());
     EXPECT_EQ(state.Divisor, 1000);
     lines.release(kCom2);
