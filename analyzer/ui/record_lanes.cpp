@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record_view/time_arithmetic.h"
 #include "analyzer/engine/record_view/time_text.h"
 #include "core/line_events.h"
 
@@ -20,8 +21,17 @@ constexpr int kNameWidth = 104;
 constexpr int kAxisHeight = 34;  // tick labels above, cursor and trigger flags below
 constexpr int kFlagTop = 18;
 constexpr int kMinTickSpacing = 90;  // pixels between tick marks at least
-constexpr double kMinNsPerPixel = 100;
-constexpr double kMaxNsPerPixel = 1e11;
+// The finest scale: a nanosecond a pixel, as fine as a dump's times go.
+constexpr double kFinestNsPerPixel = 1;
+// The coarsest: the whole record takes a quarter of the width, or a millisecond a pixel for a
+// record shorter than that.
+constexpr double kRecordShareAtCoarsest = 4;
+constexpr double kCoarsestNsPerPixelAtLeast = 1e6;
+// How far from the record's times the view may go: further than any record's times.
+constexpr auto kFarthestViewNs = static_cast<double>(kRecordTimeLimitNs);
+// Pixel positions are worked out in this range, whatever the time: far beyond the widget either
+// way, and far inside int.
+constexpr double kFarthestX = 1 << 24;
 constexpr int kCursorGrab = 4;  // pixels either side of a cursor that take hold of it
 constexpr int kClickSlack = 3;  // pixels a press may move and still be a click
 
@@ -150,20 +160,31 @@ QRect RecordLanes::laneRect(int input) const {
 }
 
 int RecordLanes::xOf(double timeNs) const {
-    return traceLeft() + static_cast<int>(std::floor((timeNs - startNs_) / nsPerPixel_));
+    const double x = std::floor((timeNs - startNs_) / nsPerPixel_);
+    return traceLeft() + static_cast<int>(std::clamp(x, -kFarthestX, kFarthestX));
 }
 
 double RecordLanes::timeAt(int x) const {
     return startNs_ + (x - traceLeft() + 0.5) * nsPerPixel_;
 }
 
+double RecordLanes::coarsestNsPerPixel() const {
+    const double span = static_cast<double>(recordEndNs()) - static_cast<double>(recordStartNs());
+    return std::max(kCoarsestNsPerPixelAtLeast, span * kRecordShareAtCoarsest / traceWidth());
+}
+
+double RecordLanes::boundedScale(double nsPerPixel) const {
+    return std::clamp(nsPerPixel, kFinestNsPerPixel, coarsestNsPerPixel());
+}
+
 void RecordLanes::setView(double startNs, double nsPerPixel) {
-    nsPerPixel_ = std::clamp(nsPerPixel, kMinNsPerPixel, kMaxNsPerPixel);
+    nsPerPixel_ = boundedScale(nsPerPixel);
     startNs_ = startNs;
     viewMoved(false);
 }
 
 void RecordLanes::viewMoved(bool byUser) {
+    startNs_ = std::clamp(startNs_, -kFarthestViewNs, kFarthestViewNs);
     if (byUser) setFollowing(false);
     columnsValid_ = false;
     updateAccessibleTexts();
@@ -173,7 +194,7 @@ void RecordLanes::viewMoved(bool byUser) {
 
 void RecordLanes::zoomAt(double factor, double traceX) {
     const double anchor = startNs_ + traceX * nsPerPixel_;
-    nsPerPixel_ = std::clamp(nsPerPixel_ / factor, kMinNsPerPixel, kMaxNsPerPixel);
+    nsPerPixel_ = boundedScale(nsPerPixel_ / factor);
     startNs_ = anchor - traceX * nsPerPixel_;
     if (follow_)
         showNewest();
@@ -198,7 +219,7 @@ void RecordLanes::fit() {
     const double start = static_cast<double>(recordStartNs());
     const double end = static_cast<double>(recordEndNs());
     if (end > start) {
-        nsPerPixel_ = std::clamp((end - start) / traceWidth(), kMinNsPerPixel, kMaxNsPerPixel);
+        nsPerPixel_ = boundedScale((end - start) / traceWidth());
         startNs_ = start;
     }
     viewMoved(true);
@@ -225,8 +246,7 @@ void RecordLanes::setCursor(int which, std::optional<std::int64_t> timeNs) {
 
 void RecordLanes::setActiveCursor(int which) {
     active_ = which;
-    if (!cursors_[which])
-        setCursor(which, static_cast<std::int64_t>(std::llround((startNs_ + viewEndNs()) / 2)));
+    if (!cursors_[which]) setCursor(which, viewTimeNs((startNs_ + viewEndNs()) / 2));
     update();
 }
 
@@ -262,8 +282,9 @@ void RecordLanes::updateAccessibleTexts() {
     for (int k = 0; k < 2; ++k)
         if (cursors_[k])
             view += QStringLiteral("; %1 = %2")
-                        .arg(cursorName(k), QString::fromStdString(durationText(
-                                                static_cast<double>(*cursors_[k] - originNs_))));
+                        .arg(cursorName(k),
+                             QString::fromStdString(durationText(static_cast<double>(*cursors_[k]) -
+                                                                 static_cast<double>(originNs_))));
     setAccessibleDescription(view);
 
     for (int i = 0; i < 4; ++i) {
@@ -532,15 +553,13 @@ void RecordLanes::moveCursorPixels(int pixels) {
         setActiveCursor(active_);
         return;
     }
-    setCursor(active_,
-              *cursors_[active_] + static_cast<std::int64_t>(std::llround(pixels * nsPerPixel_)));
+    setCursor(active_, viewTimeNs(static_cast<double>(*cursors_[active_]) + pixels * nsPerPixel_));
 }
 
 void RecordLanes::moveCursorToChange(bool forward) {
     if (samples_ == nullptr) return;
-    const std::int64_t from = cursors_[active_]
-                                  ? *cursors_[active_]
-                                  : static_cast<std::int64_t>(forward ? startNs_ : viewEndNs());
+    const std::int64_t from =
+        cursors_[active_] ? *cursors_[active_] : viewTimeNs(forward ? startNs_ : viewEndNs());
     if (const auto t = nearestChangeNs(*samples_, from, forward)) {
         setCursor(active_, *t);
         // Keep the cursor in view.
@@ -635,7 +654,7 @@ void RecordLanes::mouseMoveEvent(QMouseEvent* event) {
         startNs_ = pressStartNs_ - (pos.x() - pressPos_.x()) * nsPerPixel_;
         viewMoved(true);
     } else if (drag_ == Drag::Cursor) {
-        setCursor(dragCursor_, static_cast<std::int64_t>(std::llround(timeAt(pos.x()))));
+        setCursor(dragCursor_, viewTimeNs(timeAt(pos.x())));
     }
 }
 
@@ -644,7 +663,7 @@ void RecordLanes::mouseReleaseEvent(QMouseEvent* event) {
         const int which =
             pressButton_ == Qt::RightButton || (pressModifiers_ & Qt::ShiftModifier) ? 1 : 0;
         active_ = which;
-        setCursor(which, static_cast<std::int64_t>(std::llround(timeAt(pressPos_.x()))));
+        setCursor(which, viewTimeNs(timeAt(pressPos_.x())));
     }
     drag_ = Drag::None;
 }

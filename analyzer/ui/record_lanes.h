@@ -39,7 +39,9 @@ class RecordLanes : public QWidget {
     double viewStartNs() const { return startNs_; }
     double nsPerPixel() const { return nsPerPixel_; }
     double viewEndNs() const { return startNs_ + nsPerPixel_ * traceWidth(); }
+    // Scales are held between a few ns a pixel and the whole record in a quarter of the width.
     void setView(double startNs, double nsPerPixel);
+    double coarsestNsPerPixel() const;
     // Zoom by a factor (above 1 shows more detail) keeping the time at trace x where it is.
     void zoomAt(double factor, double traceX);
     void zoom(double factor);
@@ -100,6 +102,7 @@ class RecordLanes : public QWidget {
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    double boundedScale(double nsPerPixel) const;
     void placeLanes();
     void takeOrigin();
     void viewMoved(bool byUser);

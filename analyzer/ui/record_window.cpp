@@ -1,9 +1,10 @@
 #include "analyzer/ui/record_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,12 +27,14 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/file_output.h"
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/measurements.h"
+#include "analyzer/engine/record_view/time_arithmetic.h"
 #include "analyzer/engine/record_view/time_text.h"
 #include "analyzer/ui/record_lanes.h"
 #include "core/failure.h"
@@ -80,85 +83,90 @@ QString triggerSourceText(TriggerSource source) {
     return QString();
 }
 
-// The save dialog's record types, in its order.
-struct RecordFilter {
-    const char* filter;
-    RecordFileKind kind;
-};
-constexpr std::array<RecordFilter, 3> kRecordFilters{{
-    {"VCD (*.vcd)", RecordFileKind::Vcd},
-    {"CSV (*.csv)", RecordFileKind::Csv},
-    {"Таблица для LibreOffice и Excel с русскими настройками (*.csv)",
-     RecordFileKind::SpreadsheetCsv},
-}};
-
-FileAnswer defaultChooser(FileChoice choice, QWidget* parent) {
-    QString filter;
-    QString selected;
-    QString path;
-    RecordFileKind kind = RecordFileKind::ByName;
-    switch (choice) {
-        case FileChoice::OpenRecord:
-            return QFileDialog::getOpenFileName(
-                parent, QStringLiteral("Открыть запись"), QString(),
-                QStringLiteral("Записи VCD (*.vcd);;Все файлы (*)"));
-        case FileChoice::SaveRecord:
-            for (const RecordFilter& f : kRecordFilters)
-                filter += (filter.isEmpty() ? QString() : QStringLiteral(";;")) +
-                          QString::fromUtf8(f.filter);
-            path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить запись"),
-                                                QStringLiteral("запись.vcd"), filter, &selected);
-            for (const RecordFilter& f : kRecordFilters)
-                if (selected == QString::fromUtf8(f.filter)) kind = f.kind;
-            break;
-        case FileChoice::SavePicture:
-            filter = QStringLiteral("PNG (*.png);;SVG (*.svg)");
-            path = QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить картинку"),
-                                                QStringLiteral("запись.png"), filter, &selected);
-            break;
-    }
-    // A name typed without an extension takes the one of the chosen type.
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
-        const qsizetype star = selected.indexOf(QLatin1String("*."));
-        if (star >= 0) path += selected.mid(star + 1, selected.indexOf(u')') - star - 1);
-    }
-    return {path, kind};
+// The viewer is a window of its own, and says so to assistive technology as Qt's own windows
+// do (a plain widget would be a "client" area).
+QAccessibleInterface* recordWindowInterface(const QString& className, QObject* object) {
+    if (className != QLatin1String(RecordWindow::staticMetaObject.className())) return nullptr;
+    auto* window = qobject_cast<RecordWindow*>(object);
+    return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
 }
 
 }  // namespace
 
-// A save running on a thread of its own over a copy of the record. The thread never reports
-// anything itself: the GUI thread looks at the progress and, when it is done, takes the
-// failure (if any) and raises it inside the handler boundary.
-struct RecordWindow::SaveJob {
-    CaptureRecord snapshot;
+// A save or an open running on a thread of its own: a save over a copy of the record, an open
+// into a record of its own. The thread never reports anything itself: the GUI thread looks at
+// the progress and, when it is done, takes the outcome and raises the failure (if any) inside
+// the handler boundary.
+struct RecordWindow::FileJob {
     QString path;
+    CaptureRecord snapshot;               // a save: what is written
+    std::unique_ptr<InputFile> file;      // an open: the file, opened on the GUI thread
+    std::optional<VcdContents> contents;  // and what was read; none when cancelled
     std::atomic<double> progress{0};
     std::atomic<bool> done{false};
     std::atomic<bool> cancel{false};
     std::exception_ptr failure;
     std::thread thread;
 
-    ~SaveJob() {
+    WriteControl control() {
+        WriteControl c;
+        c.progress = [this](double share) { progress = share; };
+        c.cancel = &cancel;
+        return c;
+    }
+    // Runs `work` on the job's thread, keeping its failure for the GUI thread.
+    template <class Work>
+    void start(Work&& work) {
+        thread = std::thread([this, work = std::forward<Work>(work)] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            done = true;
+        });
+    }
+    // Ends the job on the GUI thread: its failure is raised, memory running out as a failure
+    // that names the file.
+    void finish() {
+        thread.join();
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::bad_alloc&) {
+            throw Failure("EOutOfMemory",
+                          "Не хватило памяти для файла «" + path.toStdString() + "»");
+        }
+    }
+    ~FileJob() {
         cancel = true;
         if (thread.joinable()) thread.join();
     }
 };
 
 RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live), chooser_(defaultChooser) {
+    : QWidget(parent, Qt::Window), live_(live), chooser_(chooseFile) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(recordWindowInterface);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("RecordWindow"));
     setWindowTitle(QStringLiteral("Запись"));
     buildControls();
     resize(900, 560);
 
-    // Neither timer is a user action: a failure of a save is reported by its own box.
+    // Neither timer is a user action: a failure of a save or an open is reported by its own box.
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, [this] { guarded([this] { refresh(); }); });
-    saveWatch_ = new QTimer(this);
-    saveWatch_->setInterval(kPollMs);
-    connect(saveWatch_, &QTimer::timeout, this, [this] { guarded([this] { saveFinished(); }); });
+    jobWatch_ = new QTimer(this);
+    jobWatch_->setInterval(kPollMs);
+    connect(jobWatch_, &QTimer::timeout, this, [this] {
+        guarded([this] { saveFinished(); });
+        guarded([this] { openFinished(); });
+        if (!save_ && !open_) jobWatch_->stop();
+    });
 
     showRecord(live_);
 }
@@ -269,12 +277,31 @@ void RecordWindow::buildControls() {
     controls_.EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
     top->addWidget(panel);
 
-    controls_.SaveProgress = new QProgressBar(this);
-    controls_.SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
-    controls_.SaveProgress->setAccessibleName(QStringLiteral("Сохранение записи"));
-    controls_.SaveProgress->setRange(0, 1000);
-    controls_.SaveProgress->setVisible(false);
-    top->addWidget(controls_.SaveProgress);
+    // A bar and a cancel button for a save and for an open, shown while each runs.
+    auto* jobs = new QHBoxLayout;
+    auto jobBar = [&](const char* name, const QString& accessible, const char* cancelName,
+                      const QString& cancelAccessible) {
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QLatin1String(name));
+        bar->setAccessibleName(accessible);
+        bar->setRange(0, 1000);
+        bar->setVisible(false);
+        jobs->addWidget(bar, 1);
+        auto* cancel = new QPushButton(QStringLiteral("Отменить"), this);
+        cancel->setObjectName(QLatin1String(cancelName));
+        cancel->setAccessibleName(cancelAccessible);
+        cancel->setAutoDefault(false);
+        cancel->setVisible(false);
+        jobs->addWidget(cancel);
+        return std::pair{bar, cancel};
+    };
+    std::tie(controls_.SaveProgress, controls_.SaveCancelButton) =
+        jobBar("SaveProgress", QStringLiteral("Сохранение записи"), "SaveCancelButton",
+               QStringLiteral("Отменить сохранение"));
+    std::tie(controls_.OpenProgress, controls_.OpenCancelButton) =
+        jobBar("OpenProgress", QStringLiteral("Открытие записи"), "OpenCancelButton",
+               QStringLiteral("Отменить открытие"));
+    top->addLayout(jobs);
 
     // The buttons are the user's actions; the rest is the window keeping its parts in step,
     // which raises nothing.
@@ -287,6 +314,13 @@ void RecordWindow::buildControls() {
     connectGuarded(controls_.FollowButton, &QPushButton::clicked, this,
                    [this](bool on) { controls_.Lanes->setFollowing(on); });
     connectGuarded(controls_.LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
+    // A cancelled save leaves the old file, a cancelled open the record shown.
+    connectGuarded(controls_.SaveCancelButton, &QPushButton::clicked, this, [this] {
+        if (save_) save_->cancel = true;
+    });
+    connectGuarded(controls_.OpenCancelButton, &QPushButton::clicked, this, [this] {
+        if (open_) open_->cancel = true;
+    });
     connectGuarded(controls_.EdgeButton, &QPushButton::clicked, this, [this](bool on) {
         // The button shows what runs, whatever the outcome.
         struct Sync {
@@ -357,6 +391,7 @@ void RecordWindow::showLiveRecord() {
     edges_.reset();
     const std::unique_ptr<CaptureRecord> file = std::move(opened_);  // kept until let go of
     openedName_.clear();
+    leftOutNote_.clear();
     showRecord(live_);
 }
 
@@ -368,7 +403,12 @@ void RecordWindow::refresh() {
         updateEdgeStatus();
     }
     const CaptureRecord& record = shownRecord();
-    if (record.changes() == seenChanges_) return;
+    if (record.changes() == seenChanges_) {
+        // Nothing new since the last look: a sweep that has ended shows its final figures, not
+        // those of its last refresh while it grew.
+        if (panelChanges_ != record.changes()) updateSweepPanel(true);
+        return;
+    }
     seenChanges_ = record.changes();
     if (record.endSample() < seenEnd_) {
         // Cleared or replaced: everything afresh.
@@ -455,14 +495,16 @@ void RecordWindow::updateCursorTexts() {
     const auto t2 = controls_.Lanes->cursor(1);
     auto at = [&](const char* name, const std::optional<std::int64_t>& t) {
         return QString::fromUtf8(name) + QStringLiteral(" = ") +
-               (t ? text(durationText(static_cast<double>(*t - origin))) : dash());
+               (t ? text(durationText(static_cast<double>(*t) - static_cast<double>(origin)))
+                  : dash());
     };
     controls_.CursorT1->setText(at("t1", t1));
     controls_.CursorT2->setText(at("t2", t2));
     QString delta = QStringLiteral("Δt = ") + dash();
     QString frequency = QStringLiteral("1/Δt = ") + dash();
     if (t1 && t2) {
-        const double d = static_cast<double>(*t2 - *t1);
+        // In double: cursors far apart have no difference in 64 bits.
+        const double d = static_cast<double>(*t2) - static_cast<double>(*t1);
         delta = QStringLiteral("Δt = ") + text(durationText(d));
         if (d != 0) frequency = QStringLiteral("1/Δt = ") + text(frequencyText(1e9 / std::fabs(d)));
     }
@@ -507,8 +549,8 @@ void RecordWindow::updateSweepPanel(bool force) {
     std::optional<std::uint64_t> sweep;
     if (!record.empty()) {
         // The sweep of the sample nearest the middle of the view.
-        const auto middle = static_cast<std::int64_t>(
-            (controls_.Lanes->viewStartNs() + controls_.Lanes->viewEndNs()) / 2);
+        const std::int64_t middle =
+            viewTimeNs((controls_.Lanes->viewStartNs() + controls_.Lanes->viewEndNs()) / 2);
         std::size_t i = firstAtOrAfter(*samples_, middle);
         if (i >= record.size()) i = record.size() - 1;
         if (i > 0 && shownAt(*samples_, middle) == i - 1) --i;
@@ -580,34 +622,90 @@ void RecordWindow::updateSweepPanel(bool force) {
 
 void RecordWindow::updateDroppedNote() {
     const CaptureRecord& record = shownRecord();
-    const bool dropped = record.dropped() > 0;
-    controls_.DroppedLabel->setVisible(dropped);
-    controls_.DroppedLabel->setText(dropped
-                                        ? QStringLiteral("Старые отсчёты отброшены: %1; хранятся "
-                                                         "последние %2")
-                                              .arg(record.dropped())
-                                              .arg(record.capacity())
-                                        : QString());
+    QString note;
+    if (record.dropped() > 0)
+        note = QStringLiteral("Старые отсчёты отброшены: %1; хранятся последние %2")
+                   .arg(record.dropped())
+                   .arg(record.capacity());
+    else if (showingFile() && !edges_)
+        note = leftOutNote_;
+    controls_.DroppedLabel->setVisible(!note.isEmpty());
+    controls_.DroppedLabel->setText(note);
 }
 
 void RecordWindow::setFileChooser(FileChooser chooser) {
-    chooser_ = chooser ? std::move(chooser) : FileChooser(defaultChooser);
+    chooser_ = chooser ? std::move(chooser) : FileChooser(chooseFile);
 }
 
 void RecordWindow::openRecord() {
     const QString path = chooser_(FileChoice::OpenRecord, this).path;
     if (path.isEmpty()) return;
-    openFile(path);
+    startOpen(path);
+}
+
+void RecordWindow::showJob(QProgressBar* bar, QPushButton* cancel, const QString& format) {
+    bar->setValue(0);
+    bar->setFormat(format);
+    bar->setVisible(true);
+    cancel->setVisible(true);
+    jobWatch_->start();
+}
+
+void RecordWindow::startOpen(const QString& path) {
+    if (opening()) throw Failure(std::string("Файл ещё открывается"));
+    auto job = std::make_unique<FileJob>();
+    job->path = path;
+    job->file = std::make_unique<InputFile>(path.toStdString());  // refuses at once
+    FileJob* j = job.get();
+    j->start([j] { j->contents = readVcd(*j->file, j->control()); });
+    open_ = std::move(job);
+    showJob(controls_.OpenProgress, controls_.OpenCancelButton, QStringLiteral("Открытие: %p%"));
 }
 
 void RecordWindow::openFile(const QString& path) {
-    // Read into a record of its own: a bad file leaves the shown one as it was.
-    VcdContents contents = readVcd(path.toStdString());
+    startOpen(path);
+    while (!open_->done) QThread::msleep(1);
+    openFinished();
+}
+
+void RecordWindow::waitForOpen() {
+    while (open_) {
+        if (open_->done)
+            guarded([this] { openFinished(); });
+        else
+            QThread::msleep(1);
+    }
+}
+
+void RecordWindow::openFinished() {
+    if (!open_) return;
+    controls_.OpenProgress->setValue(static_cast<int>(std::lround(open_->progress * 1000)));
+    if (!open_->done) return;
+    const std::unique_ptr<FileJob> job = std::move(open_);
+    controls_.OpenProgress->setVisible(false);
+    controls_.OpenCancelButton->setVisible(false);
+    job->finish();  // raised here, on the GUI thread
+    if (job->contents) showOpened(job->path, std::move(*job->contents));
+}
+
+void RecordWindow::showOpened(const QString& path, VcdContents contents) {
     stopEdgeCapture();
     edges_.reset();
     const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
     opened_ = std::make_unique<CaptureRecord>(std::move(contents.record));
     openedName_ = QFileInfo(path).fileName() + text(signalsNote(contents));
+    leftOutNote_.clear();
+    if (contents.momentsLeftOut > 0 && !opened_->empty()) {
+        const std::int64_t from =
+            contents.leftOutFromNs - opened_->at(opened_->firstSample()).timeNs;
+        leftOutNote_ = QStringLiteral(
+                           "Файл длиннее записи: показаны его первые %1 моментов; не "
+                           "прочитано моментов: %2, с %3 (#%4 в файле)")
+                           .arg(opened_->size())
+                           .arg(contents.momentsLeftOut)
+                           .arg(text(durationText(static_cast<double>(from))))
+                           .arg(contents.leftOutFromStamp);
+    }
     showRecord(*opened_);
 }
 
@@ -620,47 +718,34 @@ void RecordWindow::saveRecord() {
 
 void RecordWindow::startSave(const QString& path, RecordFileKind kind) {
     if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
-    auto job = std::make_unique<SaveJob>();
+    auto job = std::make_unique<FileJob>();
     job->snapshot = shownRecord();
     job->path = path;
-    SaveJob* j = job.get();
+    FileJob* j = job.get();
     if (kind == RecordFileKind::ByName)
         kind = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? RecordFileKind::Csv
                                                                          : RecordFileKind::Vcd;
     const std::string target = path.toStdString();
-    j->thread = std::thread([j, kind, target] {
-        try {
-            WriteControl control;
-            control.progress = [j](double done) { j->progress = done; };
-            control.cancel = &j->cancel;
-            if (kind == RecordFileKind::Vcd)
-                writeVcd(j->snapshot, target, control);
-            else
-                writeCsv(j->snapshot, target, control,
-                         kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
-        } catch (...) {
-            j->failure = std::current_exception();
-        }
-        j->done = true;
+    j->start([j, kind, target] {
+        const WriteControl control = j->control();
+        if (kind == RecordFileKind::Vcd)
+            writeVcd(j->snapshot, target, control);
+        else
+            writeCsv(j->snapshot, target, control,
+                     kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
     });
     save_ = std::move(job);
-    controls_.SaveProgress->setValue(0);
-    controls_.SaveProgress->setFormat(QStringLiteral("Сохранение: %p%"));
-    controls_.SaveProgress->setVisible(true);
-    saveWatch_->start();
+    showJob(controls_.SaveProgress, controls_.SaveCancelButton, QStringLiteral("Сохранение: %p%"));
 }
 
 void RecordWindow::saveFinished() {
     if (!save_) return;
     controls_.SaveProgress->setValue(static_cast<int>(std::lround(save_->progress * 1000)));
     if (!save_->done) return;
-    saveWatch_->stop();
-    save_->thread.join();
-    std::exception_ptr failure = save_->failure;
-    save_.reset();
+    const std::unique_ptr<FileJob> job = std::move(save_);
     controls_.SaveProgress->setVisible(false);
-    // Raised here, on the GUI thread, inside the handler that watches the save.
-    if (failure) std::rethrow_exception(failure);
+    controls_.SaveCancelButton->setVisible(false);
+    job->finish();  // raised here, on the GUI thread, inside the handler that watches the save
 }
 
 void RecordWindow::waitForSave() {
@@ -721,6 +806,7 @@ void RecordWindow::startEdgeCapture() {
     opened_ = std::move(record);
     edges_ = std::move(capture);
     openedName_.clear();
+    leftOutNote_.clear();
     showRecord(*opened_);
     controls_.EdgeButton->setChecked(true);
 }

@@ -11,7 +11,9 @@
 
 #include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/record_samples.h"
+#include "analyzer/ui/record_file_dialog.h"
 #include "core/clock.h"
 #include "core/uart_access.h"
 
@@ -26,29 +28,10 @@ namespace kv {
 
 class RecordLanes;
 
-// What a file dialog is asked for.
-enum class FileChoice { OpenRecord, SaveRecord, SavePicture };
-
-// What a record is saved as.
-enum class RecordFileKind {
-    ByName,          // by the file's extension: ".csv" a table, anything else a dump
-    Vcd,             // a value change dump
-    Csv,             // the table for scripts: "," and "."
-    SpreadsheetCsv,  // the table for spreadsheets with a Russian locale: ";" and ","
-};
-
-// A file dialog's answer: the path (empty when cancelled) and, for a save, the type chosen.
-struct FileAnswer {
-    FileAnswer(QString chosen = {}, RecordFileKind as = RecordFileKind::ByName)
-        : path(std::move(chosen)), kind(as) {}
-    QString path;
-    RecordFileKind kind;
-};
-
 // "Запись": the capture record on a time axis, with cursors, the measurements between them and
 // the sampling figures of the sweep in view. It shows the analyzer's own record as it grows, or
-// a record opened from a file; it saves the record shown (off the GUI thread) and its own
-// picture.
+// a record opened from a file; it opens files and saves the record shown off the GUI thread, with
+// a progress bar and a button that cancels, and saves its own picture.
 class RecordWindow : public QWidget {
     Q_OBJECT
   public:
@@ -64,8 +47,17 @@ class RecordWindow : public QWidget {
     using FileChooser = std::function<FileAnswer(FileChoice choice, QWidget* parent)>;
     void setFileChooser(FileChooser chooser);
 
-    // Reads a record file into the window (the current record stays when that fails).
+    // Starts reading a record file in the background; the record shown stays until the file
+    // has been read whole. What cannot be read as a record (a folder, a FIFO, a device, a file
+    // too large) is refused at once. The failures of the reading are raised on the GUI thread
+    // when it ends, inside the handler that watches it.
+    void startOpen(const QString& path);
+    // The same, waiting for the reading to end, its failure raised here (the program's file
+    // argument).
     void openFile(const QString& path);
+    bool opening() const { return static_cast<bool>(open_); }
+    // Waits until a background open has finished and its outcome has been reported.
+    void waitForOpen();
     // Starts saving the record shown to path in the background.
     void startSave(const QString& path, RecordFileKind kind = RecordFileKind::ByName);
     // Writes the window's picture (".svg" as SVG, else PNG).
@@ -120,6 +112,9 @@ class RecordWindow : public QWidget {
         QLabel* GlitchLabel = nullptr;
         QLabel* EdgeStatusLabel = nullptr;
         QProgressBar* SaveProgress = nullptr;
+        QPushButton* SaveCancelButton = nullptr;
+        QProgressBar* OpenProgress = nullptr;
+        QPushButton* OpenCancelButton = nullptr;
     };
     const Controls& controls() const { return controls_; }
 
@@ -130,7 +125,7 @@ class RecordWindow : public QWidget {
 
   private:
     Controls controls_;
-    struct SaveJob;
+    struct FileJob;
 
     void buildControls();
     void showRecord(const CaptureRecord& record);
@@ -142,12 +137,16 @@ class RecordWindow : public QWidget {
     void updateDroppedNote();
     void updateGlitchNote();
     void updateEdgeStatus();
+    void showJob(QProgressBar* bar, QPushButton* cancel, const QString& format);
     void saveFinished();
+    void openFinished();
+    void showOpened(const QString& path, VcdContents contents);
 
     const CaptureRecord& live_;
     std::unique_ptr<CaptureRecord> opened_;
     std::unique_ptr<RecordSamples> samples_;
     QString openedName_;
+    QString leftOutNote_;  // what of the file shown the record could not hold
     std::uint64_t seenChanges_ = 0;
     std::uint64_t seenEnd_ = 0;
     std::optional<std::uint64_t> shownSweep_;
@@ -156,8 +155,9 @@ class RecordWindow : public QWidget {
 
     FileChooser chooser_;
     QTimer* poll_;
-    std::unique_ptr<SaveJob> save_;
-    QTimer* saveWatch_;
+    std::unique_ptr<FileJob> save_;
+    std::unique_ptr<FileJob> open_;
+    QTimer* jobWatch_;
 
     UartAccess* uart_ = nullptr;
     const Clock* clock_ = nullptr;

@@ -1,33 +1,47 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
 #include "core/failure.h"
+#include "tests/support/pump.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
@@ -385,6 +399,7 @@ TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
 
     const kv::CaptureRecord live = w.form1.engine().record();
     w.form1.controls().OpenRecordItem->trigger();
+    viewer.waitForOpen();
     const std::vector<kv::FileChoice> expectedAsks = {
         kv::FileChoice::SaveRecord, kv::FileChoice::SaveRecord, kv::FileChoice::OpenRecord};
     EXPECT_EQ(asked, expectedAsks);
@@ -461,6 +476,7 @@ TEST_F(RecordWindowTest, FailuresAreReportedAndLoseNothing) {
 
     answer = bad;
     w.form1.controls().OpenRecordItem->trigger();
+    viewer.waitForOpen();
     ASSERT_EQ(w.errorBoxes.size(), 1u);
     EXPECT_NE(w.errorBoxes[0].find("bad.vcd"), std::string::npos) << w.errorBoxes[0];
     EXPECT_FALSE(viewer.showingFile());
@@ -632,6 +648,7 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
         story::runs("fst2vcd '" + fst.toStdString() + "' >'" + converted.toStdString() + "'"));
     answer = converted;
     w.form1.controls().OpenRecordItem->trigger();
+    viewer.waitForOpen();
     ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
     ASSERT_TRUE(viewer.showingFile());
     EXPECT_EQ(viewer.controls().SourceLabel->text().toStdString(), "Файл: gtkwave.vcd");
@@ -855,4 +872,322 @@ TEST_F(RecordWindowTest, ALevelNotKnownIsDrawnAsARedBand) {
     EXPECT_GT(redInk(1, 2300 * kUs, 3700 * kUs), 0) << "DSR not known over 2..4 ms";
     EXPECT_EQ(redInk(1, 4300 * kUs, 5700 * kUs), 0) << "known again from 4 ms";
     EXPECT_EQ(redInk(0, 300 * kUs, 5700 * kUs), 0) << "DCD known throughout";
+}
+
+// ---- opening files off the GUI thread ------------------------------------------------------
+
+namespace {
+
+// A dump of input 1 changing at every microsecond stamp 0 .. moments - 1, ending a unit later.
+QByteArray dumpOfMoments(std::size_t moments) {
+    std::string text = "$timescale 1 us $end\n$var wire 1 ! DCD $end\n$enddefinitions $end\n";
+    text.reserve(text.size() + moments * 16);
+    for (std::size_t i = 0; i < moments; ++i) {
+        text += '#';
+        text += std::to_string(i);
+        text += i % 2 == 0 ? "\n1!\n" : "\n0!\n";
+    }
+    text += "#" + std::to_string(moments) + "\n";
+    return QByteArray::fromStdString(text);
+}
+
+QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
+}  // namespace
+
+// The menu's open reads in the background: the record shown stays, with a progress bar and a
+// cancel button, until the file has been read whole.
+TEST_F(RecordWindowTest, OpeningReadsInTheBackgroundAndKeepsTheRecordUntilItIsRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString path = written(dir, QStringLiteral("long.vcd"), dumpOfMoments(300'000));
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return path; });
+    viewer.show();
+    w.form1.controls().OpenRecordItem->trigger();
+    EXPECT_TRUE(viewer.opening()) << "the trigger returns before the file is read";
+    EXPECT_FALSE(viewer.showingFile());
+    EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
+    EXPECT_TRUE(viewer.controls().OpenProgress->isVisible());
+    EXPECT_TRUE(viewer.controls().OpenCancelButton->isVisible());
+    // The program goes on meanwhile: the poll takes the outcome when it is there.
+    ASSERT_TRUE(kv::test::pumpUntil([&] { return !viewer.opening(); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(viewer.showingFile());
+    EXPECT_EQ(viewer.shownRecord().size(), 300'001u);
+    EXPECT_FALSE(viewer.controls().OpenProgress->isVisible());
+    EXPECT_FALSE(viewer.controls().OpenCancelButton->isVisible());
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+TEST_F(RecordWindowTest, ACancelledOpenLeavesTheRecordShown) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString path = written(dir, QStringLiteral("long.vcd"), dumpOfMoments(900'000));
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return path; });
+    viewer.show();
+    w.form1.controls().OpenRecordItem->trigger();
+    ASSERT_TRUE(viewer.opening());
+    viewer.controls().OpenCancelButton->click();
+    viewer.waitForOpen();
+    EXPECT_FALSE(viewer.showingFile());
+    EXPECT_EQ(&viewer.shownRecord(), &w.form1.engine().record());
+    EXPECT_FALSE(viewer.controls().OpenProgress->isVisible());
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// What is no record file is refused the moment it is chosen, in one box that names it: the
+// window never waits on a FIFO's writer nor reads a file past the limit.
+TEST_F(RecordWindowTest, WhatIsNoRecordFileIsRefusedAtOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const QString folder = dir.filePath(QStringLiteral("папка.vcd"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString fifo = dir.filePath(QStringLiteral("канал.vcd"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString big = dir.filePath(QStringLiteral("большой.vcd"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{2} << 30));  // sparse
+    }
+    // Should the window wait on the FIFO after all, a writer that comes and goes lets it go.
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 1000 && !finished; ++i) QThread::msleep(10);
+        if (finished) return;
+        const int writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    });
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {folder, "это папка, а не файл"},
+        {fifo, "это канал (FIFO), а не файл"},
+        {big, "файл больше 256 МБ (2048 МБ), такие записи не открываются"},
+    };
+    QString answer;
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return answer; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        w.errorBoxes.clear();
+        answer = c.path;
+        w.form1.controls().OpenRecordItem->trigger();
+        EXPECT_FALSE(viewer.opening()) << "refused before anything runs";
+        ASSERT_EQ(w.errorBoxes.size(), 1u);
+        EXPECT_EQ(w.errorBoxes[0],
+                  "Не удалось открыть файл «" + c.path.toStdString() + "»: " + c.reason + ".");
+        EXPECT_FALSE(viewer.showingFile());
+    }
+    finished = true;
+    watchdog.join();
+}
+
+// A dump of more moments than the record holds shows its beginning and says what was not read.
+TEST_F(RecordWindowTest, ADumpLongerThanTheRecordSaysWhatWasNotRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path =
+        written(dir, QStringLiteral("long.vcd"), dumpOfMoments(kv::kRecordCapacity + 5));
+    viewer.show();
+    viewer.openFile(path);
+    ASSERT_TRUE(viewer.showingFile());
+    EXPECT_EQ(viewer.shownRecord().at(0).timeNs, 0) << "the beginning";
+    EXPECT_FALSE(viewer.controls().DroppedLabel->isHidden());
+    EXPECT_EQ(viewer.controls().DroppedLabel->text().toStdString(),
+              "Файл длиннее записи: показаны его первые 1000000 моментов; не прочитано "
+              "моментов: 6, с 1,000000 с (#1000000 в файле)");
+    viewer.showLiveRecord();
+    EXPECT_TRUE(viewer.controls().DroppedLabel->isHidden());
+}
+
+// ---- the viewer's details ------------------------------------------------------------------
+
+// When a sweep ends, the panel shows its final figures, not those of its last refresh while it
+// grew (the panel follows a growing sweep every 200 samples).
+TEST_F(RecordWindowTest, TheSweepPanelShowsTheFinalFiguresWhenASweepEnds) {
+    w.form2.controls().Edit2->setText(QStringLiteral("250"));
+    w.form2.controls().BitBtn1->click();
+    tickMs(1);
+    viewer.show();
+    w.form1.controls().SpeedButton1->click();
+    for (int i = 0; i < 240; ++i) {
+        tickMs(1);
+        viewer.refresh();  // as the poll does while the window is shown
+    }
+    tickMs(1, 3);  // three clocks between two samples near the end
+    for (int i = 0; i < 20; ++i) {
+        tickMs(1);
+        viewer.refresh();
+    }
+    viewer.refresh();  // the sweep has ended: nothing new any more
+    ASSERT_EQ(w.form1.engine().record().size(), 250u);
+    EXPECT_TRUE(viewer.controls().IntervalLabel->text().endsWith(QStringLiteral("макс. 3,000 мс")))
+        << viewer.controls().IntervalLabel->text().toStdString();
+    EXPECT_EQ(viewer.controls().PaceLabel->text().toStdString(), "Отсчитана не с заданным тактом");
+}
+
+// Zoom goes from a nanosecond a pixel to the whole record in a quarter of the width, no further.
+TEST_F(RecordWindowTest, ZoomStopsAtANanosecondAPixelAndAtTheWholeRecordInAQuarter) {
+    w.form2.controls().Edit2->setText(QStringLiteral("2000"));  // 2 s: more than 1 ms a pixel
+    w.form2.controls().BitBtn1->click();
+    tickMs(1);
+    viewer.show();
+    w.form1.controls().SpeedButton1->click();
+    tickMs(2000);
+    viewer.refresh();
+    lanes->setFocus();
+    key(Qt::Key_0);
+    for (int i = 0; i < 80; ++i) key(Qt::Key_Minus);
+    const double span =
+        static_cast<double>(lanes->recordEndNs()) - static_cast<double>(lanes->recordStartNs());
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), span * 4 / lanes->traceWidth());
+    for (int i = 0; i < 200; ++i) key(Qt::Key_Plus);
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), 1.0);
+    for (int i = 0; i < 100; ++i) viewer.controls().ZoomOutButton->click();
+    EXPECT_DOUBLE_EQ(lanes->nsPerPixel(), span * 4 / lanes->traceWidth());
+}
+
+// The viewer is a top-level window to assistive technology, as the main window is.
+TEST_F(RecordWindowTest, TheViewerIsAWindowToAssistiveTechnology) {
+    viewer.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(&viewer);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Window);
+    EXPECT_EQ(a->role(), QAccessible::queryAccessibleInterface(&w.form1)->role());
+    EXPECT_EQ(a->text(QAccessible::Name).toStdString(), "Запись");
+}
+
+// Cursors at the ends of 64 bits: the readouts, the measurements, a click near them and moving
+// them by a pixel do not overflow.
+TEST_F(RecordWindowTest, CursorsAtTheEndsOf64BitsAreNoOverflow) {
+    viewer.show();
+    recordSweep();
+    lanes->fit();
+    lanes->setCursor(0, INT64_MIN);
+    lanes->setCursor(1, INT64_MAX);
+    EXPECT_TRUE(
+        viewer.controls().CursorDelta->text().startsWith(QStringLiteral("Δt = 18446744073")))
+        << viewer.controls().CursorDelta->text().toStdString();
+    EXPECT_EQ(cell(1, 1).toStdString(), "100,0 %") << "DSR high wherever a sample shows";
+    QTest::mouseClick(lanes, Qt::LeftButton, {},
+                      QPoint(lanes->traceLeft() + 10, lanes->laneRect(0).center().y()));
+    ASSERT_TRUE(lanes->cursor(0));
+    lanes->setCursor(0, INT64_MAX);
+    lanes->setFocus();
+    key(Qt::Key_1);
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_LE(*lanes->cursor(0), INT64_MAX);
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// ---- the save dialog -----------------------------------------------------------------------
+
+namespace {
+
+// Runs `act` on the modal window of type T once it is up: the dialogs run loops of their own.
+template <class T>
+void whenModal(std::function<void(T*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !modal->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+// Should a dialog stay up that the test does not answer, it is closed and the test fails.
+struct ModalWatchdog {
+    QTimer timer;
+    ModalWatchdog() {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a dialog was left up: " << modal->objectName().toStdString();
+                if (auto* d = qobject_cast<QDialog*>(modal))
+                    d->reject();
+                else
+                    modal->close();
+            }
+        });
+        timer.start(20'000);
+    }
+};
+
+// The save dialog with the type chosen and a name typed as a user types it, then "Сохранить".
+void typeIntoSaveDialog(const QString& filter, const QString& name) {
+    whenModal<QFileDialog>([filter, name](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->objectName().toStdString(), "SaveFileDialog");
+        // The type chosen as a user chooses it, from the keyboard.
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        for (int i = 0; i < types->count() && types->currentText() != filter; ++i)
+            QTest::keyClick(types, Qt::Key_Down);
+        ASSERT_EQ(dialog->selectedNameFilter(), filter);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        static_cast<QDialog*>(dialog)->accept();  // as "Сохранить" does
+    });
+}
+
+}  // namespace
+
+// A name typed without an extension takes the chosen type's before anything is asked: a file of
+// that name already there is replaced only when the user says so, else the dialog comes back.
+TEST_F(RecordWindowTest, TheSaveDialogAsksBeforeReplacingTheFileWithTheExtensionAdded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    viewer.setFileChooser(nullptr);  // the real dialogs
+    const QString named = dir.filePath(QStringLiteral("NAME"));
+    const QString existing = written(dir, QStringLiteral("NAME.csv"), "old");
+    ModalWatchdog watchdog;
+
+    // Asked, kept: the dialog comes back, and is cancelled.
+    std::string question;
+    typeIntoSaveDialog(QStringLiteral("CSV (*.csv)"), named);
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        question = box->objectName().toStdString() + ": " + box->text().toStdString();
+        box->findChild<QPushButton*>(QStringLiteral("KeepButton"))->click();
+        whenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    });
+    w.form1.controls().SaveRecordItem->trigger();
+    EXPECT_EQ(question, "ReplaceQuestion: Файл «NAME.csv» уже есть. Заменить его?");
+    EXPECT_FALSE(viewer.saving());
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll().toStdString(), "old");
+    old.close();
+
+    // Asked, replaced: saved as the type chosen.
+    typeIntoSaveDialog(QStringLiteral("CSV (*.csv)"), named);
+    whenModal<QMessageBox>([](QMessageBox* box) {
+        box->findChild<QPushButton*>(QStringLiteral("ReplaceButton"))->click();
+    });
+    w.form1.controls().SaveRecordItem->trigger();
+    viewer.waitForSave();
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readLine().startsWith("Время (мс),Отсчёт"));
+    old.close();
+
+    // A name not there yet: no question, the dump's extension for the dump's type.
+    typeIntoSaveDialog(QStringLiteral("VCD (*.vcd)"), named);
+    w.form1.controls().SaveRecordItem->trigger();
+    viewer.waitForSave();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("NAME.vcd"))));
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
