@@ -345,6 +345,13 @@ TEST(OutputTarget, RefusesWhatItCannotWriteAsItOpens) {
              fs::create_symlink("a", d.at("b"));
          },
          "a", "слишком много ссылок подряд: ссылка, видимо, ведёт сама на себя"},
+        // As `--out adir/` names it: a folder with something in it, or none yet.
+        {[](const TempDir& d) {
+             fs::create_directory(d.at("adir"));
+             put(d.at("adir/x"), "old", 0644);
+         },
+         "adir/", "это папка, а не файл"},
+        {[](const TempDir&) {}, "adir/", "нет такого файла или папки"},
         {[](const TempDir& d) { put(d.at("file"), "old", 0644); }, "file/x.vcd",
          "часть пути не является папкой"},
         {[](const TempDir&) {}, "no/such/x.vcd", "нет такого файла или папки"},
