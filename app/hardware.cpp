@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include "core/backends/direct_io_backend.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/backends/serial_line_format.h"
 #include "core/backends/sim_line_status.h"
@@ -21,6 +22,10 @@ HeldDeviceSource heldDevices(Hardware& hw) {
     // opens none (see SerialDeviceHolds). What a device's first open raises is put back to the
     // levels the instrument had written into the modem control register.
     UartRegisters& registers = *hw.backend.registers;
+    if (auto* direct = dynamic_cast<DirectIoBackend*>(&registers))
+        direct->setChangeCountSource([&holds = hw.holds, &devices = hw.devices](int port) {
+            return holds.changeCounts(devices.devicePath(port));
+        });
     return [&holds = hw.holds, &devices = hw.devices, &registers](int port) {
         const auto modemControl =
             static_cast<std::uint16_t>(UartPortTable[port - 1] + uart::kModemControl);

@@ -46,6 +46,10 @@ class UartRegisters {
     // True where the RI change bit and counter see every change of RI (USB adapters), not only
     // its trailing edge as on an 8250.
     virtual bool countsEveryRiChange(std::uint16_t /*base*/) const { return false; }
+    // Where another reader may take the change bits of this UART's status before the backend
+    // reads them, so that its glitch marks rest on the driver's counters: what a sweep's
+    // resolution says of it. Empty where the backend's own reads see every change bit.
+    virtual std::string glitchSourceNote(std::uint16_t /*base*/) const { return {}; }
     // The divisor and frame the UART at this base was last programmed with (a divisor load
     // closed by a line control write), when the backend knows them.
     virtual std::optional<LineFormat> programmedFormat(std::uint16_t /*base*/) const {

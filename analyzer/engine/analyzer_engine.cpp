@@ -61,6 +61,7 @@ void AnalyzerEngine::beginRecordSweep() {
     s.wallStartNs = clock_.wallNs() - (clock_.nowNs() - readTimeNs_);
     s.triggered = triggerSampleNext_;
     s.riTrailingOnly = !uart_.registers().countsEveryRiChange(state_.UartBase);
+    s.resolutionNote = uart_.registers().glitchSourceNote(state_.UartBase);
     record_.beginSweep(s);
     sweepOpen_ = true;
     triggerSampleNext_ = false;

@@ -87,7 +87,25 @@ std::optional<LineFormat> DirectIoBackend::programmedFormat(std::uint16_t base) 
 }
 
 std::uint8_t DirectIoBackend::readRegister(std::uint16_t ioPort) {
-    return permitted(ioPort) ? io_->readPort(ioPort) : uart::kFloatingBus;
+    if (!permitted(ioPort)) return uart::kFloatingBus;
+    const std::uint8_t value = io_->readPort(ioPort);
+    const UartRegisterAddress at = *uartRegisterAt(ioPort);
+    if (at.offset == uart::kModemStatus && countsOf_)
+        counts_[at.uart] = countsOf_(static_cast<int>(at.uart) + 1);
+    return value;
+}
+
+std::optional<LineCounts> DirectIoBackend::lastChangeCounts(std::uint16_t base) const {
+    const std::optional<UartRegisterAddress> at = uartRegisterAt(base);
+    if (!at || at->offset != 0) return std::nullopt;
+    return counts_[at->uart];
+}
+
+std::string DirectIoBackend::glitchSourceNote(std::uint16_t base) const {
+    if (!lastChangeCounts(base)) return {};
+    return "сбои короче такта — по счётчикам изменений драйвера: его обработчик прерываний сам "
+           "читает регистр состояния модема (пока выход 1 передаёт и при изменении входов) и "
+           "сбрасывает биты изменений раньше анализатора";
 }
 
 void DirectIoBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,15 @@ class DirectIoBackend final : public UartRegisters {
     std::string description() const override { return "Прямой доступ к портам ввода-вывода"; }
     std::optional<LineFormat> programmedFormat(std::uint16_t base) const override;
 
+    // The driver's input change counters of COM<port>'s device while the driver holds it (see
+    // SerialDeviceHolds); none otherwise. The driver's interrupt handler then reads the modem
+    // status register too, which clears its change bits: each status read also takes the
+    // counters, so that a change whose bit the driver took still marks its glitch.
+    using ChangeCountSource = std::function<std::optional<LineCounts>(int port)>;
+    void setChangeCountSource(ChangeCountSource source) { countsOf_ = std::move(source); }
+    std::optional<LineCounts> lastChangeCounts(std::uint16_t base) const override;
+    std::string glitchSourceNote(std::uint16_t base) const override;
+
   private:
     // What was written to a UART, and the divisor and frame once a divisor was loaded.
     struct Format {
@@ -57,6 +67,8 @@ class DirectIoBackend final : public UartRegisters {
     ConsoleGuard guard_;
     std::array<std::optional<bool>, 4> console_{};  // the guard's verdict, asked once per UART
     std::array<Format, 4> formats_{};
+    ChangeCountSource countsOf_;
+    std::array<std::optional<LineCounts>, 4> counts_{};  // as read with the last status read
 };
 
 }  // namespace kv

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "analyzer/engine/record/record_text.h"
 #include "tests/analyzer/engine_fixture.h"
 
 using namespace kv;
@@ -245,4 +249,53 @@ TEST(EngineGlitchMarks, AChangeBitWithEqualLevelsIsAMarkWithoutCounters) {
     engine.startRun();
     for (int i = 0; i < 6; ++i) engine.onSamplingTick();
     EXPECT_EQ(flagsOf(engine.record()), (std::vector<std::uint8_t>{0, 0, 0x02, 0, 0x08, 0}));
+}
+
+namespace {
+
+// Direct port access while the driver holds the device: the driver's interrupt handler reads the
+// status first and takes its change bits, and the driver's counters keep what they showed.
+class CountedStatusSequence final : public UartRegisters {
+  public:
+    std::vector<std::pair<std::uint8_t, LineCounts>> reads;
+    std::size_t next = 0;
+    std::optional<LineCounts> counts;
+    std::uint8_t readRegister(std::uint16_t) override {
+        if (next >= reads.size()) return 0;
+        counts = reads[next].second;
+        return reads[next++].first;
+    }
+    void writeRegister(std::uint16_t, std::uint8_t) override {}
+    std::string description() const override { return "test"; }
+    std::optional<LineCounts> lastChangeCounts(std::uint16_t) const override { return counts; }
+    std::string glitchSourceNote(std::uint16_t) const override { return "по счётчикам драйвера"; }
+};
+
+}  // namespace
+
+TEST(EngineGlitchMarks, ChangeBitsTakenByAnotherReaderAreMarkedFromTheDriversCounters) {
+    InstrumentState state;
+    state.PortNumber = 2;
+    CountedStatusSequence registers;
+    UartAccess uart(state, registers, {});
+    uart.deriveUartBase();
+    FakeClock clock;
+    test::FakeAnalyzerView view;
+    AnalyzerEngine engine(state, uart, view, clock);
+    // No change bit ever: DSR pulses twice between the second and third read (its counter moves
+    // by 2), CTS rises for good before the fourth (seen, counted once).
+    registers.reads = {{kDsr, {0, 4, 0, 0}},
+                       {kDsr, {0, 4, 0, 0}},
+                       {kDsr, {0, 6, 0, 0}},
+                       {kDsr | kCts, {0, 6, 1, 0}}};
+    view.run = RunButton::Continuous;
+    view.clockCount = "100";
+    engine.startRun();
+    for (int i = 0; i < 4; ++i) engine.onSamplingTick();
+    EXPECT_EQ(flagsOf(engine.record()), (std::vector<std::uint8_t>{0, 0, 0x02, 0}));
+    SweepSettings settings = engine.record().sweep(engine.record().firstSweep()).settings;
+    const std::string noted = resolutionText(settings);
+    settings.resolutionNote.clear();
+    EXPECT_EQ(noted, resolutionText(settings) + "; по счётчикам драйвера")
+        << "the backend's account follows the clock";
 }

@@ -208,3 +208,34 @@ TEST(Capabilities, DroppingLeavesTheProcessWithNone) {
     EXPECT_EXIT(std::exit(dropAllCapabilities() == 0 && processHoldsNoCapability() ? 0 : 1),
                 ::testing::ExitedWithCode(0), "");
 }
+
+// While the driver holds a device, its interrupt handler reads the modem status too (while it
+// transmits), which clears the change bits: each status read takes the driver's counters with
+// it, and the sweep's resolution says where the glitch marks come from. A port the driver does
+// not hold has neither.
+TEST_F(DirectIoTest, WhileTheDriverHoldsADeviceEachStatusReadTakesItsCounters) {
+    DirectIoBackend backend(io, ConsoleGuard(sys.sysfs()));
+    EXPECT_EQ(backend.lastChangeCounts(0x2F8), std::nullopt);
+    std::vector<int> asked;
+    LineCounts counts{1, 2, 3, 4};
+    backend.setChangeCountSource([&](int port) -> std::optional<LineCounts> {
+        asked.push_back(port);
+        if (port != 2) return std::nullopt;
+        return counts;
+    });
+    backend.readRegister(0x2F8 + uart::kModemControl);
+    EXPECT_TRUE(asked.empty()) << "only status reads take them";
+    EXPECT_EQ(backend.readRegister(0x2FE), 0xB0);
+    EXPECT_EQ(backend.lastChangeCounts(0x2F8), counts);
+    counts[1] = 7;
+    backend.readRegister(0x2FE);
+    EXPECT_EQ(backend.lastChangeCounts(0x2F8), counts);
+    EXPECT_NE(backend.glitchSourceNote(0x2F8).find("по счётчикам изменений драйвера"),
+              std::string::npos);
+
+    backend.readRegister(0x3EE);
+    EXPECT_EQ(asked, (std::vector<int>{2, 2, 3}));
+    EXPECT_EQ(backend.lastChangeCounts(0x3E8), std::nullopt);
+    EXPECT_EQ(backend.glitchSourceNote(0x3E8), "");
+    EXPECT_EQ(backend.lastChangeCounts(0x2F9), std::nullopt) << "not a base";
+}
