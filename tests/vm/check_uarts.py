@@ -16,7 +16,15 @@ force), and the bytes that reached this side's sockets. Checked:
   continuous refills, lengthened bursts, each byte at the right divisor and frame, "Стоп"
   releasing the device and leaving outputs 2 and 3 as they were, on both register backends;
 - a second run as an ordinary user of the ports' group without capabilities: a single train,
-  "Стоп", and another single train through the driver backend.
+  "Стоп", and another single train through the driver backend;
+- from start-up to the last "Стоп" of output 1 (trains, continuous output with a pattern on DTR
+  and RTS, bursts), on both register backends, no write of the modem control register moves DTR
+  or RTS anywhere the user did not ask for; only the first open at start-up raises them, undone
+  at once;
+- with direct port access, the kernel's interrupt handler reads the modem status register while
+  output 1 transmits (which clears the UART's change bits), so the glitch marks come from the
+  driver's change counters; on both register backends the driver is made to keep them (its
+  modem status interrupt on).
 """
 
 import argparse
@@ -368,6 +376,97 @@ def check_edges(c, port):
     c.expect(events in (0, int(f["toggles"])), f"{name}: events", f"{events}")
 
 
+PULSE_STEPS = ["startup", "levels", "train1", "stop1", "train2", "continuous", "pattern", "stop2",
+               "bursts", "stop3"]
+
+
+def _lines(text):
+    """DTR and RTS as the modem control register holds them (bits 0 and 1) from "DR" digits."""
+    return int(text[0]) | int(text[1]) << 1
+
+
+def _lines_text(value):
+    return f"{value & 1}{value >> 1 & 1}"
+
+
+def check_no_unasked_line_changes(c, backend):
+    """Every write of COM2's modem control register in each step, by the kernel or by the
+    instrument, holds DTR and RTS at the levels the user had before the step or asked for in it,
+    in the order asked (OUT1 and OUT2 aside). At start-up the device's open raises both (the
+    kernel does that on each open of a tty): the writes after it may repeat the raised lines only
+    until the next level is written, once."""
+    mcr = BASES[2] + 4
+    for name in PULSE_STEPS:
+        step = f"pulse_{backend}_{name}"
+        fields, seen = c.step(step)
+        if fields is None:
+            continue
+        c.expect("failure" not in fields, step, f"failed: {fields.get('failure')}")
+        asked = [_lines(t) for t in fields.get("asked", "00").split(",")]
+        writes = [a.value & 3 for a in seen if a.op == "w" and a.addr == mcr]
+        shown = " ".join(_lines_text(w) for w in writes) or "none"
+        if name == "startup":
+            # The lines are low before; one raise by the open, then low again for good.
+            raised = [i for i, w in enumerate(writes) if w == 3]
+            ok = all(w in (0, 3) for w in writes) and (
+                not raised or raised == list(range(raised[0], raised[-1] + 1))
+                and raised[-1] + 1 < len(writes))
+        else:
+            at, ok = 0, True
+            for w in writes:
+                if w == asked[at]:
+                    continue
+                if w in asked[at + 1:]:
+                    at = asked.index(w, at + 1)
+                else:
+                    ok = False
+        c.expect(ok, f"{step} lines", f"DTR/RTS written {shown}, the user asked for "
+                 f"{fields.get('asked')}")
+        after = int(fields.get("mcr_after", "-1"), 0)
+        c.expect(after >= 0 and after & 3 == asked[-1], f"{step} left",
+                 f"DTR/RTS {_lines_text(after)} after the step, asked {fields.get('asked')}")
+
+
+def _counting_from(c, backend):
+    """The steps on COM2 in which the driver turned its modem status interrupt on (IER bit 3),
+    without which an 8250 driver counts no change of the inputs."""
+    ier = BASES[2] + 1
+    return [s for s in PULSE_STEPS if any(
+        a.op == "w" and a.addr == ier and a.value & 0x08
+        for a in c.step(f"pulse_{backend}_{s}")[1] or [])]
+
+
+def check_glitch_source(c):
+    """Direct port access while output 1 transmits: the kernel's interrupt handler reads the
+    modem status register (base + 6) on its transmit interrupts, and a read clears the UART's
+    change bits, so a change between two samples may never reach the sampler's read. QEMU's
+    16550 sets no change bits in loopback and its sockets have no modem lines, so the loss
+    itself cannot be shown here; the reads can. The glitch marks then come from the driver's
+    change counters, which count only while its modem status interrupt is on (IER bit 3)."""
+    fields, seen = c.step("pulse_direct_continuous")
+    if fields is None:
+        return
+    msr = BASES[2] + 6
+    kernel_reads = sum(1 for a in seen if a.op == "r" and a.addr == msr)
+    c.expect(kernel_reads > 0, "direct transmit: the kernel reads the modem status",
+             f"no read of {msr:#x} while output 1 transmitted: {fmt(seen[:40])}")
+    for backend in ("direct", "driver"):
+        counting = _counting_from(c, backend)
+        c.expect(counting, f"{backend}: the driver counts the input changes",
+                 "no interrupt enable write with the modem status interrupt (0x08)")
+    fields, _ = c.step("glitch_source_direct")
+    if fields is not None:
+        c.expect(fields.get("counts") == "1" and fields.get("note", "-") != "-",
+                 "glitch_source_direct", f"status reads without the driver's counters: {fields}")
+        print(f"direct_transmit kernel_msr_reads={kernel_reads} "
+              f"counting_from={_counting_from(c, 'direct')[:1]} "
+              f"counts={fields.get('counts')} note={fields.get('note')!r}")
+    fields, _ = c.step("glitch_source_driver")
+    if fields is not None:
+        c.expect(fields.get("note") == "-", "glitch_source_driver",
+                 f"the driver backend's own reads carry a note: {fields.get('note')}")
+
+
 def check_sockets(c, sockets, sent_on):
     """What the guest's UARTs sent is what reached this side's sockets, byte for byte."""
     for port in (2, 3, 4):
@@ -426,6 +525,9 @@ def main():
     check_continuous(c, "driver")
     check_bursts(c, "direct")
     check_user_trains(c)
+    for backend in ("direct", "driver"):
+        check_no_unasked_line_changes(c, backend)
+    check_glitch_source(c)
     all_accesses = [a for step in sorted(trace) for a in trace[step]]
     check_sockets(c, result.sockets,
                   {port: sent_bytes(all_accesses, BASES[port]) for port in (2, 3, 4)})

@@ -19,6 +19,7 @@
 #include "core/uart_access.h"
 #include "core/uart_registers.h"
 #include "tests/vm/guest/checks.h"
+#include "tests/vm/guest/line_pulse_checks.h"
 #include "tests/vm/guest/report.h"
 #include "tests/vm/guest/transmit_checks.h"
 
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
         kv::vm::checkConsoleCommRefused(*driver->comm);
         kv::vm::checkSingleTrains("driver", driverRegisters, *driver->comm, driver->devices);
         kv::vm::checkContinuous("driver", driverRegisters, *driver->comm, driver->devices);
+        for (const char* backend : {"direct", "driver"})
+            kv::vm::checkNoUnaskedLineChanges(backend, access);
     } catch (const std::exception& e) {
         std::printf("KV 0 failure message=%s\n", e.what());
         return 1;
