@@ -767,3 +767,16 @@ TEST(RecordText, RoundingAndResolutionHoldForEveryTime) {
     edges.resolutionNs = INT64_MAX;
     EXPECT_EQ(resolutionText(edges), "Разрешение по фронтам: ≈ 9223372036854776 мкс");
 }
+
+// A sweep of a dump whose samples lie as far apart as a file allows: its figures are worked out
+// without overflow, and it is no sweep sampled at its clock.
+TEST(VcdFile, ASweepAsLongAsAFileAllowsHasItsFigures) {
+    const std::string text =
+        "$comment kvillar-sweep at=0 clock_ms=1 clocks=2 $end\n$timescale 1 ns $end\n"
+        "$var wire 1 ! DCD $end\n$enddefinitions $end\n#0\n1!\n#4611686018427387904\n0!\n";
+    const CaptureRecord r = parseVcd(text, "long.vcd").record;
+    const SweepTiming t = r.timing(r.firstSweep());
+    EXPECT_EQ(t.maxNs, kRecordTimeLimitNs);
+    EXPECT_EQ(t.requestedNs, kMs);
+    EXPECT_FALSE(t.asRequested);
+}

@@ -265,8 +265,11 @@ SweepTiming CaptureRecord::timing(std::uint64_t n) const {
                          gaps.end());
         t.p99Ns = gaps[rank];
     }
+    // In double: the intervals of a file's sweep may be far longer than twice fits in 64 bits.
+    const auto requested = static_cast<double>(t.requestedNs);
     const bool intervalsOnGrid = t.intervals == 0 || t.requestedNs <= 0 ||
-                                 (2 * t.minNs >= t.requestedNs && 2 * t.maxNs <= 3 * t.requestedNs);
+                                 (2.0 * static_cast<double>(t.minNs) >= requested &&
+                                  2.0 * static_cast<double>(t.maxNs) <= 3.0 * requested);
     t.asRequested = t.measured && t.lateTicks == 0 && intervalsOnGrid;
     return t;
 }

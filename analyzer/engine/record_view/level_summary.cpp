@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analyzer/engine/record_view/time_arithmetic.h"
+
 namespace kv {
 
 namespace {
@@ -145,8 +147,7 @@ void LevelSummary::columns(const TimedSamples& samples, double startNs, double n
                            std::vector<ColumnLevels>& out) const {
     const std::size_t n = samples.size();
     auto columnStart = [&](std::size_t c) {
-        return static_cast<std::int64_t>(
-            std::floor(startNs + nsPerColumn * static_cast<double>(c)));
+        return viewTimeNs(std::floor(startNs + nsPerColumn * static_cast<double>(c)));
     };
     std::size_t next = firstAtOrAfter(samples, columnStart(0));
     std::size_t guess = 0;
