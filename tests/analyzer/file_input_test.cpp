@@ -23,21 +23,14 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/failure.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/temp_dir.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/kvillar-input-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string at(const std::string& name) const { return (path / name).string(); }
-};
+using kv::test::TempDir;
 
 void put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -25,21 +25,14 @@
 #include "analyzer/engine/record/file_output.h"
 #include "core/failure.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/temp_dir.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/kvillar-target-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string at(const std::string& name) const { return (path / name).string(); }
-};
+using kv::test::TempDir;
 
 std::string contentsOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

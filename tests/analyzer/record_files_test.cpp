@@ -23,11 +23,14 @@
 #include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/temp_dir.h"
 
 using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
+
+using kv::test::TempDir;
 
 constexpr std::int64_t kMs = 1'000'000;
 constexpr std::uint8_t kDcd = 0x80, kDsr = 0x20, kCts = 0x10, kRi = 0x40;
@@ -80,21 +83,6 @@ std::uint8_t levelsAt(const CaptureRecord& r, std::int64_t ns) {
         levels = r.at(i).status & 0xF0;
     return levels;
 }
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char name[] = "/tmp/kvillar-files-XXXXXX";
-        path = ::mkdtemp(name);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 std::string contentsOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
