@@ -12,10 +12,12 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from process_group import run_in_own_group as run_group  # noqa: E402
+
 import xml.etree.ElementTree as ElementTree
 
 APP_ID = "org.kvillar.Kvillar"
@@ -127,29 +129,6 @@ def check_file_association(prefix, work, mime_type):
            p.stdout + p.stderr)
 
 
-def run_group(cmd, env, timeout):
-    """Runs cmd in a process group of its own, so that a hang ends it and what it started (an X
-    server); what is left going down (xvfb-run does not wait for its server) gets time to remove
-    its lock before it is ended."""
-    p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         stdin=subprocess.DEVNULL, text=True, errors="replace",
-                         start_new_session=True)
-    try:
-        out, err = p.communicate(timeout=timeout)
-        code = p.returncode
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGTERM)
-        out, err = p.communicate()
-        code = None
-    for _ in range(100):
-        try:
-            os.killpg(p.pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.1)
-    else:
-        os.killpg(p.pid, signal.SIGKILL)
-    return code, out, err
 
 
 def probe_window(program, work):

@@ -19,11 +19,12 @@ import csv
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from process_group import run_in_own_group as run  # noqa: E402
+
 import xml.etree.ElementTree as ET
 
 WRITER = os.path.abspath(sys.argv[1])
@@ -61,31 +62,6 @@ def expect(ok, name, detail=""):
     return ok
 
 
-def run(args, env, timeout):
-    """Runs a program in a process group of its own, so that a hang ends it and whatever it
-    started (Xvfb). Returns (exit status or None on a time-out, stdout, stderr)."""
-    p = subprocess.Popen(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                         stdin=subprocess.DEVNULL, text=True, errors="replace",
-                         start_new_session=True)
-    try:
-        out, err = p.communicate(timeout=timeout)
-        code = p.returncode
-    except subprocess.TimeoutExpired:
-        os.killpg(p.pid, signal.SIGTERM)
-        out, err = p.communicate()
-        code = None
-    # What is left going down in its group (xvfb-run stops its X server and does not wait) gets
-    # time to clean up after itself (an X server removes its lock), then is ended: nothing may
-    # write into the folder while it is removed.
-    for _ in range(100):
-        try:
-            os.killpg(p.pid, 0)
-        except ProcessLookupError:
-            break
-        time.sleep(0.1)
-    else:
-        os.killpg(p.pid, signal.SIGKILL)
-    return code, out, err
 
 
 def tail(text, lines=3):
