@@ -1,0 +1,276 @@
+#include "analyzer/engine/record/vcd_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyzer/engine/record/record_text.h"
+#include "analyzer/engine/record/vcd_comments.h"
+#include "core/failure.h"
+#include "core/line_events.h"
+
+namespace kv {
+
+using vcd::escaped;
+using vcd::kRecordMark;
+using vcd::kSweepMark;
+
+namespace {
+
+// The identifier codes, input 1..4: the ones simulators hand out first, known to every reader.
+constexpr std::array<char, 4> kCodes{'!', '"', '#', '$'};
+// And of the glitch wires, input 1..4.
+constexpr std::array<char, 4> kGlitchCodes{'%', '&', '\'', '('};
+constexpr std::uint8_t kGlitchBits = 0x0F;
+
+bool anyGlitch(const CaptureRecord& record) {
+    for (const auto& span : record.spans())
+        for (const RecordSample& s : span)
+            if (s.flags & kGlitchBits) return true;
+    return false;
+}
+
+std::string utcDate(std::int64_t wallNs) {
+    const std::time_t seconds = static_cast<std::time_t>(wallNs / 1'000'000'000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return text;
+}
+
+// One moment of the dump: a time stamp and the values written at it.
+struct Moment {
+    std::uint64_t seq = 0;          // the sample that brings it
+    std::int64_t at = 0;            // its time stamp, in the dump's units
+    bool first = false;             // the dump's first moment: every value, in $dumpvars
+    bool newSweep = false;          // the sample starts a sweep
+    std::uint8_t changed = 0;       // the input status bits that change
+    std::uint8_t glitchWrites = 0;  // the glitch wires written, bit per input
+    std::uint8_t glitchNext = 0;    // and their values: high for a mark on the next sample
+};
+
+// A sample's time from the first as the record knows it: to its grain.
+std::int64_t grainedNs(const CaptureRecord& record, std::int64_t timeNs, std::int64_t t0) {
+    const std::int64_t grain = record.timeGrainNs();
+    return roundedUnits(nsFromFirst(timeNs, t0), grain) * grain;
+}
+
+// The dump's time unit in ns: the coarsest that gives every kept sample's time from the first
+// exactly, as the record knows it, so that a dump opened and saved again is the same. 1 us where
+// every time is whole microseconds (always so for the analyzer's own reads, as earlier versions
+// wrote), else 100, 10 or 1 ns. A record whose times lie too far apart for a file fails here,
+// before anything is written.
+std::int64_t timeUnitNs(const CaptureRecord& record) {
+    const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    std::int64_t unit = 1000;
+    for (const auto& span : record.spans())
+        for (const RecordSample& s : span) {
+            const std::int64_t ns = grainedNs(record, s.timeNs, t0);
+            while (ns % unit != 0) unit /= 10;
+        }
+    return unit;
+}
+
+std::string_view timescaleText(std::int64_t unitNs) {
+    switch (unitNs) {
+        case 1000:
+            return "1 us";
+        case 100:
+            return "100 ns";
+        case 10:
+            return "10 ns";
+        default:
+            return "1 ns";
+    }
+}
+
+// Walks the kept samples and calls `emit` for each moment written; returns the time of the last
+// sample (which closes the dump), or nothing when cancelled. Times are in units of `unitNs`
+// from the first sample and strictly increasing: a sample at the time of the one written before
+// it (or earlier) goes a unit on, so that neither value is lost.
+template <class Emit>
+std::optional<std::int64_t> walkMoments(const CaptureRecord& record, std::int64_t unitNs,
+                                        bool glitches, const WriteControl& control, Emit&& emit) {
+    const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    std::int64_t written = -1;
+    std::int64_t last = 0;
+    std::optional<std::uint64_t> sweepNo;
+    std::uint8_t levels = 0;
+    std::uint8_t glitchHigh = 0;  // the glitch wires now high
+    const bool whole =
+        forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
+            last = std::max(grainedNs(record, s.timeNs, t0) / unitNs, written);
+            Moment m;
+            m.seq = seq;
+            m.first = written < 0;
+            const std::uint64_t n = record.sweepNumber(s);
+            m.newSweep = n != sweepNo;
+            m.changed = static_cast<std::uint8_t>((s.status ^ levels) & 0xF0);
+            // A mark on the next sample raises its wire here, for the interval up to it; a wire
+            // high is written again (low, or high for a mark on the sample after) at the mark.
+            m.glitchNext = glitches && seq + 1 < record.endSample()
+                               ? record.at(seq + 1).flags & kGlitchBits
+                               : 0;
+            m.glitchWrites = m.glitchNext | glitchHigh;
+            if (!m.first && !m.newSweep && m.changed == 0 && m.glitchWrites == 0) return;
+            if (last <= written) last = written + 1;
+            m.at = last;
+            written = last;
+            sweepNo = n;
+            glitchHigh = m.glitchNext;
+            levels = s.status;
+            emit(m);
+        });
+    if (!whole) return std::nullopt;
+    return last;
+}
+
+void putSweepComment(BufferedText& out, const CaptureRecord& record, const Sweep& sweep,
+                     std::int64_t at, bool triggerKept) {
+    const SweepSettings& s = sweep.settings;
+    const RecordBackend& backend = record.backendOf(sweep);
+    out.put("$comment ");
+    out.put(kSweepMark);
+    out.put(" at=");
+    out.putNumber(static_cast<std::uint64_t>(at));
+    out.put(" clock_ms=");
+    out.put(std::to_string(s.clockPeriodMs));
+    out.put(" clocks=");
+    out.putNumber(s.clockCount);
+    out.put(s.triggerOn ? " trigger=on" : " trigger=off");
+    out.put(" source=");
+    out.put(triggerSourceKey(s.triggerSource));
+    out.put(s.triggerEdge == TriggerEdge::Rising ? " edge=rising" : " edge=falling");
+    out.put(" port=");
+    out.putNumber(s.port);
+    out.put(" start_ns=");
+    out.put(std::to_string(s.wallStartNs));
+    out.put(triggerKept ? " triggered=1" : " triggered=0");
+    out.put(" backend=");
+    out.put(escaped(backend.name));
+    out.put(" description=");
+    out.put(escaped(backend.description));
+    if (s.kind == SweepKind::Edges) {
+        out.put(" mode=edges resolution_ns=");
+        out.put(std::to_string(s.resolutionNs));
+        out.put(" resolution=");
+        out.put(escaped(s.resolutionNote));
+    }
+    if (!s.riTrailingOnly) out.put(" ri=every");
+    out.put(" $end\n");
+}
+
+struct SweepStart {
+    std::uint64_t sweep = 0;
+    std::int64_t at = 0;
+    bool triggerKept = false;
+};
+
+void putHeader(BufferedText& out, const CaptureRecord& record, std::int64_t unitNs, bool glitches,
+               const std::vector<SweepStart>& sweeps, std::int64_t end) {
+    const Sweep& first = record.sweep(sweeps.front().sweep);
+    out.put("$date\n\t");
+    out.put(first.settings.wallStartNs != 0 ? utcDate(first.settings.wallStartNs) : "unknown");
+    out.put("\n$end\n$version\n\tKvillar " KVILLAR_VERSION "\n$end\n");
+    out.put("$comment ");
+    out.put(kRecordMark);
+    out.put(" samples=");
+    out.putNumber(record.size());
+    out.put(" sweeps=");
+    out.putNumber(sweeps.size());
+    out.put(" end=");
+    out.putNumber(static_cast<std::uint64_t>(end));
+    out.put(" $end\n");
+    for (const SweepStart& s : sweeps)
+        putSweepComment(out, record, record.sweep(s.sweep), s.at, s.triggerKept);
+    out.put("$timescale ");
+    out.put(timescaleText(unitNs));
+    out.put(" $end\n$scope module kvillar $end\n");
+    for (std::size_t i = 0; i < kCodes.size(); ++i) {
+        out.put("$var wire 1 ");
+        out.put(kCodes[i]);
+        out.put(' ');
+        out.put(kVcdSignalNames[i]);
+        out.put(" $end\n");
+    }
+    for (std::size_t i = 0; glitches && i < kGlitchCodes.size(); ++i) {
+        out.put("$var wire 1 ");
+        out.put(kGlitchCodes[i]);
+        out.put(' ');
+        out.put(kVcdSignalNames[i]);
+        out.put(kVcdGlitchSuffix);
+        out.put(" $end\n");
+    }
+    out.put("$upscope $end\n$enddefinitions $end\n");
+}
+
+void putValues(BufferedText& out, const RecordSample& s, const Moment& m, bool glitches) {
+    out.put('#');
+    out.putNumber(static_cast<std::uint64_t>(m.at));
+    out.put('\n');
+    if (m.first) out.put("$dumpvars\n");
+    for (std::size_t i = 0; i < kLineInputBits.size(); ++i) {
+        if (!m.first && (m.changed & kLineInputBits[i]) == 0) continue;
+        out.put((s.status & kLineInputBits[i]) != 0 ? '1' : '0');
+        out.put(kCodes[i]);
+        out.put('\n');
+    }
+    for (std::size_t i = 0; glitches && i < kGlitchCodes.size(); ++i) {
+        if (!m.first && (m.glitchWrites & (1u << i)) == 0) continue;
+        out.put((m.glitchNext & (1u << i)) != 0 ? '1' : '0');
+        out.put(kGlitchCodes[i]);
+        out.put('\n');
+    }
+    if (m.first) out.put("$end\n");
+}
+
+}  // namespace
+
+bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& control) {
+    requireSamples(record);
+    const bool glitches = anyGlitch(record);
+    const std::int64_t unit = timeUnitNs(record);
+    // The header names every sweep with its time stamp: a first walk finds them.
+    std::vector<SweepStart> sweeps;
+    WriteControl quiet;
+    quiet.cancel = control.cancel;
+    const std::optional<std::int64_t> end =
+        walkMoments(record, unit, glitches, quiet, [&](const Moment& m) {
+            if (!m.newSweep) return;
+            const std::uint64_t n = record.sweepNumber(record.at(m.seq));
+            sweeps.push_back({n, m.at, record.sweep(n).triggerSample() == m.seq});
+        });
+    if (!end) return false;
+    // Samples pushed on past the furthest time a dump may hold would not open again.
+    if (*end > kRecordTimeLimitNs / unit) failTimesTooFarApart();
+
+    BufferedText out(sink);
+    putHeader(out, record, unit, glitches, sweeps, *end);
+    std::int64_t written = -1;
+    const std::optional<std::int64_t> whole =
+        walkMoments(record, unit, glitches, control, [&](const Moment& m) {
+            putValues(out, record.at(m.seq), m, glitches);
+            written = m.at;
+        });
+    if (!whole) return false;
+    if (*end > written) {
+        out.put('#');
+        out.putNumber(static_cast<std::uint64_t>(*end));
+        out.put('\n');
+    }
+    out.flush();
+    return control.report(1.0);
+}
+
+bool writeVcd(const CaptureRecord& record, const std::string& path, const WriteControl& control) {
+    requireSamples(record);
+    return writeFileAtomically(path,
+                               [&](TextSink& file) { return writeVcd(record, file, control); });
+}
+
+}  // namespace kv
