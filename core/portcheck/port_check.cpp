@@ -17,6 +17,7 @@
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_device_detection.h"
 #include "core/portcheck/kernel_port_access.h"
+#include "core/portcheck/serial_devices.h"
 #include "core/portcheck/system_root.h"
 
 namespace kv {
@@ -49,13 +50,6 @@ std::optional<long> numberIn(const std::optional<std::string>& text) {
     const long value = std::strtol(text->c_str(), &end, 0);
     if (end == text->c_str() || *end != '\0') return std::nullopt;
     return value;
-}
-
-std::string hex4(const std::string& id) {
-    std::string s = id;
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    while (s.size() < 4) s.insert(s.begin(), '0');
-    return s;
 }
 
 std::string octalMode(mode_t mode) {
@@ -115,12 +109,6 @@ class Accounts {
     std::map<gid_t, Group> groups_;
 };
 
-struct UsbIdentity {
-    std::string vendorId, productId;  // four hex digits
-    std::string manufacturer, product, serial;
-    std::string device;  // the USB device's sysfs folder
-};
-
 struct Context {
     const BackendOptions& options;
     const PortCheckEnvironment& environment;
@@ -158,21 +146,7 @@ std::string ttyFolder(const std::string& device) {
 }
 
 std::optional<UsbIdentity> usbIdentity(const Context& c, const std::string& device) {
-    const std::string tty = ttyFolder(device) + "/device";
-    if (!c.root.exists(tty)) return std::nullopt;
-    for (fs::path dir = c.root.canonical(tty); dir.has_relative_path(); dir = dir.parent_path()) {
-        const auto vendor = c.root.readTrimmed(dir.string() + "/idVendor");
-        if (!vendor) continue;
-        UsbIdentity id;
-        id.vendorId = hex4(*vendor);
-        id.productId = hex4(c.root.readTrimmed(dir.string() + "/idProduct").value_or(""));
-        id.manufacturer = c.root.readTrimmed(dir.string() + "/manufacturer").value_or("");
-        id.product = c.root.readTrimmed(dir.string() + "/product").value_or("");
-        id.serial = c.root.readTrimmed(dir.string() + "/serial").value_or("");
-        id.device = dir.string();
-        return id;
-    }
-    return std::nullopt;
+    return kv::usbIdentity(c.root, device);
 }
 
 std::string driverName(const Context& c, const std::string& device) {
