@@ -3,44 +3,33 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/backend_arguments.h"
+#include "app/help_text.h"
+#include "app/option_parser.h"
 #include "app/toolkit_options.h"
-#include "core/failure.h"
 
 namespace kv {
 
 namespace {
-
-struct CommandEntry {
-    const char* name;
-    const char* summary;
-};
-
-const CommandEntry kCommands[] = {
-    {"ports", "проверить последовательные порты"},
-    {"generate", "генератор без окон"},
-    {"capture", "запись входов в файл без окон"},
-};
-
-[[noreturn]] void failNoFolder() {
-    throw Failure("Параметр --screenshot требует имени папки");
-}
 
 bool namesCommand(const std::string& word) {
     const std::vector<std::string>& names = commandNames();
     return std::find(names.begin(), names.end(), word) != names.end();
 }
 
-// The words left over once the options are taken: at most one, the record file.
-std::optional<std::string> recordFileOf(const std::vector<std::string>& operands) {
+// The words left over once the options are taken: at most one, the record file; after "--"
+// it is a file whatever it is called.
+std::optional<std::string> recordFileOf(const ParsedOptions& parsed) {
+    const std::vector<std::string>& operands = parsed.operands;
     if (operands.empty()) return std::nullopt;
     if (operands.size() > 1)
-        throw Failure("Можно открыть только один файл записи; лишний: «" +
-                      echoedValue(operands[1]) + "»");
+        throw UsageError("Можно открыть только один файл записи; лишний: «" +
+                         echoedValue(operands[1]) + "»");
     const std::string& file = operands.front();
-    if (file.empty()) throw Failure(std::string("Пустое имя файла записи"));
-    if (namesCommand(file))
-        throw Failure("«" + file + "» — команда, она пишется первой: kvillar " + file +
-                      " …; файл с таким именем указывается как ./" + file);
+    if (file.empty()) throw UsageError("Пустое имя файла записи");
+    if (parsed.operandsBeforeEnd > 0 && namesCommand(file))
+        throw UsageError("«" + file + "» — команда, она пишется первой: kvillar " + file +
+                         " …; файл с таким именем указывается как ./" + file);
     return file;
 }
 
@@ -49,49 +38,35 @@ std::optional<std::string> recordFileOf(const std::vector<std::string>& operands
 const std::vector<std::string>& commandNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (const CommandEntry& c : kCommands) all.emplace_back(c.name);
+        for (const CommandSpec& c : commandTable())
+            if (c.scope != Scope::Windows) all.emplace_back(c.name);
         return all;
     }();
     return names;
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    const ParsedOptions parsed = parseOptions(Scope::Windows, words);
     CommandLine line;
-    std::vector<std::string> rest;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--screenshot") {
-            if (i + 1 >= argc) failNoFolder();
-            line.screenshotDir = argv[++i];
-        } else if (arg.rfind("--screenshot=", 0) == 0) {
-            line.screenshotDir = arg.substr(13);
-        } else {
-            rest.push_back(arg);
-        }
-    }
+    line.help = parsed.help;
+    line.version = parsed.version;
+    if (line.help) return line;
+    line.screenshotDir = parsed.value("--screenshot");
     // An empty name is no folder (its pictures would land in the root folder).
-    if (line.screenshotDir && line.screenshotDir->empty()) failNoFolder();
-    std::vector<std::string> operands;
-    line.backend = parseBackendOptions(rest, &operands);
-    checkToolkitArguments(line.backend.toolkitArguments);
-    line.recordFile = recordFileOf(operands);
+    if (line.screenshotDir && line.screenshotDir->empty())
+        throw UsageError("Параметр --screenshot требует имени папки");
+    line.backend = backendOptionsOf(parsed);
+    line.toolkitArguments = parsed.toolkitArguments;
+    checkToolkitArguments(line.toolkitArguments);
+    line.recordFile = recordFileOf(parsed);
     if (line.screenshotDir && line.recordFile)
-        throw Failure(std::string("Параметр --screenshot и файл записи нельзя задавать вместе"));
+        throw UsageError("Параметр --screenshot и файл записи нельзя задавать вместе");
     return line;
 }
 
 std::string usage() {
-    std::string text = "Использование: kvillar [ПАРАМЕТРЫ] [ФАЙЛ.vcd]\n" + backendUsage() +
-                       "  --screenshot DIR  нарисовать все окна в файлы PNG в папке DIR (на "
-                       "симуляции) и выйти\n"
-                       "  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»\n"
-                       "Команды (без команды открываются окна):\n";
-    for (const CommandEntry& c : kCommands) {
-        std::string name = c.name;
-        name.resize(std::max<std::size_t>(name.size() + 2, 10), ' ');
-        text += "  kvillar " + name + c.summary + "\n";
-    }
-    return text + "Справка по команде: kvillar КОМАНДА --help\n";
+    return helpText(Scope::Windows);
 }
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/hardware.h"
+#include "app/help_text.h"
 #include "app/qt_translations.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
@@ -36,11 +37,12 @@ int main(int argc, char** argv) {
     try {
         commandLine = kv::parseCommandLine(argc, argv);
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "kvillar: %s\n%s", failure.what(), kv::usage().c_str());
+        // As the commands do: the mistake and where the help is, not the whole help.
+        std::fprintf(stderr, "kvillar: %s\nСправка: kvillar --help\n", failure.what());
         return 2;
     }
-    if (commandLine.backend.help) {
-        std::fputs(kv::usage().c_str(), stdout);
+    if (commandLine.help || commandLine.version) {
+        std::fputs((commandLine.help ? kv::usage() : kv::versionText()).c_str(), stdout);
         return 0;
     }
     const bool screenshots = commandLine.screenshotDir.has_value();
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
         kv::dropAllCapabilities();
 
     // A toolkit that cannot start (no display) says so in the program's words, not by aborting.
-    auto toolkitStart = std::make_unique<kv::ToolkitStart>(commandLine.backend.toolkitArguments);
+    auto toolkitStart = std::make_unique<kv::ToolkitStart>(commandLine.toolkitArguments);
     QApplication app(argc, argv);
     toolkitStart.reset();
     kv::identifyApplication();

@@ -474,19 +474,7 @@ class EdgeCaptureRun {
 
 }  // namespace
 
-int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments) {
-    const CliArguments a("capture", arguments,
-                         {{"--backend", true},
-                          {"--com", true},
-                          {"--sim-inputs", true},
-                          {"--port", true},
-                          {"--clock", true},
-                          {"--samples", true},
-                          {"--duration", true},
-                          {"--trigger", true},
-                          {"--edges", false},
-                          {"--format", true},
-                          {"--out", true}});
+int runCapture(int& argc, char** argv, const CliArguments& a) {
     const CaptureRequest request = readRequest(a);
     if (request.out == "-") requireStandardOutput();
     CliSession session(argc, argv, a.backend(), a.port());

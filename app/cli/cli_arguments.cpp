@@ -1,60 +1,37 @@
 #include "app/cli/cli_arguments.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
+
+#include "app/backend_arguments.h"
 
 namespace kv {
 
-CliArguments::CliArguments(const std::string& command, const std::vector<std::string>& arguments,
-                           const std::vector<Option>& options)
-    : command_(command) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.rfind("--", 0) != 0 || argument.size() == 2)
-            throw UsageError("Лишний параметр команды " + command + ": «" + echoedValue(argument) +
-                             "»");
-        const auto equals = argument.find('=');
-        const std::string name = argument.substr(0, equals);
-        const Option* option = nullptr;
-        for (const Option& o : options)
-            if (name == o.name) option = &o;
-        if (!option)
-            throw UsageError("Неизвестный параметр команды " + command + ": «" + echoedValue(name) +
-                             "»");
-        std::string value;
-        if (!option->takesValue) {
-            if (equals != std::string::npos)
-                throw UsageError("Параметр " + name + " не принимает значения");
-        } else if (equals != std::string::npos) {
-            value = argument.substr(equals + 1);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else {
-            throw UsageError("Параметру " + name + " не хватает значения");
-        }
-        given_.emplace_back(name, value);
-    }
+CliArguments::CliArguments(Scope command, const std::vector<std::string>& arguments)
+    : command_(command), parsed_(parseOptions(command, arguments)) {}
+
+std::optional<std::string> CliArguments::given(const std::string& name) const {
+    const std::vector<const OptionSpec*> options = optionsOf(command_);
+    if (std::none_of(options.begin(), options.end(),
+                     [&](const OptionSpec* o) { return name == o->name; }))
+        throw std::logic_error("option " + name + " is not in the table for this command");
+    return parsed_.value(name);
 }
 
 bool CliArguments::has(const std::string& name) const {
-    for (const auto& [n, v] : given_)
-        if (n == name) return true;
-    return false;
+    return given(name).has_value();
 }
 
 std::optional<std::string> CliArguments::value(const std::string& name) const {
-    std::optional<std::string> last;
-    for (const auto& [n, v] : given_)
-        if (n == name) last = v;
-    return last;
+    return given(name);
 }
 
 std::vector<std::string> CliArguments::values(const std::string& name) const {
-    std::vector<std::string> all;
-    for (const auto& [n, v] : given_)
-        if (n == name) all.push_back(v);
-    return all;
+    given(name);
+    return parsed_.values(name);
 }
 
 std::optional<long> CliArguments::number(const std::string& name, long low, long high) const {
@@ -100,14 +77,7 @@ std::optional<std::string> CliArguments::word(const std::string& name,
 }
 
 BackendOptions CliArguments::backend() const {
-    std::vector<std::string> rest;
-    for (const auto& [n, v] : given_)
-        if (n == "--backend" || n == "--com" || n == "--sim-inputs") rest.push_back(n + "=" + v);
-    try {
-        return parseBackendOptions(rest);
-    } catch (const Failure& f) {
-        throw UsageError(f.what());
-    }
+    return backendOptionsOf(parsed_);
 }
 
 int CliArguments::port() const {

@@ -2,31 +2,20 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "app/option_parser.h"
 #include "core/backends/backend_options.h"
-#include "core/failure.h"
 
 namespace kv {
 
-// A command line the user got wrong: the command exits with status 2.
-class UsageError : public Failure {
-  public:
-    explicit UsageError(const std::string& message) : Failure("EUsageError", message) {}
-};
-
-// The arguments of one command, checked against the options it takes. Both "--name value" and
-// "--name=value" are taken; an option given twice keeps the last value (--com collects all).
+// The arguments of one command, checked against the options the option table gives it (see
+// parseOptions); an option given twice keeps the last value (--com collects all).
 class CliArguments {
   public:
-    struct Option {
-        const char* name;
-        bool takesValue;
-    };
+    CliArguments(Scope command, const std::vector<std::string>& arguments);
 
-    CliArguments(const std::string& command, const std::vector<std::string>& arguments,
-                 const std::vector<Option>& options);
+    bool help() const { return parsed_.help; }
 
     bool has(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
@@ -46,8 +35,11 @@ class CliArguments {
     int port() const;
 
   private:
-    std::string command_;
-    std::vector<std::pair<std::string, std::string>> given_;
+    // The option's value as given; a name the command does not take is a slip of this program.
+    std::optional<std::string> given(const std::string& name) const;
+
+    Scope command_;
+    ParsedOptions parsed_;
 };
 
 // Fails with "Параметры --a и --b нельзя задавать вместе" when both are given.

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/cli_arguments.h"
+#include "app/option_table.h"
+
 namespace kv {
 
 // `kvillar ports|generate|capture ...`: the program without its windows. Nothing when the
@@ -11,15 +14,9 @@ namespace kv {
 // failure at run time, 2 for a command line that is wrong, and for `ports` kPortProblemsFound.
 std::optional<int> runCommand(int& argc, char** argv);
 
-// `kvillar ports` checked everything and found problems (each printed with its fix).
-inline constexpr int kPortProblemsFound = 3;
-
 // The commands, given the arguments after their name.
-int runPorts(const std::vector<std::string>& arguments);
-int runGenerate(int& argc, char** argv, const std::vector<std::string>& arguments);
-int runCapture(int& argc, char** argv, const std::vector<std::string>& arguments);
-
-// The --help text of a command.
-std::string commandHelp(const std::string& command);
+int runPorts(const CliArguments& arguments);
+int runGenerate(int& argc, char** argv, const CliArguments& arguments);
+int runCapture(int& argc, char** argv, const CliArguments& arguments);
 
 }  // namespace kv

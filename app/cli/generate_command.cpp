@@ -393,26 +393,7 @@ class GenerateRun {
 
 }  // namespace
 
-int runGenerate(int& argc, char** argv, const std::vector<std::string>& arguments) {
-    const CliArguments a("generate", arguments,
-                         {{"--backend", true},
-                          {"--com", true},
-                          {"--sim-inputs", true},
-                          {"--port", true},
-                          {"--shape", true},
-                          {"--divisor", true},
-                          {"--mode", true},
-                          {"--size", true},
-                          {"--period", true},
-                          {"--count", true},
-                          {"--duration", true},
-                          {"--dtr", true},
-                          {"--rts", true},
-                          {"--dtr-clock", true},
-                          {"--rts-clock", true},
-                          {"--pattern", true},
-                          {"--repeat", false},
-                          {"--preset", true}});
+int runGenerate(int& argc, char** argv, const CliArguments& a) {
     const GenerateRequest request = readRequest(a);
     CliSession session(argc, argv, a.backend(), a.port());
     GenerateRun run(session, request);

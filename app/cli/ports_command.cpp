@@ -7,9 +7,7 @@
 
 namespace kv {
 
-int runPorts(const std::vector<std::string>& arguments) {
-    const CliArguments a("ports", arguments,
-                         {{"--backend", true}, {"--com", true}, {"--root", true}});
+int runPorts(const CliArguments& a) {
     const BackendOptions options = a.backend();
     // The check needs no privilege; a binary given cap_sys_rawio keeps nothing it does not use.
     dropAllCapabilities();

@@ -1,7 +1,5 @@
 #include "core/backends/backend_options.h"
 
-#include <algorithm>
-
 #include "core/backends/console_guard.h"
 #include "core/backends/demo_inputs.h"
 #include "core/backends/serial_device_detection.h"
@@ -12,69 +10,8 @@ namespace kv {
 
 namespace {
 
-const std::string kBackendValues = "допустимы auto, sim, driver, direct";
-const std::string kSimInputValues = "допустимы loopback, demo";
-const std::string kComForm =
-    "Параметр --com ожидает N=устройство, где N от 1 до 4, например --com 2=/dev/ttyUSB0";
-
 [[noreturn]] void fail(const std::string& message) {
     throw Failure(message);
-}
-
-BackendKind backendKind(const std::string& value) {
-    for (BackendKind kind :
-         {BackendKind::Automatic, BackendKind::Simulated, BackendKind::Driver, BackendKind::Direct})
-        if (value == backendKindName(kind)) return kind;
-    fail("Неизвестный способ доступа к порту «" + echoedValue(value) +
-         "» (--backend): " + kBackendValues);
-}
-
-SimInputs simInputs(const std::string& value) {
-    if (value == "loopback") return SimInputs::Loopback;
-    if (value == "demo") return SimInputs::Demo;
-    fail("Неизвестный вид входов симуляции «" + echoedValue(value) +
-         "» (--sim-inputs): " + kSimInputValues);
-}
-
-// The options the GUI toolkit documents for every program on this system: those that take the
-// next argument as their value, those that stand alone, and those written with "=".
-const std::vector<std::string> kToolkitOptionsWithValue = {
-    "-platform",        "-platformpluginpath", "-platformtheme", "-plugin",
-    "-qwindowgeometry", "-qwindowicon",        "-qwindowtitle",  "-session",
-    "-display",         "-geometry",           "-style",         "-stylesheet"};
-const std::vector<std::string> kToolkitFlags = {"-reverse", "-widgetcount"};
-const std::vector<std::string> kToolkitPrefixes = {"-style=", "-stylesheet=", "-qmljsdebugger="};
-
-bool listed(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool hasListedPrefix(const std::string& argument) {
-    return std::any_of(kToolkitPrefixes.begin(), kToolkitPrefixes.end(),
-                       [&](const std::string& prefix) { return argument.rfind(prefix, 0) == 0; });
-}
-
-// A single-dash option at arguments[i]: the toolkit's own is kept for it (with its value, taken
-// as the toolkit takes it: the next argument, whatever it looks like); any other is unknown.
-std::size_t takeToolkitOption(const std::vector<std::string>& arguments, std::size_t i,
-                              std::vector<std::string>& taken) {
-    const std::string& argument = arguments[i];
-    if (listed(kToolkitFlags, argument) || hasListedPrefix(argument)) {
-        taken.push_back(argument);
-        return i;
-    }
-    if (!listed(kToolkitOptionsWithValue, argument))
-        fail("Неизвестный параметр командной строки: «" + echoedValue(argument) + "»");
-    if (i + 1 >= arguments.size()) fail("Параметру " + argument + " не хватает значения");
-    taken.push_back(argument);
-    taken.push_back(arguments[i + 1]);
-    return i + 1;
-}
-
-void remapPort(PortDevices& devices, const std::string& value) {
-    const auto equals = value.find('=');
-    if (equals != 1 || value.size() < 3 || value[0] < '1' || value[0] > '4') fail(kComForm);
-    devices.setDevicePath(value[0] - '0', value.substr(2));
 }
 
 }  // namespace
@@ -117,67 +54,6 @@ std::string backendKindName(BackendKind kind) {
             return "direct";
     }
     return {};
-}
-
-BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
-                                   std::vector<std::string>* operands) {
-    BackendOptions options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument.rfind("--", 0) != 0) {
-            if (argument.size() > 1 && argument[0] == '-') {
-                i = takeToolkitOption(arguments, i, options.toolkitArguments);
-                continue;
-            }
-            if (operands == nullptr)
-                fail("Лишний параметр командной строки: «" + echoedValue(argument) + "»");
-            operands->push_back(argument);
-            continue;
-        }
-        std::string name = argument;
-        std::string value;
-        bool hasValue = false;
-        if (const auto equals = argument.find('='); equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-            hasValue = true;
-        }
-        if (name == "--help") {
-            options.help = true;
-            continue;
-        }
-        if (name != "--backend" && name != "--com" && name != "--sim-inputs")
-            fail("Неизвестный параметр командной строки: «" + echoedValue(name) + "»");
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) fail("Параметру " + name + " не хватает значения");
-            value = arguments[++i];
-        }
-        if (name == "--backend")
-            options.backend = backendKind(value);
-        else if (name == "--com")
-            remapPort(options.devices, value);
-        else
-            options.simInputs = simInputs(value);
-    }
-    return options;
-}
-
-BackendOptions parseBackendOptions(int argc, const char* const* argv) {
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return parseBackendOptions(arguments);
-}
-
-std::string backendUsage() {
-    return "Параметры:\n"
-           "  --backend auto|sim|driver|direct  доступ к порту (по умолчанию auto):\n"
-           "      sim     симуляция, заглушка-петля на разъёме;\n"
-           "      driver  драйвер последовательного порта (/dev/ttyS0../dev/ttyS3);\n"
-           "      direct  прямой доступ к портам ввода-вывода (нужно setcap cap_sys_rawio+ep);\n"
-           "      auto    драйвер, если есть доступный порт (не консоль), иначе симуляция\n"
-           "  --com N=устройство  устройство порта COMN, например --com 2=/dev/ttyUSB0\n"
-           "  --sim-inputs loopback|demo  входы симуляции: заглушка-петля или демонстрация\n"
-           "  --help  этот текст\n";
 }
 
 Backend makeBackend(const BackendOptions& options, const Clock& clock,

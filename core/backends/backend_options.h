@@ -16,24 +16,13 @@ namespace kv {
 enum class BackendKind { Automatic, Simulated, Driver, Direct };
 enum class SimInputs { Loopback, Demo };
 
-// The program's command line: --backend auto|sim|driver|direct, --com N=/dev/path (repeatable),
-// --sim-inputs loopback|demo, --help. Both "--option value" and "--option=value" are taken.
+// How the instrument reaches its port, as the command line asked (app/ reads the words).
 struct BackendOptions {
     BackendKind backend = BackendKind::Automatic;
     SimInputs simInputs = SimInputs::Loopback;
     PortDevices devices;
-    bool help = false;
-    // The GUI toolkit's own single-dash options (-platform offscreen, -display :1, -reverse, ...),
-    // with their values; any other single-dash option is unknown.
-    std::vector<std::string> toolkitArguments;
 };
 
-// The arguments after the program name; anything else fails with a message saying what is
-// wrong. Given `operands`, the words that are neither an option nor an option's value go there,
-// in order, instead of being refused.
-BackendOptions parseBackendOptions(const std::vector<std::string>& arguments,
-                                   std::vector<std::string>* operands = nullptr);
-BackendOptions parseBackendOptions(int argc, const char* const* argv);
 // A value the user gave, as messages echo it: its first 60 characters, then "…", so that a
 // value of 100,000 characters is not repeated whole.
 std::string echoedValue(const std::string& value);
@@ -42,8 +31,6 @@ std::string echoedValue(const std::string& value);
 std::string withEchoesShortened(const std::string& message);
 // The --backend value that names a kind: "auto", "sim", "driver", "direct".
 std::string backendKindName(BackendKind kind);
-// The --help text.
-std::string backendUsage();
 
 // Where the factory looks; tests point it at fake trees and fake devices.
 struct BackendEnvironment {

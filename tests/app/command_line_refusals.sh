@@ -32,6 +32,8 @@ expect 2 "Неизвестный параметр командной строк�
 expect 2 "Неизвестный параметр командной строки: «--bogus»" --backend sim a.vcd --bogus
 expect 2 "Можно открыть только один файл записи; лишний: «b.vcd»" --backend sim a.vcd b.vcd
 expect 2 "«capture» — команда, она пишется первой" --backend sim capture
+# After "--" a word is the file, even one that starts with "-".
+expect 2 "Параметр --screenshot и файл записи нельзя задавать вместе" --screenshot shots -- -x.vcd
 expect 1 "Не удалось записать снимки окон в папку «a-file/shots»: на этом пути файл, а не папка" \
     --screenshot a-file/shots
 expect 1 "Не удалось записать снимки окон в папку «read-only/shots»: нет прав на запись" \

@@ -39,6 +39,9 @@ TEST(CommandLine, TheOneWordThatIsNoOptionIsTheRecordFile) {
         {{"--screenshot", "shots", "--backend", "sim"}, std::nullopt},
         {{"./capture"}, "./capture"},
         {{"dump"}, "dump"},
+        // After "--" a word is the file whatever it looks like.
+        {{"--", "-x.vcd"}, "-x.vcd"},
+        {{"--backend", "sim", "--", "capture"}, "capture"},
     };
     for (const auto& c : cases) {
         const CommandLine line = parse(c.words);
@@ -46,7 +49,10 @@ TEST(CommandLine, TheOneWordThatIsNoOptionIsTheRecordFile) {
     }
     const CommandLine line = parse({"-platform", "offscreen", "--backend", "sim", "x.vcd"});
     EXPECT_EQ(line.backend.backend, BackendKind::Simulated);
-    EXPECT_EQ(line.backend.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen"}));
+    EXPECT_EQ(line.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen"}));
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+    EXPECT_FALSE(parse({"--", "--version"}).version);
 }
 
 TEST(CommandLine, RefusesWhatItCannotHonour) {
@@ -67,6 +73,10 @@ TEST(CommandLine, RefusesWhatItCannotHonour) {
         {{"--screenshot", "shots", "a.vcd"},
          "Параметр --screenshot и файл записи нельзя задавать вместе"},
         {{"--backend"}, "Параметру --backend не хватает значения"},
+        {{"--screenshot"}, "Параметру --screenshot не хватает значения"},
+        {{"--screenshot", "shots", "--", "-x.vcd"},
+         "Параметр --screenshot и файл записи нельзя задавать вместе"},
+        {{"a.vcd", "--", "b.vcd"}, "Можно открыть только один файл записи; лишний: «b.vcd»"},
         // The whole of a long word is not repeated.
         {{"a.vcd", std::string(100000, 'b')},
          "Можно открыть только один файл записи; лишний: «" + std::string(60, 'b') + "…»"},
@@ -94,7 +104,7 @@ TEST(CommandLine, RefusesAPlatformTheToolkitWouldAbortOn) {
               expected + std::string(60, 'p') + "…»");
     for (const char* good :
          {"offscreen", "OFFSCREEN", "offscreen:fontengine=freetype", "nosuch;offscreen"})
-        EXPECT_EQ(parse({"-platform", good}).backend.toolkitArguments,
+        EXPECT_EQ(parse({"-platform", good}).toolkitArguments,
                   (std::vector<std::string>{"-platform", good}))
             << good;
 }

@@ -32,10 +32,15 @@ namespace {
 
 constexpr std::uint16_t kCom2 = 0x2F8;
 
+BackendOptions simulation() {
+    BackendOptions options;
+    options.backend = BackendKind::Simulated;
+    return options;
+}
+
 struct SimulatedHardware : ::testing::Test {
     FakeClock clock;
-    std::unique_ptr<Hardware> hw =
-        makeHardware(parseBackendOptions({"--backend", "sim"}), clock, nullptr);
+    std::unique_ptr<Hardware> hw = makeHardware(simulation(), clock, nullptr);
     InstrumentState state;
     UartAccess uart{state, *hw->backend.registers, {}};
 
@@ -103,9 +108,12 @@ struct PtyAsCom2 {
         if (slave >= 0) ::close(slave);
     }
     BackendOptions driverOptions() const {
-        return parseBackendOptions({"--backend", "driver", "--com", "1=/nonexistent/kvillar-com1",
-                                    "--com", "2=" + path, "--com", "3=/nonexistent/kvillar-com3",
-                                    "--com", "4=/nonexistent/kvillar-com4"});
+        BackendOptions options;
+        options.backend = BackendKind::Driver;
+        for (int port : {1, 3, 4})
+            options.devices.setDevicePath(port, "/nonexistent/kvillar-com" + std::to_string(port));
+        options.devices.setDevicePath(2, path);
+        return options;
     }
 };
 

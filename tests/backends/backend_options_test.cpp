@@ -9,90 +9,13 @@
 
 using namespace kv;
 
-namespace {
-
-std::string parseFailure(const std::vector<std::string>& arguments) {
-    try {
-        parseBackendOptions(arguments);
-    } catch (const Failure& f) {
-        return f.what();
-    }
-    return "(accepted)";
-}
-
-}  // namespace
-
-TEST(BackendOptions, DefaultsAndEveryForm) {
-    const BackendOptions none = parseBackendOptions(std::vector<std::string>{});
+// What the command line leaves alone (app/ reads its words into these).
+TEST(BackendOptions, Defaults) {
+    const BackendOptions none;
     EXPECT_EQ(none.backend, BackendKind::Automatic);
     EXPECT_EQ(none.simInputs, SimInputs::Loopback);
     EXPECT_EQ(none.devices.devicePath(1), "/dev/ttyS0");
     EXPECT_EQ(none.devices.devicePath(4), "/dev/ttyS3");
-
-    const struct {
-        std::vector<std::string> arguments;
-        BackendKind backend;
-    } kinds[] = {{{"--backend", "sim"}, BackendKind::Simulated},
-                 {{"--backend=driver"}, BackendKind::Driver},
-                 {{"--backend", "direct"}, BackendKind::Direct},
-                 {{"--backend", "sim", "--backend", "auto"}, BackendKind::Automatic}};
-    for (const auto& k : kinds) EXPECT_EQ(parseBackendOptions(k.arguments).backend, k.backend);
-
-    const BackendOptions o = parseBackendOptions(std::vector<std::string>{
-        "--com", "2=/dev/ttyUSB0", "-platform", "offscreen", "--com=4=/dev/serial/by-id/x=y",
-        "--sim-inputs", "demo", "-reverse", "--help"});
-    EXPECT_EQ(o.devices.devicePath(2), "/dev/ttyUSB0");
-    EXPECT_EQ(o.devices.devicePath(4), "/dev/serial/by-id/x=y");
-    EXPECT_EQ(o.devices.devicePath(1), "/dev/ttyS0");
-    EXPECT_EQ(o.simInputs, SimInputs::Demo);
-    EXPECT_TRUE(o.help);
-    EXPECT_EQ(o.toolkitArguments, (std::vector<std::string>{"-platform", "offscreen", "-reverse"}));
-
-    // The toolkit's documented options pass with their values, as the toolkit reads them.
-    const std::vector<std::vector<std::string>> options = {
-        {"-display", ":1"},
-        {"-geometry", "100x100-0-0"},
-        {"-style=Fusion"},
-        {"-style", "Windows"},
-        {"-widgetcount"},
-        {"-qwindowtitle", "-x-"},
-        {"-qmljsdebugger=port:1234"},
-        {"-platform", "offscreen:fontengine=freetype"}};
-    std::vector<std::string> toolkit;
-    for (const auto& option : options) toolkit.insert(toolkit.end(), option.begin(), option.end());
-    EXPECT_EQ(parseBackendOptions(toolkit).toolkitArguments, toolkit);
-
-    const char* argv[] = {"kvillar", "--backend", "sim"};
-    EXPECT_EQ(parseBackendOptions(3, argv).backend, BackendKind::Simulated);
-}
-
-TEST(BackendOptions, MistakesAreExplained) {
-    const std::string com =
-        "Параметр --com ожидает N=устройство, где N от 1 до 4, например --com 2=/dev/ttyUSB0";
-    const struct {
-        std::vector<std::string> arguments;
-        std::string message;
-    } cases[] = {
-        {{"--bakend", "sim"}, "Неизвестный параметр командной строки: «--bakend»"},
-        {{"--backend", "hw"},
-         "Неизвестный способ доступа к порту «hw» (--backend): допустимы auto, sim, driver, "
-         "direct"},
-        {{"--backend"}, "Параметру --backend не хватает значения"},
-        {{"--sim-inputs=noise"},
-         "Неизвестный вид входов симуляции «noise» (--sim-inputs): допустимы loopback, demo"},
-        {{"--com", "5=/dev/ttyS4"}, com},
-        {{"--com", "2"}, com},
-        {{"--com", "2="}, com},
-        {{"--com", "12=/dev/x"}, com},
-        {{"sim"}, "Лишний параметр командной строки: «sim»"},
-        // A single dash does not make an option the toolkit's.
-        {{"-backend", "sim"}, "Неизвестный параметр командной строки: «-backend»"},
-        {{"-platform", "offscreen", "-bogus"}, "Неизвестный параметр командной строки: «-bogus»"},
-        {{"-platform=offscreen"}, "Неизвестный параметр командной строки: «-platform=offscreen»"},
-        {{"-display"}, "Параметру -display не хватает значения"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parseFailure(c.arguments), c.message);
-    EXPECT_NE(backendUsage().find("--backend auto|sim|driver|direct"), std::string::npos);
 }
 
 // A value of 100,000 characters is echoed by its first 60, never cut inside a character.
@@ -117,9 +40,6 @@ TEST(BackendOptions, LongValuesAreEchoedByTheirStart) {
     EXPECT_EQ(withEchoesShortened("Файл «" + std::string(100, 'f') + "»: нет «места» и «" +
                                   sixtyOne + "»; «без конца"),
               "Файл «" + std::string(60, 'f') + "…»: нет «места» и «" + sixty + "…»; «без конца");
-    EXPECT_EQ(parseFailure({"--backend", std::string(100000, 'h')}),
-              "Неизвестный способ доступа к порту «" + std::string(60, 'h') +
-                  "…» (--backend): допустимы auto, sim, driver, direct");
 }
 
 namespace {

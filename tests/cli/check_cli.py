@@ -20,6 +20,7 @@ import tty
 
 KVILLAR = os.path.abspath(sys.argv[1])
 SOURCE = sys.argv[2]  # the repository: the man page and the README
+OPTION_TABLE = sys.argv[3]  # prints the program's option table, "kvillar [COMMAND] --option"
 ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
 failed = 0
 passed = 0
@@ -45,8 +46,17 @@ def check_help():
         code, out, _ = run(command, "--help")
         expect(code == 0 and out.startswith(f"Использование: kvillar {command}"),
                f"{command} --help", out[:200])
+        expect(run(command, "-h") == (0, out, ""), f"{command} -h is --help")
+        # Help asked for after a mistake is what the user needs: given, status 0.
+        expect(run(command, "--frequency", "10", "--help") == (0, out, ""),
+               f"{command} --help after a mistake")
     code, out, _ = run("--help")
     expect(code == 0 and "kvillar generate" in out, "--help lists the commands", out[-400:])
+    expect(run("-h") == (0, out, ""), "-h is --help")
+    project = open(f"{SOURCE}/CMakeLists.txt", encoding="utf-8").read()
+    version = re.search(r"project\(Kvillar VERSION ([0-9.]+)", project).group(1)
+    expect(run("--version") == (0, f"kvillar {version}\n", ""), "--version is the build's",
+           f"{run('--version')}")
 
 
 USAGE_ERRORS = [
@@ -66,6 +76,11 @@ USAGE_ERRORS = [
     (["generate", "--frequency", "10"], "Неизвестный параметр команды generate: «--frequency»"),
     (["generate", "--port"], "Параметру --port не хватает значения"),
     (["ports", "--com", "7=/dev/x"], "--com"),
+    # After "--" nothing is an option, and no command takes other words.
+    (["generate", "--backend", "sim", "--", "--dtr", "1"],
+     "Лишний параметр команды generate: «--dtr»"),
+    (["capture", "-x"], "Неизвестный параметр команды capture: «-x»"),
+    (["capture", "--edges=1"], "Параметр --edges не принимает значения"),
     (["capture", "--backend", "sim", "--samples", "10"], "Не задан такт анализа: --clock МС"),
     (["capture", "--backend", "sim", "--clock", "1"], "--samples N или --duration С"),
     (["capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--duration", "1"],
@@ -543,26 +558,41 @@ def readme_examples():
     return examples
 
 
+def option_table():
+    """{"": windows' options, "capture": its options, ...} as the program's table has them."""
+    table = {}
+    listing = subprocess.run([OPTION_TABLE], capture_output=True, text=True, check=True).stdout
+    for line in listing.splitlines():
+        words = line.split()
+        table.setdefault(" ".join(words[1:-1]), set()).add(words[-1])
+    return table
+
+
 def check_documentation():
-    """The man page describes every option each command's --help gives, in the command's own
-    section; the README's examples use only options their command's --help gives."""
+    """Every option of the table is in its --help (at a line's start, as the help lists them)
+    and in the man page's section on it; the README's examples use only options the table
+    gives their command."""
     sections = man_sections()
-    helps = {}
-    for command in ("ports", "generate", "capture"):
-        _, helps[command], _ = run(command, "--help")
-        section = sections.get(f"KVILLAR {command.upper()}", "")
-        missing = sorted(options_of(helps[command]) - options_of(section))
-        expect(section and not missing, f"man page on kvillar {command}", f"missing {missing}")
-    _, windows, _ = run("--help")
-    missing = sorted(options_of(windows) - options_of(sections.get("ПАРАМЕТРЫ ОКОН", "")))
-    expect(not missing, "man page on the windows' options", f"missing {missing}")
+    table = option_table()
+    expect(sorted(table) == ["", "capture", "generate", "ports"], "the table's commands",
+           f"{sorted(table)}")
+    for command, options in sorted(table.items()):
+        _, text, _ = run(*([command] if command else []), "--help")
+        listed = set(re.findall(r"^  (?:-[a-z], )?(--[a-z][a-z-]*)", text, re.M))
+        missing = sorted(options - listed)
+        expect(not missing, f"kvillar {command} --help lists the table", f"missing {missing}")
+        section = sections.get(f"KVILLAR {command.upper()}" if command else "ПАРАМЕТРЫ ОКОН", "")
+        missing = sorted(options - options_of(section))
+        expect(section and not missing, f"man page on kvillar {command} options",
+               f"missing {missing}")
     examples = readme_examples()
     expect(len(examples) >= 8, "README examples found", f"{examples}")
     for text, words in examples:
-        undocumented = sorted({w.split("=", 1)[0] for w in words[1:] if w.startswith("--")}
-                              - options_of(helps.get(words[0], "")))
-        expect(not undocumented, f"README example {text!r} uses what --help gives",
-               f"not in kvillar {words[0]} --help: {undocumented}")
+        command = words[0] if words and words[0] in table else ""
+        undocumented = sorted({w.split("=", 1)[0] for w in words if w.startswith("--")}
+                              - table.get(command, set()) - {"--"})
+        expect(not undocumented, f"README example {text!r} uses what the table gives",
+               f"not in the options of kvillar {command}: {undocumented}")
 
 
 def check_readme_examples():

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backend_arguments.h"
 #include "app/hardware.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
@@ -40,7 +41,9 @@ class PulseRun {
         outb(uart::kMcrOut2, kModemControlPort);
         step("startup", "00", [&] {
             static const SteadyClock clock;
-            hw_ = makeHardware(parseBackendOptions({"--backend", backend_}), clock, &access_);
+            BackendOptions options;
+            options.backend = backendKindNamed(backend_);
+            hw_ = makeHardware(options, clock, &access_);
             generator_ = std::make_unique<Generator>(kPort, *hw_->backend.registers, *hw_->comm,
                                                      hw_->devices);
             Generator& g = *generator_;

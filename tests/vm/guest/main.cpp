@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/backend_arguments.h"
 #include "app/hardware.h"
 #include "core/backends/backend_options.h"
 #include "core/backends/direct_io_backend.h"
@@ -46,10 +47,17 @@ const char* kindName(kv::BackendKind kind) {
     }
 }
 
+// The backend named as --backend names it.
+kv::BackendOptions backendNamed(const std::string& name) {
+    kv::BackendOptions options;
+    options.backend = kv::backendKindNamed(name);
+    return options;
+}
+
 // The registers and the serial component as the program puts them together.
 std::unique_ptr<kv::Hardware> makeHardware(const char* option, const kv::DirectIoAccess& access) {
     static const kv::SteadyClock clock;
-    const kv::BackendOptions options = kv::parseBackendOptions({"--backend", option});
+    const kv::BackendOptions options = backendNamed(option);
     std::unique_ptr<kv::Hardware> hw = kv::makeHardware(options, clock, &access);
     kv::vm::Step step(std::string("backend_") + option);
     step.put("kind", kindName(hw->backend.kind));
@@ -118,7 +126,7 @@ int runAsUser(const char* ids, int argc, char** argv) {
     try {
         static const kv::SteadyClock clock;
         const std::unique_ptr<kv::Hardware> hw =
-            kv::makeHardware(kv::parseBackendOptions({"--backend", "driver"}), clock, nullptr);
+            kv::makeHardware(backendNamed("driver"), clock, nullptr);
         kv::vm::checkTrainAgainAfterStop("user", *hw->backend.registers, *hw->comm, hw->devices);
     } catch (const std::exception& e) {
         std::printf("KV 0 failure message=%s\n", e.what());

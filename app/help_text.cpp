@@ -1,0 +1,46 @@
+#include "app/help_text.h"
+
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+
+// "  -h, --help  этот текст", the description's further lines indented under it.
+std::string optionLines(const OptionSpec& option) {
+    std::string head = "  ";
+    if (option.shortName) head += std::string("-") + option.shortName + ", ";
+    head += option.name;
+    if (option.valueName) head += std::string(" ") + option.valueName;
+    std::string text = option.description;
+    if (option.more) text += "\n" + option.more();
+    std::string lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const std::size_t end = std::min(text.find('\n', from), text.size());
+        lines += (from == 0 ? head + "  " : std::string("      ")) + text.substr(from, end - from) +
+                 "\n";
+        from = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string helpText(Scope scope) {
+    const CommandSpec& command = commandOf(scope);
+    std::string text = "Использование: kvillar";
+    if (*command.name) text += std::string(" ") + command.name;
+    text += " [ПАРАМЕТРЫ]";
+    if (*command.operands) text += std::string(" ") + command.operands;
+    text += "\n" + command.about();
+    text += scope == Scope::Windows ? "Параметры:\n" : "\nПараметры:\n";
+    for (const OptionSpec* option : optionsOf(scope)) text += optionLines(*option);
+    return text + command.epilogue();
+}
+
+std::string versionText() {
+    return std::string("kvillar ") + KVILLAR_VERSION + "\n";
+}
+
+}  // namespace kv

@@ -1,0 +1,208 @@
+#include "app/option_table.h"
+
+#include <algorithm>
+
+#include "generator/engine/pattern/pattern_presets.h"
+
+namespace kv {
+
+namespace {
+
+constexpr unsigned bit(Scope s) {
+    return static_cast<unsigned>(s);
+}
+constexpr unsigned kWindows = bit(Scope::Windows);
+constexpr unsigned kPorts = bit(Scope::Ports);
+constexpr unsigned kGenerate = bit(Scope::Generate);
+constexpr unsigned kCapture = bit(Scope::Capture);
+constexpr unsigned kInstrument = kWindows | kGenerate | kCapture;  // those that run the port
+constexpr unsigned kEverywhere = kWindows | kPorts | kGenerate | kCapture;
+
+// "      esp32-boot  <title>" for every preset.
+std::string presetList() {
+    std::string list;
+    for (const PatternPreset& p : patternPresets()) list += p.name + "  " + p.title + "\n";
+    return list;
+}
+
+std::string none() {
+    return {};
+}
+
+// One row per option, in the order the help lists them.
+const std::vector<OptionSpec> kOptions = {
+    {"--backend", 0, "auto|sim|driver|direct",
+     "доступ к порту (по умолчанию auto):\n"
+     "sim     симуляция, заглушка-петля на разъёме;\n"
+     "driver  драйвер последовательного порта (/dev/ttyS0../dev/ttyS3);\n"
+     "direct  прямой доступ к портам ввода-вывода (нужно setcap cap_sys_rawio+ep);\n"
+     "auto    драйвер, если есть доступный порт (не консоль), иначе симуляция",
+     kEverywhere, nullptr},
+    {"--com", 0, "N=устройство", "устройство порта COMN, например --com 2=/dev/ttyUSB0",
+     kEverywhere, nullptr},
+    {"--sim-inputs", 0, "loopback|demo",
+     "входы симуляции (--backend sim): заглушка-петля или\nдемонстрация", kInstrument, nullptr},
+    {"--port", 0, "N", "порт COM1..COM4 (по умолчанию 2)", kGenerate | kCapture, nullptr},
+    {"--root", 0, "ПАПКА", "проверить систему, файлы которой (sys, proc, dev, etc) лежат в ПАПКЕ",
+     kPorts, nullptr},
+    {"--screenshot", 0, "DIR", "нарисовать все окна в файлы PNG в папке DIR (на симуляции) и выйти",
+     kWindows, nullptr},
+    // The generator.
+    {"--shape", 0, "1..7",
+     "форма: 1 меандр, 2 Q = 3, 3 Q = 4, 4 Q = 5, 5 Q = 6, 6 Q = 3/4,\n7 Q = 4/5 (по умолчанию 1)",
+     kGenerate, nullptr},
+    {"--divisor", 0, "D", "делитель 1..65535: 115200/D бит/с (по умолчанию 1000)", kGenerate,
+     nullptr},
+    {"--mode", 0, "single|bursts|continuous", "однократно, пачками или непрерывно", kGenerate,
+     nullptr},
+    {"--size", 0, "N", "число периодов в цепочке или пачке (по умолчанию 49)", kGenerate, nullptr},
+    {"--period", 0, "МС",
+     "период пачек в мс (по умолчанию 125; удлиняется, если пачка\nв него не помещается)",
+     kGenerate, nullptr},
+    {"--count", 0, "N",
+     "число цепочек (single) или пачек (bursts); по умолчанию одна\nцепочка, пачки — до Ctrl-C",
+     kGenerate, nullptr},
+    {"--duration", 0, "С", "сколько секунд работать (bursts, continuous, меандры)", kGenerate,
+     nullptr},
+    {"--dtr", 0, "0|1|square", "уровень выхода 2 (DTR) или меандр", kGenerate, nullptr},
+    {"--rts", 0, "0|1|square", "уровень выхода 3 (RTS) или меандр", kGenerate, nullptr},
+    {"--dtr-clock", 0, "МС", "такт изменения меандра DTR (по умолчанию 1000)", kGenerate, nullptr},
+    {"--rts-clock", 0, "МС", "такт изменения меандра RTS (по умолчанию 500)", kGenerate, nullptr},
+    {"--pattern", 0, "ТЕКСТ",
+     "шаблон на DTR и RTS, например \"DTR=1 RTS=0 100; DTR=0 RTS=1 50\"\n"
+     "(уровни и длительность шага в мс; шаги через «;»)",
+     kGenerate, nullptr},
+    {"--repeat", 0, nullptr, "повторять шаблон до конца работы", kGenerate, nullptr},
+    {"--preset", 0, "ИМЯ", "готовый шаблон:", kGenerate, presetList},
+    // The analyzer.
+    {"--clock", 0, "МС", "такт анализа в мс", kCapture, nullptr},
+    {"--samples", 0, "N", "число отсчётов", kCapture, nullptr},
+    {"--duration", 0, "С", "длительность записи в секундах", kCapture, nullptr},
+    {"--trigger", 0, "ВХОД:rising|falling", "начать по фронту или спаду входа 1..4", kCapture,
+     nullptr},
+    {"--edges", 0, nullptr,
+     "вместо такта записывать каждое изменение входов с его временем\n"
+     "(driver и sim; --samples — число изменений, --duration — время записи)",
+     kCapture, nullptr},
+    {"--format", 0, "vcd|csv|csv-ru",
+     "формат файла (по умолчанию по расширению, иначе vcd);\n"
+     "csv-ru: таблица для LibreOffice и Excel с русскими настройками\n"
+     "(«;» между полями, десятичная запятая)",
+     kCapture, nullptr},
+    {"--out", 0, "ФАЙЛ|-", "куда писать (по умолчанию стандартный вывод)", kCapture, nullptr},
+    // Of the program itself.
+    {"--help", 'h', nullptr, "этот текст", kEverywhere, nullptr},
+    {"--version", 0, nullptr, "версия программы", kWindows, nullptr},
+};
+
+std::string windowsEpilogue() {
+    std::string text =
+        "  --  конец параметров: следующее слово — файл, даже если начинается с «-»\n"
+        "  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»\n"
+        "Окна принимают и параметры Qt:\n ";
+    std::vector<std::string> names = toolkitOptions().withValue;
+    names.insert(names.end(), toolkitOptions().flags.begin(), toolkitOptions().flags.end());
+    std::size_t line = 1;
+    for (const std::string& name : names) {
+        if (line + 1 + name.size() > 90) {
+            text += "\n ";
+            line = 1;
+        }
+        text += " " + name;
+        line += 1 + name.size();
+    }
+    text += "\nКоманды (без команды открываются окна):\n";
+    for (const CommandSpec& c : commandTable()) {
+        if (c.scope == Scope::Windows) continue;
+        std::string name = c.name;
+        name.resize(std::max<std::size_t>(name.size() + 2, 10), ' ');
+        text += "  kvillar " + name + c.summary + "\n";
+    }
+    return text + "Справка по команде: kvillar КОМАНДА --help\n";
+}
+
+std::string portsAbout() {
+    return "Проверяет COM1..COM4 и все последовательные устройства (/dev/ttyUSB*, /dev/ttyACM*,\n"
+           "/dev/serial/by-id): что это за устройство, не системная ли это консоль, можно ли\n"
+           "его открыть и почему нет, кто держит его открытым, не мешают ли ModemManager и "
+           "brltty,\nвозможен ли прямой доступ к портам и какой способ доступа выберет auto.\n"
+           "Для каждой проблемы печатает команду, которая её исправляет.\n";
+}
+
+std::string portsEpilogue() {
+    return "Код выхода: 0 — проблем не найдено, " + std::to_string(kPortProblemsFound) +
+           " — найдены проблемы (каждая напечатана с командой,\nкоторая её исправляет), "
+           "1 — проверка не удалась, 2 — ошибка в командной строке.\n";
+}
+
+std::string generateAbout() {
+    return "Генератор без окон: выход 1 (TxD) и выходы 2 и 3 (DTR и RTS).\n"
+           "Печатает частоту и период, как окно «Режимы выходных линий», период пачек\n"
+           "после удлинения и скорость, на которой работает порт.\n"
+           "--count и --duration, --pattern и --preset нельзя задавать вместе.\n";
+}
+
+std::string generateEpilogue() {
+    return "По окончании (или по Ctrl-C) выход 1 остановлен, выходы 2 и 3 с уровнем 0 или 1\n"
+           "остаются на этом уровне и после выхода из программы, меандр останавливается\n"
+           "на низком уровне, шаблон оставляет линии такими, как выставил его последний шаг.\n"
+           "Без --mode, меандров и шаблонов программа выставляет уровни и выходит.\n"
+           "Каждый запуск выхода 1 заново выставляет DTR и RTS по --dtr и --rts, как в окне.\n";
+}
+
+std::string captureAbout() {
+    return "Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС\n"
+           "в файл VCD или CSV. На терминале показывает ход записи; в конце печатает\n"
+           "итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.\n"
+           "Нужны --clock МС и --samples N или --duration С (с --edges — без --clock).\n"
+           "Ctrl-C, SIGTERM и SIGHUP завершают запись штатно: записанное сохраняется;\n"
+           "если устройство пропало, записанное тоже сохраняется, а код выхода — 1.\n";
+}
+
+const std::vector<CommandSpec> kCommandTable = {
+    {Scope::Windows, "", "[ФАЙЛ.vcd]", "", none, windowsEpilogue},
+    {Scope::Ports, "ports", "", "проверить последовательные порты", portsAbout, portsEpilogue},
+    {Scope::Generate, "generate", "", "генератор без окон", generateAbout, generateEpilogue},
+    {Scope::Capture, "capture", "", "запись входов в файл без окон", captureAbout, none},
+};
+
+}  // namespace
+
+const std::vector<OptionSpec>& optionTable() {
+    return kOptions;
+}
+
+std::vector<const OptionSpec*> optionsOf(Scope scope) {
+    std::vector<const OptionSpec*> taken;
+    for (const OptionSpec& o : kOptions)
+        if (o.scopes & bit(scope)) taken.push_back(&o);
+    return taken;
+}
+
+const std::vector<CommandSpec>& commandTable() {
+    return kCommandTable;
+}
+
+const CommandSpec* commandNamed(const std::string& name) {
+    for (const CommandSpec& c : kCommandTable)
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+const CommandSpec& commandOf(Scope scope) {
+    for (const CommandSpec& c : kCommandTable)
+        if (c.scope == scope) return c;
+    return kCommandTable.front();
+}
+
+const ToolkitOptions& toolkitOptions() {
+    static const ToolkitOptions options = {
+        {"-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+         "-qwindowicon", "-qwindowtitle", "-session", "-display", "-geometry", "-style",
+         "-stylesheet"},
+        {"-reverse", "-widgetcount"},
+        {"-style=", "-stylesheet=", "-qmljsdebugger="}};
+    return options;
+}
+
+}  // namespace kv
