@@ -16,6 +16,7 @@
 #include "app/desktop_identity.h"
 #include "app/hardware.h"
 #include "app/help_text.h"
+#include "app/port_choice.h"
 #include "app/qt_translations.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
@@ -110,13 +111,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The serial devices beyond COM1..COM4, listed in "Порт" as they are plugged in and out.
+    std::optional<kv::SerialPortChoice> portChoice;
+    portChoice.emplace(*windows.form1, state, uart, hardware->devices, hardware->guard);
+    portChoice->setOnChange(
+        [&] { kv::showBackendPanel(*windows.form1, *hardware->backend.registers, &*portChoice); });
     // The backend's own account of itself follows the port in use and, on the serial driver,
     // the bit rate the driver really runs at once output 1 has programmed a divisor, and any
     // remark it has made since.
     const kv::BackendPanelFollower backendPanel(
-        *windows.form1, *hardware->backend.registers, [&](const std::string& description) {
+        *windows.form1, *hardware->backend.registers,
+        [&](const std::string& description) {
             windows.form1->engine().record().setBackend({backendName, description});
-        });
+        },
+        &*portChoice);
 
     std::optional<kv::TransmitStallNotice> stallNotice;
     stallNotice.emplace(clock, *hardware->scheduler, state, *hardware->comm, *windows.form1);
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
     if (commandLine.recordFile) kv::openRecordFile(windows, *commandLine.recordFile);
     const int code = QApplication::exec();
     stallNotice.reset();
+    portChoice.reset();
     kv::destroyWindows(windows);
     return code;
 }

@@ -519,7 +519,64 @@ void TForm1::CheckBox1Click() {
     for (int input = 1; input <= 4; ++input) setLamp(input, LampColour::Yellow);
 }
 
+void TForm1::setSerialDevices(const std::vector<SerialDeviceItem>& devices) {
+    for (QAction* item : deviceItems_) delete item;
+    deviceItems_.clear();
+    if (devices.empty()) return;
+    int n = 0;
+    for (const SerialDeviceItem& device : devices) {
+        auto* item = new QAction(device.text, controls_.PortMenu);
+        item->setObjectName(QStringLiteral("SerialDevice%1").arg(++n));
+        item->setData(device.path);
+        item->setCheckable(true);
+        item->setChecked(device.path == chosenDevice_);
+        controls_.PortGroup->addAction(item);
+        controls_.PortMenu->insertAction(controls_.CheckPorts1, item);
+        connectGuarded(item, &QAction::triggered, this,
+                       [this, path = device.path] { DeviceClick(path); });
+        deviceItems_.push_back(item);
+    }
+    auto* separator = new QAction(controls_.PortMenu);
+    separator->setSeparator(true);
+    controls_.PortMenu->insertAction(controls_.CheckPorts1, separator);
+    deviceItems_.push_back(separator);
+}
+
+void TForm1::setPortChooser(std::function<void(const QString& path)> deviceChosen,
+                            std::function<void(int port)> comChosen) {
+    deviceChosen_ = std::move(deviceChosen);
+    comChosen_ = std::move(comChosen);
+}
+
+void TForm1::DeviceClick(const QString& path) {
+    QAction* chosen = nullptr;
+    for (QAction* item : deviceItems_)
+        if (item->data().toString() == path) chosen = item;
+    QAction* before = nullptr;
+    if (chosenDevice_.isEmpty()) {
+        QAction* const items[] = {controls_.Com11, controls_.Com12, controls_.Com31,
+                                  controls_.Com41};
+        if (state_.PortNumber >= 1 && state_.PortNumber <= 4) before = items[state_.PortNumber - 1];
+    } else {
+        for (QAction* item : deviceItems_)
+            if (item->data().toString() == chosenDevice_) before = item;
+    }
+    try {
+        if (deviceChosen_) deviceChosen_(path);
+    } catch (...) {
+        if (before)
+            before->setChecked(true);
+        else if (chosen)
+            chosen->setChecked(false);
+        throw;
+    }
+    chosenDevice_ = path;
+    if (chosen) chosen->setChecked(true);
+}
+
 void TForm1::ComClick(int portNumber) {
+    if (comChosen_) comChosen_(portNumber);
+    chosenDevice_.clear();
     state_.PortNumber = static_cast<std::uint16_t>(portNumber);
     QAction* const items[] = {controls_.Com11, controls_.Com12, controls_.Com31, controls_.Com41};
     items[portNumber - 1]->setChecked(true);

@@ -3,6 +3,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/analyzer_view.h"
@@ -53,6 +55,23 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     // when there are any, in its tooltip and accessible description.
     void setBackendLabel(const QString& text, const QString& remarks = {});
 
+    // A serial device the menu "Порт" lists below the designed Com1..Com4, apart from them.
+    struct SerialDeviceItem {
+        QString path;  // what choosing it hands on
+        QString text;
+    };
+    // The devices found now; the one chosen is checked whenever it is listed. None: the menu
+    // is as designed.
+    void setSerialDevices(const std::vector<SerialDeviceItem>& devices);
+    // What choosing a listed device does (the program entry makes it the instrument's port),
+    // and what choosing a COM port does first (gives back a device's place). They run inside
+    // the failure boundary; a device refused leaves the previous choice checked.
+    void setPortChooser(std::function<void(const QString& path)> deviceChosen,
+                        std::function<void(int port)> comChosen);
+    // The listed device in use; empty while a COM port is.
+    const QString& chosenDevice() const { return chosenDevice_; }
+    QList<QAction*> serialDeviceItems() const { return deviceItems_; }
+
     // Handlers. They raise failures; the connections run them inside the failure boundary.
     void FormCreate();
     void csHiResTimer1Timer();
@@ -60,6 +79,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void SpeedButton2Click();
     void CheckBox1Click();
     void ComClick(int portNumber);  // Com11Click .. Com41Click
+    void DeviceClick(const QString& path);
     void N3Click();
 
     AnalyzerEngine& engine() { return engine_; }
@@ -180,6 +200,11 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QWidget* ports_ = nullptr;
     RecordWindow* record_ = nullptr;
     HelpWindow* help_ = nullptr;
+
+    QList<QAction*> deviceItems_;  // with the separator after them, when there are any
+    QString chosenDevice_;
+    std::function<void(const QString&)> deviceChosen_;
+    std::function<void(int)> comChosen_;
 };
 
 // Show a modeless window, or bring it forward when it is already shown.

@@ -66,6 +66,17 @@ void SerialDriverBackend::portChosen(std::uint16_t base) {
                           " прекращены");
 }
 
+void SerialDriverBackend::useDevice(int port, std::string path) {
+    const bool sameDevice = devices_.devicePath(port) == path;  // fails for a port not 1..4
+    Port& p = ports_[static_cast<std::size_t>(port - 1)];
+    closePort(p);
+    p.refusal.reset();
+    p.lost.reset();
+    // The same device plugged in again is known already: what it lacks was said once.
+    if (!sameDevice) p.noModemLines = p.noLoopback = p.noCounts = p.everyRiChange = false;
+    devices_.setDevicePath(port, std::move(path));
+}
+
 void SerialDriverBackend::keepModemLinesOnClose() {
     keepLinesOnClose_ = true;
     for (Port& p : ports_) clearHangUpOnClose(p);

@@ -49,6 +49,10 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     // What that text tells the user to do to get the device back: by default the windows' way
     // (choose the port again in the menu "Порт"); the command line has none of its own.
     void setReconnectAdvice(std::string advice) { reconnectAdvice_ = std::move(advice); }
+    // COM<port> works on this device from now on (a USB adapter chosen in the menu, or the same
+    // adapter plugged in again): what the port had open is closed, a loss or a refusal is
+    // forgotten, and the next access opens the device afresh, checked against the console.
+    void useDevice(int port, std::string path);
 
     // The rate the driver runs at since the last divisor load on that UART.
     std::optional<AchievedRate> achievedRate(std::uint16_t base) const;
