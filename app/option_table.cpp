@@ -42,7 +42,10 @@ const std::vector<OptionSpec> kOptions = {
      kEverywhere, nullptr},
     {"--sim-inputs", 0, "loopback|demo",
      "входы симуляции (--backend sim): заглушка-петля или\nдемонстрация", kInstrument, nullptr},
-    {"--port", 0, "N", "порт COM1..COM4 (по умолчанию 2)", kGenerate | kCapture, nullptr},
+    {"--port", 0, "N|УСТРОЙСТВО",
+     "порт COM1..COM4 (по умолчанию 2) или устройство: путь (/dev/ttyUSB0)\n"
+     "или имя из /dev/serial/by-id; устройство занимает место COM2",
+     kGenerate | kCapture, nullptr},
     {"--root", 0, "ПАПКА", "проверить систему, файлы которой (sys, proc, dev, etc) лежат в ПАПКЕ",
      kPorts, nullptr},
     {"--screenshot", 0, "DIR", "нарисовать все окна в файлы PNG в папке DIR (на симуляции) и выйти",

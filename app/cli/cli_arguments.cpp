@@ -76,11 +76,45 @@ std::optional<std::string> CliArguments::word(const std::string& name,
                      echoedValue(*text) + "»");
 }
 
+namespace {
+
+// The COM port whose place a device given as --port takes.
+constexpr int kDevicePort = 2;
+constexpr const char* kSerialById = "/dev/serial/by-id/";
+
+bool allDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 BackendOptions CliArguments::backend() const {
-    return backendOptionsOf(parsed_);
+    BackendOptions options = backendOptionsOf(parsed_);
+    if (const auto device = portDevice()) {
+        if (options.backend == BackendKind::Direct)
+            throw UsageError("Устройство «" + echoedValue(*device) +
+                             "» (--port) доступно только через драйвер последовательного "
+                             "порта: --backend driver; прямой доступ (direct) — только к "
+                             "COM1..COM4");
+        options.devices.setDevicePath(kDevicePort, *device);
+    }
+    return options;
+}
+
+std::optional<std::string> CliArguments::portDevice() const {
+    const std::vector<const OptionSpec*> taken = optionsOf(command_);
+    if (std::none_of(taken.begin(), taken.end(),
+                     [](const OptionSpec* o) { return std::string(o->name) == "--port"; }))
+        return std::nullopt;  // the port check has no port of its own
+    const auto text = value("--port");
+    if (!text || allDigits(*text)) return std::nullopt;
+    if (text->find('/') != std::string::npos) return *text;
+    return kSerialById + *text;
 }
 
 int CliArguments::port() const {
+    if (portDevice()) return kDevicePort;
     return static_cast<int>(number("--port", 1, 4).value_or(2));
 }
 

@@ -29,10 +29,14 @@ class CliArguments {
     std::optional<std::string> word(const std::string& name,
                                     const std::vector<std::string>& allowed) const;
 
-    // --backend, --com and --sim-inputs as the windows take them.
+    // --backend, --com and --sim-inputs as the windows take them; a device given as --port
+    // takes COM2's place.
     BackendOptions backend() const;
-    // --port N, COM1..COM4; COM2 when not given, as the windows start.
+    // --port N, COM1..COM4; COM2 when not given, as the windows start, and for a device.
     int port() const;
+    // The device --port names in place of a COM number: a path ("/dev/ttyUSB0") or a name of
+    // /dev/serial/by-id ("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"); none for 1..4.
+    std::optional<std::string> portDevice() const;
 
   private:
     // The option's value as given; a name the command does not take is a slip of this program.

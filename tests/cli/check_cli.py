@@ -200,10 +200,16 @@ def check_runtime_failure():
 
 
 def check_generate_through_the_driver():
-    """A single train reaches the other end of a pseudo-terminal byte for byte."""
+    """A single train reaches the other end of a pseudo-terminal byte for byte, the device named
+    as COM2's or as the port itself."""
+    for naming in (lambda path: ["--com", f"2={path}"], lambda path: ["--port", path]):
+        generate_single_train_on_a_pty(naming)
+
+
+def generate_single_train_on_a_pty(naming):
     master, slave = os.openpty()
     path = os.ttyname(slave)
-    p = subprocess.Popen([KVILLAR, "generate", "--backend", "driver", "--com", f"2={path}",
+    p = subprocess.Popen([KVILLAR, "generate", "--backend", "driver", *naming(path),
                           "--mode", "single", "--size", "49"],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
     received = bytearray()
@@ -221,7 +227,8 @@ def check_generate_through_the_driver():
     os.close(master)
     os.close(slave)
     expect(p.returncode == 0 and bytes(received) == bytes([0x55] * 9 + [0xD5]),
-           "single train through the driver", f"{p.returncode} {received.hex()} {out!r} {err!r}")
+           f"single train through the driver ({' '.join(naming('PTY'))})",
+           f"{p.returncode} {received.hex()} {out!r} {err!r}")
 
 
 def check_ports():
