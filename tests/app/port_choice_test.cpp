@@ -1,7 +1,9 @@
 // USB adapters in the menu "Порт", end to end on the serial driver backend: the windows on
 // pseudo-terminals behind by-id links of a scratch tree (never a machine's port), plugged in and
 // out by making and removing those links.
+#include <fcntl.h>
 #include <pty.h>
+#include <iostream>
 #include <unistd.h>
 
 #include <QAction>
@@ -20,7 +22,9 @@
 #include "core/backends/serial_driver_backend.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/serial/comm_factory.h"
+#include "generator/ui/output_lines_window.h"
 #include "tests/support/fake_system.h"
+#include "tests/support/pty.h"
 #include "tests/support/pump.h"
 #include "tests/support/unexpected_boxes.h"
 
@@ -28,18 +32,7 @@ using namespace kv;
 
 namespace {
 
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
-};
+using kv::test::Pty;
 
 const std::string kAdapter = "usb-Prolific_PL2303_Serial_Port-if00-port0";
 
@@ -179,4 +172,55 @@ TEST_F(PortChoiceTest, AnAdapterThatIsTheConsoleIsRefusedAndTheChoiceStays) {
     EXPECT_FALSE(console->isChecked());
     EXPECT_EQ(backend->description(), "Драйвер: " + com2.path);
     EXPECT_TRUE(w.form1->chosenDevice().isEmpty());
+}
+
+namespace {
+std::string drain(int master) {
+    std::string got;
+    char chunk[4096];
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    ssize_t n;
+    while ((n = ::read(master, chunk, sizeof chunk)) > 0) got.append(chunk, n);
+    return got;
+}
+}  // namespace
+
+TEST_F(PortChoiceTest, ExploreReplugAfterSingleTrain) {
+    auto first = std::make_unique<Pty>();
+    plug(first->path);
+    start();
+    item(QString::fromStdString(kAdapter))->trigger();
+    ASSERT_TRUE(boxes.empty());
+    w.form3->controls().SpeedButton9->click();
+    test::pumpFor(std::chrono::milliseconds(100));
+    std::cerr << "first got " << drain(first->master).size() << "\n";
+    // unplug: device dies
+    ::close(first->master); first->master = -1;
+    unplug();
+    test::pumpFor(std::chrono::milliseconds(100));
+    Pty second;
+    plug(second.path);
+    ASSERT_TRUE(test::pumpUntil([&] { return choice->remarks().size() == 2; }));
+    w.form3->controls().SpeedButton9->click();
+    test::pumpFor(std::chrono::milliseconds(200));
+    std::cerr << "second got " << drain(second.master).size() << "\n";
+    for (auto& b : boxes) std::cerr << "box: " << b << "\n";
+}
+
+TEST_F(PortChoiceTest, ExploreChooseAfterSingleTrain) {
+    Pty adapter;
+    plug(adapter.path);
+    start();
+    w.form3->controls().SpeedButton9->click();
+    test::pumpFor(std::chrono::milliseconds(100));
+    std::cerr << "com2 got " << drain(com2.master).size() << "\n";
+    item(QString::fromStdString(kAdapter))->trigger();
+    w.form3->controls().SpeedButton9->click();
+    test::pumpFor(std::chrono::milliseconds(200));
+    std::cerr << "adapter got " << drain(adapter.master).size() << " com2 got " << drain(com2.master).size() << "\n";
+    w.form1->controls().Com11->trigger();
+    w.form3->controls().SpeedButton9->click();
+    test::pumpFor(std::chrono::milliseconds(200));
+    std::cerr << "after com1: adapter got " << drain(adapter.master).size() << " com2 got " << drain(com2.master).size() << "\n";
+    for (auto& b : boxes) std::cerr << "box: " << b << "\n";
 }

@@ -40,6 +40,7 @@
 #include "generator/ui/output_lines_window.h"
 #include "tests/support/fake_system.h"
 #include "tests/support/forwarding_tty_io.h"
+#include "tests/support/pty.h"
 #include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
@@ -57,22 +58,7 @@ class DenyingTtyIo final : public test::ForwardingTtyIo {
     }
 };
 
-struct Pty {
-    int master = -1, slave = -1;
-    std::string path;
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0) path = name;
-    }
-    ~Pty() {
-        closeOtherEnd();
-        if (slave >= 0) ::close(slave);
-    }
-    void closeOtherEnd() {
-        if (master >= 0) ::close(master);
-        master = -1;
-    }
-};
+using kv::test::Pty;
 
 // COM1 is the system console (of the scratch tree's sysfs), COM2 whatever the test makes it,
 // COM3 a pseudo-terminal, COM4 missing.
