@@ -23,6 +23,9 @@ class CommChannel {
     // Opens COM<port> for exclusive use; fails with a text that names the port, the device and
     // why.
     virtual void open(int port, const CommOpenSettings& settings) = 0;
+    // The device open went away (hung up, or failed): opening again is no longer "nothing to
+    // do", since the port may have its device back.
+    virtual bool deviceGone() { return false; }
     // Discards what is still queued and releases the device.
     virtual void close() = 0;
     // Queues the bytes for transmission behind what is already queued (open only). Empty bytes

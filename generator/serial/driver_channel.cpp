@@ -182,6 +182,10 @@ void DriverChannel::close() {
     detection_ = EmptyDetection::None;
 }
 
+bool DriverChannel::deviceGone() {
+    return fd_ >= 0 && (lost_ || tty_->hungUp(fd_));
+}
+
 void DriverChannel::write(const std::string& bytes) {
     if (fd_ < 0 || (bytes.empty() && eventDue_)) return;
     ++sequence_;

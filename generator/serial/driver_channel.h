@@ -56,6 +56,7 @@ class DriverChannel final : public QObject, public CommChannel {
     void setListener(std::function<void()> txEmpty,
                      std::function<void(const Failure&)> failure) override;
     std::string deviceName() const override { return path_; }
+    bool deviceGone() override;
 
     // From the next open on, COM<n>'s device is the one the instrument holds, shared.
     void setHeldDevices(HeldDeviceSource held) { held_ = std::move(held); }

@@ -17,6 +17,9 @@ ThgComm::~ThgComm() {
 }
 
 void ThgComm::open() {
+    // A device that went away is no longer open: an adapter plugged in again under the same
+    // name is the port's device once more, and the descriptor of the old one is dead.
+    if (open_ && channel_->deviceGone()) close();
     if (open_) return;
     CommOpenSettings settings;
     settings.inBufferSize = inBufferSize_;

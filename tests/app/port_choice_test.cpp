@@ -3,7 +3,6 @@
 // out by making and removing those links.
 #include <fcntl.h>
 #include <pty.h>
-#include <iostream>
 #include <unistd.h>
 
 #include <QAction>
@@ -92,6 +91,18 @@ struct PortChoiceTest : ::testing::Test {
         }
         return paths;
     }
+    // What the far end of a pseudo-terminal received, waiting for `count` bytes at most 2 s.
+    static std::string readAll(int master, std::size_t count) {
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        std::string got;
+        test::pumpUntil([&] {
+            char chunk[256];
+            const ssize_t n = ::read(master, chunk, sizeof chunk);
+            if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+            return got.size() >= count;
+        });
+        return got;
+    }
     static bool isOpen(const std::string& path) {
         const auto paths = openPaths();
         // Besides the test's own descriptor of the pty's device.
@@ -174,53 +185,28 @@ TEST_F(PortChoiceTest, AnAdapterThatIsTheConsoleIsRefusedAndTheChoiceStays) {
     EXPECT_TRUE(w.form1->chosenDevice().isEmpty());
 }
 
-namespace {
-std::string drain(int master) {
-    std::string got;
-    char chunk[4096];
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    ssize_t n;
-    while ((n = ::read(master, chunk, sizeof chunk)) > 0) got.append(chunk, n);
-    return got;
-}
-}  // namespace
-
-TEST_F(PortChoiceTest, ExploreReplugAfterSingleTrain) {
+// Output 1 stays open after a single train. The adapter unplugged and plugged in again is taken
+// back, and the next train goes to it, not to the descriptor of the device that went away.
+TEST_F(PortChoiceTest, TheTrainAfterAReplugGoesToTheAdapterTakenBack) {
     auto first = std::make_unique<Pty>();
     plug(first->path);
     start();
     item(QString::fromStdString(kAdapter))->trigger();
-    ASSERT_TRUE(boxes.empty());
-    w.form3->controls().SpeedButton9->click();
-    test::pumpFor(std::chrono::milliseconds(100));
-    std::cerr << "first got " << drain(first->master).size() << "\n";
-    // unplug: device dies
-    ::close(first->master); first->master = -1;
+    QAbstractButton* single = w.form3->controls().SpeedButton9;
+    single->click();
+    const std::string train = readAll(first->master, 10);
+    ASSERT_EQ(train.size(), 10u);
+
+    first.reset();  // unplugged: the device goes away
     unplug();
-    test::pumpFor(std::chrono::milliseconds(100));
+    ASSERT_TRUE(test::pumpUntil([&] { return choice->remarks().size() == 1; }));
     Pty second;
     plug(second.path);
     ASSERT_TRUE(test::pumpUntil([&] { return choice->remarks().size() == 2; }));
-    w.form3->controls().SpeedButton9->click();
-    test::pumpFor(std::chrono::milliseconds(200));
-    std::cerr << "second got " << drain(second.master).size() << "\n";
-    for (auto& b : boxes) std::cerr << "box: " << b << "\n";
-}
+    boxes.clear();  // whatever the loss itself said
 
-TEST_F(PortChoiceTest, ExploreChooseAfterSingleTrain) {
-    Pty adapter;
-    plug(adapter.path);
-    start();
-    w.form3->controls().SpeedButton9->click();
-    test::pumpFor(std::chrono::milliseconds(100));
-    std::cerr << "com2 got " << drain(com2.master).size() << "\n";
-    item(QString::fromStdString(kAdapter))->trigger();
-    w.form3->controls().SpeedButton9->click();
-    test::pumpFor(std::chrono::milliseconds(200));
-    std::cerr << "adapter got " << drain(adapter.master).size() << " com2 got " << drain(com2.master).size() << "\n";
-    w.form1->controls().Com11->trigger();
-    w.form3->controls().SpeedButton9->click();
-    test::pumpFor(std::chrono::milliseconds(200));
-    std::cerr << "after com1: adapter got " << drain(adapter.master).size() << " com2 got " << drain(com2.master).size() << "\n";
-    for (auto& b : boxes) std::cerr << "box: " << b << "\n";
+    single->click();
+    EXPECT_EQ(readAll(second.master, 10), train);
+    test::pumpFor(std::chrono::milliseconds(50));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
