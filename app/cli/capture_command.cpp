@@ -403,6 +403,7 @@ class EdgeCaptureRun {
         settings.port = s_.state().PortNumber;
         settings.wallStartNs = s_.clock().wallNs();
         settings.ticksMeasured = false;
+        settings.kind = SweepKind::Edges;
         record_.beginSweep(settings);
         source_->startLineEvents(s_.state().UartBase);
         poll_.setInterval(5);
@@ -418,12 +419,17 @@ class EdgeCaptureRun {
     void take() {
         events_.clear();
         source_->takeLineEvents(events_);
+        const bool riTrailingOnly = source_->lineEventStatus().riTrailingEdgesOnly;
         for (const LineEvent& e : events_) {
             if (record_.size() >= static_cast<std::size_t>(r_.samples)) break;
             const LineLook look{e.lines, e.countsKnown ? std::optional(e.counts) : std::nullopt};
-            const std::uint8_t hidden = previous_ ? hiddenChanges(*previous_, look) : 0;
+            const std::uint8_t hidden =
+                previous_ ? hiddenChanges(*previous_, look, riTrailingOnly) : 0;
             glitches_ += std::popcount(hidden);
-            record_.append(e.timeNs, e.lines, TickPace::Unknown, hidden);
+            // Times never run backwards in a record, even where two threads' clocks disagree.
+            std::int64_t time = e.timeNs;
+            if (!record_.empty()) time = std::max(time, record_.at(record_.endSample() - 1).timeNs);
+            record_.append(time, e.lines & kLineLevelMask, TickPace::Unknown, hidden);
             previous_ = look;
         }
         if (stopped_) return;
@@ -442,9 +448,25 @@ class EdgeCaptureRun {
         take();  // what came in since the last look
         source_->stopLineEvents();
         const LineEventStatus status = source_->lineEventStatus();
+        const std::size_t events = record_.size();
+        if (!record_.empty()) {
+            // The sweep says how exactly its edges are timed, as the viewer's capture does.
+            SweepSettings settings = record_.sweep(record_.endSweep() - 1).settings;
+            settings.resolutionNs = status.resolutionNs;
+            settings.resolutionNote = status.resolutionText;
+            settings.riTrailingOnly = status.riTrailingEdgesOnly;
+            record_.amendNewestSweep(settings);
+            // Stopped before the events asked for: the last levels held until now, so the
+            // record is as long as the watch was.
+            if (events < static_cast<std::size_t>(r_.samples)) {
+                const RecordSample& last = record_.at(record_.endSample() - 1);
+                record_.append(std::max(s_.clock().nowNs(), last.timeNs), last.status,
+                               TickPace::Unknown, 0);
+            }
+        }
         writeRecord(record_, r_, out_);
         for (const std::string& remark : status.remarks) s_.printRemark(remark);
-        std::string line = "Событий: " + std::to_string(record_.size());
+        std::string line = "Событий: " + std::to_string(events);
         line += status.mode == LineEventMode::Sampling ? "; опрос линий"
                 : status.mode == LineEventMode::Ended  ? "; наблюдение прервано"
                                                        : "; по прерываниям";

@@ -310,6 +310,18 @@ def check_capture():
            and err.startswith("Событий: 4; по прерываниям"), "capture by edges",
            f"{code} {out!r} {err!r}")
 
+    # For a time: the dump is an edge sweep with the backend's resolution, and lasts as long as
+    # the watch did, past the last edge (at 800 ms).
+    code, out, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--edges",
+                         "--duration", "0.95", "--format", "vcd")
+    sweep = re.search(r"\$comment kvillar-sweep (.*?) \$end", out)
+    end = re.search(r"kvillar-record samples=\d+ sweeps=1 end=(\d+) ", out)
+    expect(code == 0 and sweep is not None and "mode=edges" in sweep.group(1)
+           and "resolution=" in sweep.group(1) and end is not None
+           and int(end.group(1)) >= 900_000 and out.rstrip().endswith("#" + end.group(1))
+           and err.startswith("Событий: 5; по прерываниям"), "capture by edges for a time",
+           f"{code} {out[:900]!r} {err!r}")
+
     # On a terminal, a progress bar with the time left goes to standard error.
     # Into a file of this check's own: tests never write to a system path.
     master, slave = os.openpty()
