@@ -228,6 +228,29 @@ $end
     EXPECT_EQ(shownAt(view, 201), view.size());
 }
 
+// Levels not known (another program's x and z) are saved as x, never as a level, and come back
+// not known on the same samples.
+TEST(VcdFile, LevelsNotKnownAreSavedAsXAndComeBack) {
+    const std::string text =
+        "$timescale 1 us $end\n$var wire 1 ! DCD $end\n"
+        "$var wire 1 \" DSR $end\n$enddefinitions $end\n"
+        "#0\nx!\n1\"\n#5\n1!\nz\"\n#7\n0\"\n#9\nx!\n#12\n";
+    const CaptureRecord opened = parseVcd(text, "other.vcd").record;
+    const std::string saved = vcdOf(opened);
+    EXPECT_NE(saved.find("#0\n$dumpvars\nx!\n1\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("#9\nx!\n"), std::string::npos) << saved;
+    const CaptureRecord back = parseVcd(saved, "saved.vcd").record;
+    ASSERT_EQ(back.size(), opened.size());
+    for (std::uint64_t i = 0; i < back.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.at(i).timeNs, opened.at(i).timeNs);
+        EXPECT_EQ(back.at(i).unknown, opened.at(i).unknown);
+        EXPECT_EQ(back.at(i).status & ~back.at(i).unknown,
+                  opened.at(i).status & ~opened.at(i).unknown);
+    }
+    EXPECT_EQ(vcdOf(back), saved) << "saved again, it is the same file";
+}
+
 // Signals named like the inputs, in any case, are those inputs; the others take the inputs left
 // free in the file's order, and only what does not fit is left out.
 TEST(VcdFile, SignalsNamedLikeTheInputsAreThoseInputsAndTheOthersAreKept) {

@@ -27,7 +27,8 @@ inline constexpr std::string_view kVcdGlitchSuffix = "_glitch";
 // marks, a wire per input
 // ("DCD_glitch" ..) is high over each sampling interval in which that input changed unseen: from
 // the sample before the marked one to the marked one. A value is written only when it changes,
-// at the time of the sample that saw it. What the format has no place for stands in comments
+// at the time of the sample that saw it; an input whose level is not known (x or z in another
+// program's dump) as x. What the format has no place for stands in comments
 // before $enddefinitions, as ASCII keys and values: the record (its samples and end time, so that
 // a cut file can be told) and each sweep with the time it starts at and its settings. After
 // $enddefinitions come only time stamps and values, the last sample's time closing the dump.

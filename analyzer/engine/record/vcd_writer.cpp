@@ -101,6 +101,7 @@ std::optional<std::int64_t> walkMoments(const CaptureRecord& record, std::int64_
     std::int64_t last = 0;
     std::optional<std::uint64_t> sweepNo;
     std::uint8_t levels = 0;
+    std::uint8_t unknown = 0;     // the inputs now x
     std::uint8_t glitchHigh = 0;  // the glitch wires now high
     const bool whole =
         forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
@@ -110,7 +111,9 @@ std::optional<std::int64_t> walkMoments(const CaptureRecord& record, std::int64_
             m.first = written < 0;
             const std::uint64_t n = record.sweepNumber(s);
             m.newSweep = n != sweepNo;
-            m.changed = static_cast<std::uint8_t>((s.status ^ levels) & 0xF0);
+            // A level not known (another program's x or z) is written as x, not as a level.
+            m.changed = static_cast<std::uint8_t>(
+                (((s.status & ~s.unknown) ^ levels) | (s.unknown ^ unknown)) & 0xF0);
             // A mark on the next sample raises its wire here, for the interval up to it; a wire
             // high is written again (low, or high for a mark on the sample after) at the mark.
             m.glitchNext = glitches && seq + 1 < record.endSample()
@@ -123,7 +126,8 @@ std::optional<std::int64_t> walkMoments(const CaptureRecord& record, std::int64_
             written = last;
             sweepNo = n;
             glitchHigh = m.glitchNext;
-            levels = s.status;
+            levels = static_cast<std::uint8_t>(s.status & ~s.unknown);
+            unknown = s.unknown;
             emit(m);
         });
     if (!whole) return std::nullopt;
@@ -216,7 +220,8 @@ void putValues(BufferedText& out, const RecordSample& s, const Moment& m, bool g
     if (m.first) out.put("$dumpvars\n");
     for (std::size_t i = 0; i < kLineInputBits.size(); ++i) {
         if (!m.first && (m.changed & kLineInputBits[i]) == 0) continue;
-        out.put((s.status & kLineInputBits[i]) != 0 ? '1' : '0');
+        const std::uint8_t bit = kLineInputBits[i];
+        out.put((s.unknown & bit) != 0 ? 'x' : (s.status & bit) != 0 ? '1' : '0');
         out.put(kCodes[i]);
         out.put('\n');
     }
