@@ -219,10 +219,14 @@ def main():
     c.expect(steps[-3:] == [0x02, 0x01, 0x00], "pattern on DTR and RTS",
              f"DTR/RTS as written on COM4: {lines}")
 
-    # QEMU's lines never change: the watch reports the levels at its start, and nothing more.
+    # QEMU's lines never change: the watch reports the levels at its start, and nothing more;
+    # they hold until the watch ends, which closes the record.
     edges = [line for line in files.get("/tmp/capture_edges.csv", "").splitlines() if line]
-    c.expect(len(edges) == 2 and edges[1].split(",")[3:7] == ["1", "1", "1", "0"], "capture by edges",
-             "\n".join(edges) + files.get("/tmp/edges_driver.err", ""))
+    rows = [row.split(",") for row in edges[1:]]
+    c.expect(len(rows) == 2 and all(row[3:7] == ["1", "1", "1", "0"] for row in rows)
+             and float(rows[1][0]) >= 400
+             and "Событий: 1;" in files.get("/tmp/edges_driver.err", ""),
+             "capture by edges", "\n".join(edges) + files.get("/tmp/edges_driver.err", ""))
     c.expect("не сообщает о событиях линий" in files.get("/tmp/edges_direct.err", ""),
              "edges refused on the direct backend", files.get("/tmp/edges_direct.err", ""))
 
