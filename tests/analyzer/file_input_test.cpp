@@ -23,6 +23,7 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/failure.h"
 #include "tests/support/failure_of.h"
+#include "tests/support/moment_dump.h"
 #include "tests/support/temp_dir.h"
 
 using namespace kv;
@@ -36,19 +37,7 @@ void put(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A dump of one input that changes at every time stamp 0, 1, .. moments - 1, then ends a unit
-// later: moments + 1 samples.
-std::string dumpOfMoments(std::size_t moments) {
-    std::string text = "$timescale 1 us $end\n$var wire 1 ! DCD $end\n$enddefinitions $end\n";
-    text.reserve(text.size() + moments * 16);
-    for (std::size_t i = 0; i < moments; ++i) {
-        text += '#';
-        text += std::to_string(i);
-        text += i % 2 == 0 ? "\n1!\n" : "\n0!\n";
-    }
-    text += "#" + std::to_string(moments) + "\n";
-    return text;
-}
+using kv::test::dumpOfMoments;
 
 }  // namespace
 

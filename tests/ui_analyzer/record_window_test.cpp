@@ -41,6 +41,7 @@
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
 #include "core/failure.h"
+#include "tests/support/moment_dump.h"
 #include "tests/support/pump.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
@@ -880,15 +881,7 @@ namespace {
 
 // A dump of input 1 changing at every microsecond stamp 0 .. moments - 1, ending a unit later.
 QByteArray dumpOfMoments(std::size_t moments) {
-    std::string text = "$timescale 1 us $end\n$var wire 1 ! DCD $end\n$enddefinitions $end\n";
-    text.reserve(text.size() + moments * 16);
-    for (std::size_t i = 0; i < moments; ++i) {
-        text += '#';
-        text += std::to_string(i);
-        text += i % 2 == 0 ? "\n1!\n" : "\n0!\n";
-    }
-    text += "#" + std::to_string(moments) + "\n";
-    return QByteArray::fromStdString(text);
+    return QByteArray::fromStdString(kv::test::dumpOfMoments(moments));
 }
 
 QString written(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
