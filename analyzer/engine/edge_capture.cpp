@@ -20,6 +20,7 @@ void EdgeCapture::start(std::uint16_t base, std::uint16_t port) {
     port_ = port;
     running_ = true;
     sweepBegun_ = false;
+    taken_ = 0;
     last_.reset();
     final_ = {};
 }
@@ -30,9 +31,14 @@ std::size_t EdgeCapture::poll() {
     source_->takeLineEvents(events_);
     if (events_.empty()) return 0;
     const LineEventStatus status = source_->lineEventStatus();  // once for all of them
-    for (const LineEvent& e : events_) add(e, status);
+    std::size_t added = 0;
+    for (const LineEvent& e : events_) {
+        if (full()) break;
+        add(e, status);
+        ++added;
+    }
     if (sweepBegun_) noteResolution(status);
-    return events_.size();
+    return added;
 }
 
 void EdgeCapture::noteResolution(const LineEventStatus& status) {
@@ -68,6 +74,7 @@ void EdgeCapture::add(const LineEvent& event, const LineEventStatus& status) {
         time = record_.at(record_.endSample() - 1).timeNs;
     record_.append(time, event.lines & kLineLevelMask, TickPace::Unknown, flags);
     last_ = look;
+    ++taken_;
 }
 
 void EdgeCapture::stop() {
@@ -77,7 +84,7 @@ void EdgeCapture::stop() {
     final_ = source_->lineEventStatus();
     if (sweepBegun_) noteResolution(final_);
     running_ = false;
-    if (sweepBegun_ && last_) {
+    if (sweepBegun_ && last_ && !full()) {
         // The last levels held until now: the capture's length shows.
         std::int64_t now = clock_.nowNs();
         const std::int64_t lastTime = record_.at(record_.endSample() - 1).timeNs;

@@ -33,6 +33,10 @@ class EdgeCapture {
     // without line events fails with kEdgeCaptureUnavailable; a port that cannot be opened
     // fails with the backend's own message. A capture already running ends first.
     void start(std::uint16_t base, std::uint16_t port);
+    // Keeps at most `events` events (0: no bound): later ones are not recorded, and a capture
+    // that has them all closes with its last event rather than with the moment it stopped.
+    void limitTo(std::size_t events) { limit_ = events; }
+    bool full() const { return limit_ != 0 && taken_ >= limit_; }
     // Moves the events gathered so far into the record; the number of samples added.
     std::size_t poll();
     // Takes the last events, closes the sweep at the present moment and ends the watch.
@@ -57,6 +61,8 @@ class EdgeCapture {
     bool sweepBegun_ = false;
     std::uint16_t port_ = 0;
     std::optional<LineLook> last_;
+    std::size_t limit_ = 0;
+    std::size_t taken_ = 0;          // events recorded since start
     std::vector<LineEvent> events_;  // reused between polls
     LineEventStatus final_;          // the status as the capture ended
     SweepSettings settings_;         // of the capture's sweep

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "app/cli/cli_arguments.h"
@@ -383,29 +384,23 @@ class CaptureRun {
 class EdgeCaptureRun {
   public:
     EdgeCaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
-        : s_(session), r_(request), out_(out) {}
-    ~EdgeCaptureRun() {
-        if (source_ && !stopped_) source_->stopLineEvents();
-    }
+        : s_(session),
+          r_(request),
+          out_(out),
+          capture_(s_.uart().registers(), record_, s_.clock()) {}
     EdgeCaptureRun(const EdgeCaptureRun&) = delete;
     EdgeCaptureRun& operator=(const EdgeCaptureRun&) = delete;
 
     void start() {
         const Backend& backend = s_.hardware().backend;
-        source_ = s_.uart().registers().lineEvents();
-        if (!source_)
+        if (!capture_.available())
             throw UsageError("Способ доступа «" + backendKindName(backend.kind) +
                              "» не сообщает о событиях линий: запись по фронтам (--edges) "
                              "возможна через driver или sim");
         s_.uart().deriveUartBase();
         record_.setBackend({backendKindName(backend.kind), backend.label});
-        SweepSettings settings;
-        settings.port = s_.state().PortNumber;
-        settings.wallStartNs = s_.clock().wallNs();
-        settings.ticksMeasured = false;
-        settings.kind = SweepKind::Edges;
-        record_.beginSweep(settings);
-        source_->startLineEvents(s_.state().UartBase);
+        capture_.limitTo(static_cast<std::size_t>(r_.samples));
+        capture_.start(s_.state().UartBase, s_.state().PortNumber);
         poll_.setInterval(5);
         QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { s_.run([this] { take(); }); });
         poll_.start();
@@ -417,53 +412,26 @@ class EdgeCaptureRun {
 
   private:
     void take() {
-        events_.clear();
-        source_->takeLineEvents(events_);
-        const bool riTrailingOnly = source_->lineEventStatus().riTrailingEdgesOnly;
-        for (const LineEvent& e : events_) {
-            if (record_.size() >= static_cast<std::size_t>(r_.samples)) break;
-            const LineLook look{e.lines, e.countsKnown ? std::optional(e.counts) : std::nullopt};
-            const std::uint8_t hidden =
-                previous_ ? hiddenChanges(*previous_, look, riTrailingOnly) : 0;
-            glitches_ += std::popcount(hidden);
-            // Times never run backwards in a record, even where two threads' clocks disagree.
-            std::int64_t time = e.timeNs;
-            if (!record_.empty()) time = std::max(time, record_.at(record_.endSample() - 1).timeNs);
-            record_.append(time, e.lines & kLineLevelMask, TickPace::Unknown, hidden);
-            previous_ = look;
-        }
+        capture_.poll();
         if (stopped_) return;
-        if (record_.size() >= static_cast<std::size_t>(r_.samples))
+        if (capture_.full())
             stop();
-        else if (source_->lineEventStatus().mode == LineEventMode::Ended)
+        else if (capture_.status().mode == LineEventMode::Ended)
             stop(true);  // the device went away: nothing more will come
     }
 
-    // The watch ends, the file is written and the summary printed; when the device went away,
-    // the capture has failed (status 1) with what it recorded saved.
+    // The watch ends (the capture, stopped short of the events asked for, holds its last levels
+    // until now), the file is written and the summary printed; when the device went away, the
+    // capture has failed (status 1) with what it recorded saved.
     void stop(bool deviceGone = false) {
         if (stopped_) return;
         stopped_ = true;
         poll_.stop();
-        take();  // what came in since the last look
-        source_->stopLineEvents();
-        const LineEventStatus status = source_->lineEventStatus();
-        const std::size_t events = record_.size();
-        if (!record_.empty()) {
-            // The sweep says how exactly its edges are timed, as the viewer's capture does.
-            SweepSettings settings = record_.sweep(record_.endSweep() - 1).settings;
-            settings.resolutionNs = status.resolutionNs;
-            settings.resolutionNote = status.resolutionText;
-            settings.riTrailingOnly = status.riTrailingEdgesOnly;
-            record_.amendNewestSweep(settings);
-            // Stopped before the events asked for: the last levels held until now, so the
-            // record is as long as the watch was.
-            if (events < static_cast<std::size_t>(r_.samples)) {
-                const RecordSample& last = record_.at(record_.endSample() - 1);
-                record_.append(std::max(s_.clock().nowNs(), last.timeNs), last.status,
-                               TickPace::Unknown, 0);
-            }
-        }
+        const bool full = capture_.full();
+        capture_.stop();
+        const LineEventStatus status = capture_.status();
+        // The events, without the sample that closes a capture stopped short of them.
+        const std::size_t events = record_.size() - (full || record_.empty() ? 0 : 1);
         writeRecord(record_, r_, out_);
         for (const std::string& remark : status.remarks) s_.printRemark(remark);
         std::string line = "Событий: " + std::to_string(events);
@@ -472,7 +440,7 @@ class EdgeCaptureRun {
                                                        : "; по прерываниям";
         if (!status.resolutionText.empty()) line += " (" + status.resolutionText + ")";
         line += "; потеряно: " + std::to_string(status.overflowed);
-        line += "; скрытых изменений: " + std::to_string(glitches_);
+        line += "; скрытых изменений: " + std::to_string(glitches(record_));
         std::fprintf(stderr, "%s\n", line.c_str());
         if (deviceGone)
             s_.fail("Запись по фронтам прервана: устройство отключено; записанное сохранено.");
@@ -485,12 +453,9 @@ class EdgeCaptureRun {
     CliSession& s_;
     CaptureRequest r_;
     RecordOutput& out_;
-    LineEventSource* source_ = nullptr;
     CaptureRecord record_;
-    std::vector<LineEvent> events_;
-    std::optional<LineLook> previous_;
+    EdgeCapture capture_;
     QTimer poll_;
-    long glitches_ = 0;
     bool stopped_ = false;
 };
 

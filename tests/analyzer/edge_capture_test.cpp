@@ -74,6 +74,20 @@ TEST_F(EdgeCaptureTest, AScriptedTrainComesOutWithItsExactTimesWhateverThePolls)
         EXPECT_EQ(record.at(i).flags, 0) << "every change was an event: nothing hidden";
 }
 
+// A capture bounded to a number of events keeps exactly that many and closes with the last of
+// them, not with the moment it stopped.
+TEST_F(EdgeCaptureTest, ACaptureOfSoManyEventsEndsWithItsLast) {
+    sim.setInputEdges(kCom2, 0, {{1'000 * kUs, kDsr}, {1'050 * kUs, 0}, {1'500 * kUs, kCts}});
+    capture.limitTo(3);
+    capture.start(kCom2, 2);
+    clock.advanceMs(2);
+    EXPECT_EQ(capture.poll(), 3u);
+    EXPECT_TRUE(capture.full());
+    capture.stop();
+    EXPECT_EQ(samples(), (std::vector<std::pair<std::int64_t, std::uint8_t>>{
+                             {0, 0}, {1'000 * kUs, kDsr}, {1'050 * kUs, 0}}));
+}
+
 TEST_F(EdgeCaptureTest, SavedAndOpenedAsADumpInMicroseconds) {
     sim.setInputEdges(kCom2, 0, {{1'000 * kUs, kDsr}, {1'050 * kUs, 0}});
     capture.start(kCom2, 2);
