@@ -11,30 +11,6 @@
 
 namespace kv {
 
-namespace {
-
-// Why a file of this kind is not read; empty for a regular file.
-std::string notAFile(mode_t mode) {
-    switch (mode & S_IFMT) {
-        case S_IFREG:
-            return {};
-        case S_IFDIR:
-            return fileErrorReason(EISDIR);
-        case S_IFIFO:
-            return "это канал (FIFO), а не файл";
-        case S_IFCHR:
-            return "это устройство, а не файл";
-        case S_IFBLK:
-            return "это дисковое устройство, а не файл";
-        case S_IFSOCK:
-            return "это сокет, а не файл";
-        default:
-            return "это не обычный файл";
-    }
-}
-
-}  // namespace
-
 std::string sizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kMb = std::uint64_t{1} << 20;
     if (bytes < kMb) return std::to_string(bytes) + " байт";
@@ -53,7 +29,7 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     // act on it.
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) fail(fileErrorReason(errno));
-    if (const std::string refusal = notAFile(st.st_mode); !refusal.empty()) fail(refusal);
+    if (const std::string refusal = notAFileReason(st.st_mode); !refusal.empty()) fail(refusal);
     // Without waiting, should it have been swapped for a FIFO since.
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) fail(fileErrorReason(errno));
@@ -61,7 +37,7 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     if (::fstat(fd_, &st) != 0)
         refusal = fileErrorReason(errno);
     else
-        refusal = notAFile(st.st_mode);
+        refusal = notAFileReason(st.st_mode);
     if (refusal.empty() && static_cast<std::uint64_t>(st.st_size) > kLargestRecordFile)
         refusal = "файл больше " + sizeText(kLargestRecordFile) + " (" +
                   sizeText(static_cast<std::uint64_t>(st.st_size)) +

@@ -24,7 +24,6 @@ namespace {
 
 // Reasons of the program's own, where no errno says it.
 constexpr const char* kNoReader = "из канала никто не читает";
-constexpr const char* kDiskDevice = "это дисковое устройство, а не файл";
 constexpr const char* kUnnamedFile = "ссылка ведёт к файлу, у которого больше нет имени";
 // Links followed one after another before the chain is taken for a loop, as the kernel does.
 constexpr int kMostLinks = 40;
@@ -171,7 +170,7 @@ void OutputTarget::openTarget(FifoReader fifo) {
         case S_IFDIR:
             fail(EISDIR);
         case S_IFBLK:
-            failWrite(path_, kDiskDevice);
+            failWrite(path_, notAFileReason(st.st_mode));
         case S_IFSOCK:
             connectSocket();
             return;
@@ -341,6 +340,25 @@ void BufferedText::flush() {
 bool writeFileAtomically(const std::string& path,
                          const std::function<bool(TextSink& file)>& produce) {
     return OutputTarget(path).write(produce);
+}
+
+std::string notAFileReason(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFREG:
+            return {};
+        case S_IFDIR:
+            return fileErrorReason(EISDIR);
+        case S_IFIFO:
+            return "это канал (FIFO), а не файл";
+        case S_IFCHR:
+            return "это устройство, а не файл";
+        case S_IFBLK:
+            return "это дисковое устройство, а не файл";
+        case S_IFSOCK:
+            return "это сокет, а не файл";
+        default:
+            return "это не обычный файл";
+    }
 }
 
 std::string fileErrorReason(int error) {

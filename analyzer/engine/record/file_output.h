@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -167,5 +169,8 @@ bool writeFileAtomically(const std::string& path,
 
 // What went wrong with a file, in the program's words, from errno: "нет доступа".
 std::string fileErrorReason(int error);
+// What a file of this kind (st_mode) is, in the program's words, when it is no regular file:
+// "это канал (FIFO), а не файл"; empty for a regular file.
+std::string notAFileReason(mode_t mode);
 
 }  // namespace kv
