@@ -68,6 +68,8 @@ std::int64_t grainedNs(const CaptureRecord& record, std::int64_t timeNs, std::in
 std::int64_t timeUnitNs(const CaptureRecord& record) {
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     std::int64_t unit = 1000;
+    // Every time is a whole number of grains: a grain of whole units leaves nothing to look for.
+    if (record.timeGrainNs() % unit == 0) return unit;
     for (const auto& span : record.spans())
         for (const RecordSample& s : span) {
             const std::int64_t ns = grainedNs(record, s.timeNs, t0);
@@ -240,29 +242,35 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
     requireSamples(record);
     const bool glitches = anyGlitch(record);
     const std::int64_t unit = timeUnitNs(record);
-    // The header names every sweep with its time stamp: a first walk finds them.
+    // One walk writes the values and finds the sweeps, which the header names with their time
+    // stamps: the values wait in memory until the header is out.
+    struct Values final : TextSink {
+        std::string text;
+        void write(std::string_view chunk) override { text.append(chunk); }
+    } values;
     std::vector<SweepStart> sweeps;
-    WriteControl quiet;
-    quiet.cancel = control.cancel;
-    const std::optional<std::int64_t> end =
-        walkMoments(record, unit, glitches, quiet, [&](const Moment& m) {
-            if (!m.newSweep) return;
-            const std::uint64_t n = record.sweepNumber(record.at(m.seq));
-            sweeps.push_back({n, m.at, record.sweep(n).triggerSample() == m.seq});
+    std::int64_t written = -1;
+    std::optional<std::int64_t> end;
+    {
+        BufferedText out(values);
+        end = walkMoments(record, unit, glitches, control, [&](const Moment& m) {
+            if (m.newSweep) {
+                const std::uint64_t n = record.sweepNumber(record.at(m.seq));
+                sweeps.push_back({n, m.at, record.sweep(n).triggerSample() == m.seq});
+            }
+            putValues(out, record.at(m.seq), m, glitches);
+            written = m.at;
         });
-    if (!end) return false;
+        if (!end) return false;
+        out.flush();
+    }
     // Samples pushed on past the furthest time a dump may hold would not open again.
     if (*end > kRecordTimeLimitNs / unit) failTimesTooFarApart();
 
     BufferedText out(sink);
     putHeader(out, record, unit, glitches, sweeps, *end);
-    std::int64_t written = -1;
-    const std::optional<std::int64_t> whole =
-        walkMoments(record, unit, glitches, control, [&](const Moment& m) {
-            putValues(out, record.at(m.seq), m, glitches);
-            written = m.at;
-        });
-    if (!whole) return false;
+    out.flush();
+    sink.write(values.text);
     if (*end > written) {
         out.put('#');
         out.putNumber(static_cast<std::uint64_t>(*end));
