@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "capture failed: %s\n", text.c_str());
         return 1;
     }
-    const long long samples = firstMatch(file, std::regex(R"(kvillar-end samples=(\d+))"));
+    const long long samples = firstMatch(file, std::regex(R"(kvillar-record samples=(\d+))"));
     const long long startNs = firstMatch(file, std::regex(R"(start_ns=(\d+))"));
     std::smatch p99;
     double p99Ms = -1;
