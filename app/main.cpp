@@ -26,11 +26,11 @@
 #include "core/backends/direct_io_backend.h"
 #include "core/failure.h"
 #include "core/instrument_state.h"
-#include "core/portcheck/port_check.h"
 #include "core/qt/failure_boundary.h"
-#include "core/qt/portcheck/ports_window.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
+#include "portcheck/engine/port_check.h"
+#include "portcheck/ui/ports_window.h"
 
 int main(int argc, char** argv) {
     if (const auto status = kv::runCommand(argc, argv)) return *status;

@@ -9,7 +9,7 @@
 #include "core/backends/direct_io_backend.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
-#include "core/portcheck/serial_devices.h"
+#include "portcheck/engine/serial_devices.h"
 
 namespace kv {
 

@@ -11,9 +11,9 @@
 #include "core/backends/console_guard.h"
 #include "core/backends/port_devices.h"
 #include "core/instrument_state.h"
-#include "core/portcheck/device_watch.h"
-#include "core/portcheck/system_root.h"
 #include "core/uart_access.h"
+#include "portcheck/engine/device_watch.h"
+#include "portcheck/engine/system_root.h"
 
 class QSocketNotifier;
 

@@ -31,11 +31,11 @@
 #include "core/backends/simulated_uart.h"
 #include "core/failure.h"
 #include "core/line_events.h"
-#include "core/portcheck/system_tree.h"
 #include "core/qt/failure_boundary.h"
-#include "core/qt/portcheck/ports_window.h"
 #include "generator/ui/output_lines_window.h"
 #include "generator/ui/pattern_window.h"
+#include "portcheck/engine/system_tree.h"
+#include "portcheck/ui/ports_window.h"
 
 namespace kv {
 

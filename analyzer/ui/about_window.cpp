@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "core/qt/connect_guarded.h"
-#include "core/qt/controls/button_pictures.h"
-#include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
+#include "widgets/button_pictures.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

@@ -20,9 +20,9 @@
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/qt/connect_guarded.h"
-#include "core/qt/controls/design_label.h"
-#include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
+#include "widgets/design_label.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

@@ -9,11 +9,11 @@
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/analyzer_view.h"
 #include "core/instrument_state.h"
-#include "core/qt/controls/lamp.h"
-#include "core/qt/controls/speed_button.h"
-#include "core/qt/controls/trace_row.h"
 #include "core/qt/hires_timer.h"
 #include "core/uart_access.h"
+#include "widgets/lamp.h"
+#include "widgets/speed_button.h"
+#include "widgets/trace_row.h"
 
 class QAction;
 class QActionGroup;

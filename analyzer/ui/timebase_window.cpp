@@ -6,12 +6,12 @@
 
 #include "core/checked.h"
 #include "core/qt/connect_guarded.h"
-#include "core/qt/controls/bit_button.h"
-#include "core/qt/controls/button_pictures.h"
-#include "core/qt/controls/design_label.h"
-#include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 #include "core/text_convert.h"
+#include "widgets/bit_button.h"
+#include "widgets/button_pictures.h"
+#include "widgets/design_label.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

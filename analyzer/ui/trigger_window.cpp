@@ -1,7 +1,7 @@
 #include "analyzer/ui/trigger_window.h"
 
-#include "core/qt/controls/button_pictures.h"
-#include "core/qt/controls/design_metrics.h"
+#include "widgets/button_pictures.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

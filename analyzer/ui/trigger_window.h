@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "analyzer/engine/analyzer_view.h"
-#include "core/qt/controls/speed_button.h"
+#include "widgets/speed_button.h"
 
 namespace kv {
 

@@ -3,7 +3,7 @@
 #include "app/cli/cli_arguments.h"
 #include "app/cli/commands.h"
 #include "core/backends/capabilities.h"
-#include "core/portcheck/port_check.h"
+#include "portcheck/engine/port_check.h"
 
 namespace kv {
 

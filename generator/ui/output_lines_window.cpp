@@ -9,13 +9,13 @@
 #include <initializer_list>
 
 #include "core/qt/connect_guarded.h"
-#include "core/qt/controls/button_pictures.h"
-#include "core/qt/controls/design_label.h"
-#include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/engine/bit_rate.h"
 #include "generator/engine/wave_shape.h"
 #include "generator/ui/shape_pictures.h"
+#include "widgets/button_pictures.h"
+#include "widgets/design_label.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/instrument_state.h"
-#include "core/qt/controls/speed_button.h"
 #include "core/qt/hires_timer.h"
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
@@ -14,6 +13,7 @@
 #include "generator/engine/pattern/pattern.h"
 #include "generator/engine/serial_port.h"
 #include "generator/ui/up_down.h"
+#include "widgets/speed_button.h"
 
 class QFrame;
 class QLabel;

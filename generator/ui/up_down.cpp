@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/qt/controls/focus_frame.h"
+#include "widgets/focus_frame.h"
 
 namespace kv {
 

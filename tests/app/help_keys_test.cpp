@@ -30,10 +30,10 @@
 #include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/qt/failure_boundary.h"
-#include "core/qt/portcheck/ports_window.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
 #include "generator/ui/pattern_window.h"
+#include "portcheck/ui/ports_window.h"
 #include "tests/support/unexpected_boxes.h"
 
 using namespace kv;

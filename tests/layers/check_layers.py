@@ -7,7 +7,7 @@ the headers it owns. A header belongs to the library that lists it or its .cpp a
 sources, else to the one library of its directory (the deepest directory wins). A target may
 include its own headers and those of the libraries it links, directly or through what they pass
 on (PUBLIC or INTERFACE). <Q...> headers need a Qt library in the same way, <gtest/...> GoogleTest.
-Also: nothing in core/ includes analyzer/ or generator/.
+Also: nothing in core/ includes a feature (analyzer/, generator/, portcheck/), the widgets or app/.
 """
 import json
 import os
@@ -15,6 +15,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
+ABOVE_CORE = ("analyzer/", "generator/", "portcheck/", "widgets/", "app/")
 LIBRARY_KINDS = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 
 
@@ -128,7 +129,7 @@ def main():
                     if inc.startswith("gtest/") and not has_gtest:
                         problems.append(f"{rf} ({name}): <{inc}> but {name} links no GoogleTest")
                     continue
-                if rf.startswith("core/") and inc.startswith(("analyzer/", "generator/")):
+                if rf.startswith("core/") and inc.startswith(ABOVE_CORE):
                     problems.append(f"{rf}: the core includes {inc}")
                 if not os.path.exists(os.path.join(root, inc)):
                     continue  # relative to the file: its own directory's header

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "core/portcheck/port_check.h"
-#include "core/portcheck/system_root.h"
-#include "core/portcheck/system_tree.h"
+#include "portcheck/engine/port_check.h"
+#include "portcheck/engine/system_root.h"
+#include "portcheck/engine/system_tree.h"
 #include "tests/support/fake_system.h"
 
 using namespace kv;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qt/portcheck/ports_window.h"
+#include "portcheck/ui/ports_window.h"
 #include "tests/support/keyboard_walk.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 

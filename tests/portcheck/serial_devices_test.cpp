@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "core/portcheck/device_watch.h"
-#include "core/portcheck/serial_devices.h"
-#include "core/portcheck/system_tree.h"
+#include "portcheck/engine/device_watch.h"
+#include "portcheck/engine/serial_devices.h"
+#include "portcheck/engine/system_tree.h"
 #include "tests/support/fake_system.h"
 
 using namespace kv;

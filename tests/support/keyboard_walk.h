@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/qt/controls/speed_button.h"
+#include "widgets/speed_button.h"
 
 namespace kv::test {
 

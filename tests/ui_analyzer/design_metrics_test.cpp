@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qt/controls/design_metrics.h"
+#include "widgets/design_metrics.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qt/controls/design_metrics.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 #include "tests/ui_analyzer/paint_log.h"
+#include "widgets/design_metrics.h"
 
 using kv::LampColour;
 

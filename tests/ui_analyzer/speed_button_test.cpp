@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/qt/controls/button_pictures.h"
-#include "core/qt/controls/design_metrics.h"
-#include "core/qt/controls/speed_button.h"
+#include "widgets/button_pictures.h"
+#include "widgets/design_metrics.h"
+#include "widgets/speed_button.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "core/qt/controls/design_metrics.h"
-#include "core/qt/controls/trace_row.h"
 #include "tests/ui_analyzer/paint_log.h"
+#include "widgets/design_metrics.h"
+#include "widgets/trace_row.h"
 
 namespace {
 

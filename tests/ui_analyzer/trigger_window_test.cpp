@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/qt/controls/design_metrics.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
+#include "widgets/design_metrics.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "core/clock.h"
-#include "core/qt/controls/design_metrics.h"
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 #include "generator/serial/fake_scheduler.h"
@@ -25,6 +24,7 @@
 #include "tests/support/keyboard_walk.h"
 #include "tests/support/unexpected_boxes.h"
 #include "tests/ui_generator/simulated_outputs.h"
+#include "widgets/design_metrics.h"
 
 using namespace kv;
 

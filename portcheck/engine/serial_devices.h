@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/backends/port_devices.h"
-#include "core/portcheck/system_root.h"
+#include "portcheck/engine/system_root.h"
 
 namespace kv {
 

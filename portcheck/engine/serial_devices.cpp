@@ -1,4 +1,4 @@
-#include "core/portcheck/serial_devices.h"
+#include "portcheck/engine/serial_devices.h"
 
 #include <algorithm>
 #include <cctype>

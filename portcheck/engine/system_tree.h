@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/portcheck/port_check.h"
-#include "core/portcheck/serial_info_query.h"
+#include "portcheck/engine/port_check.h"
+#include "portcheck/engine/serial_info_query.h"
 
 namespace kv {
 

@@ -1,11 +1,11 @@
-#include "core/qt/controls/speed_button.h"
+#include "widgets/speed_button.h"
 
 #include <qdrawutil.h>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 
-#include "core/qt/controls/focus_frame.h"
+#include "widgets/focus_frame.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "core/qt/controls/lamp.h"
+#include "widgets/lamp.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/portcheck/system_root.h"
+#include "portcheck/engine/system_root.h"
 
 namespace kv {
 

@@ -1,11 +1,11 @@
-#include "core/qt/controls/button_pictures.h"
+#include "widgets/button_pictures.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 
-#include "core/qt/controls/design_metrics.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "core/qt/controls/focus_frame.h"
+#include "widgets/focus_frame.h"
 
 #include <QPainter>
 #include <QPalette>

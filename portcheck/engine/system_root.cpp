@@ -1,4 +1,4 @@
-#include "core/portcheck/system_root.h"
+#include "portcheck/engine/system_root.h"
 
 #include <algorithm>
 #include <filesystem>

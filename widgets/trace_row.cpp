@@ -1,4 +1,4 @@
-#include "core/qt/controls/trace_row.h"
+#include "widgets/trace_row.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "core/qt/controls/trace_row_accessible.h"
+#include "widgets/trace_row_accessible.h"
 
 namespace kv {
 

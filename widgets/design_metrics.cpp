@@ -1,4 +1,4 @@
-#include "core/qt/controls/design_metrics.h"
+#include "widgets/design_metrics.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
-#include "core/qt/controls/trace_row_accessible.h"
+#include "widgets/trace_row_accessible.h"
 
 #include <QAccessibleWidget>
 
-#include "core/qt/controls/trace_row.h"
+#include "widgets/trace_row.h"
 
 namespace kv {
 

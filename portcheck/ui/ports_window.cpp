@@ -1,4 +1,4 @@
-#include "core/qt/portcheck/ports_window.h"
+#include "portcheck/ui/ports_window.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

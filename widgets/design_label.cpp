@@ -1,9 +1,9 @@
-#include "core/qt/controls/design_label.h"
+#include "widgets/design_label.h"
 
 #include <QLabel>
 #include <QPalette>
 
-#include "core/qt/controls/design_metrics.h"
+#include "widgets/design_metrics.h"
 
 namespace kv {
 

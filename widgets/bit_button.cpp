@@ -1,8 +1,8 @@
-#include "core/qt/controls/bit_button.h"
+#include "widgets/bit_button.h"
 
 #include <QPainter>
 
-#include "core/qt/controls/focus_frame.h"
+#include "widgets/focus_frame.h"
 
 namespace kv {
 

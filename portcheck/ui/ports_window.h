@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/portcheck/port_check.h"
+#include "portcheck/engine/port_check.h"
 
 class QPushButton;
 class QTextBrowser;

@@ -1,4 +1,4 @@
-#include "core/portcheck/system_tree.h"
+#include "portcheck/engine/system_tree.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "core/portcheck/kernel_port_access.h"
+#include "portcheck/engine/kernel_port_access.h"
 
 #include <linux/capability.h>
 #include <zlib.h>

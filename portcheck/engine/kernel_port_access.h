@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/portcheck/system_root.h"
+#include "portcheck/engine/system_root.h"
 
 namespace kv {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/backends/backend_options.h"
-#include "core/portcheck/serial_info_query.h"
+#include "portcheck/engine/serial_info_query.h"
 
 namespace kv {
 

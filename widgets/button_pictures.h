@@ -5,7 +5,7 @@
 #include <QSize>
 #include <vector>
 
-#include "core/qt/controls/speed_button.h"
+#include "widgets/speed_button.h"
 
 namespace kv {
 

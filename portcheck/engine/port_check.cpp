@@ -1,4 +1,4 @@
-#include "core/portcheck/port_check.h"
+#include "portcheck/engine/port_check.h"
 
 #include <sys/capability.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_device_detection.h"
-#include "core/portcheck/kernel_port_access.h"
-#include "core/portcheck/serial_devices.h"
-#include "core/portcheck/system_root.h"
+#include "portcheck/engine/kernel_port_access.h"
+#include "portcheck/engine/serial_devices.h"
+#include "portcheck/engine/system_root.h"
 
 namespace kv {
 

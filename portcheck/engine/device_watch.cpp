@@ -1,4 +1,4 @@
-#include "core/portcheck/device_watch.h"
+#include "portcheck/engine/device_watch.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>

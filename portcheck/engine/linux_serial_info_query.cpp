@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/portcheck/serial_info_query.h"
+#include "portcheck/engine/serial_info_query.h"
 
 namespace kv {
 
