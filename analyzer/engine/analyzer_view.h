@@ -6,6 +6,13 @@
 
 namespace kv {
 
+// The analyzer windows' settings as they start: the timebase window's three fields and the
+// sampling timer's Interval before the first run.
+inline constexpr const char* kStartClockPeriod = "50";       // timebase Edit1, ms
+inline constexpr const char* kStartClockCount = "50";        // timebase Edit2
+inline constexpr const char* kStartAnalysisPeriod = "2500";  // timebase Edit3, ms
+inline constexpr std::int32_t kStartSamplingPeriodMs = 100;
+
 enum class RunButton { Single, Continuous, Stop };
 enum class TriggerSource { Input1, Input2, Input3, Input4, Output2Clocks, Output3Clocks };
 enum class TriggerEdge { Rising, Falling };
@@ -13,7 +20,8 @@ enum class LampColour { White, Red, Blue, Yellow };
 
 // What the analyzer reads from and writes to the windows: the main window's run group, check
 // boxes, lamps and status bar, the trigger window's groups and the timebase window's fields.
-// The windows implement it; tests implement it with plain fields.
+// The windows implement it; PlainAnalyzerView (plain_analyzer_view.h) holds it as plain values
+// where there are none.
 class AnalyzerView {
   public:
     virtual ~AnalyzerView() = default;

@@ -614,15 +614,18 @@ TriggerEdge TForm1::triggerEdge() const {
 }
 
 std::string TForm1::clockPeriodText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit1->text().toStdString() : "50";
+    return timebase_ != nullptr ? timebase_->controls().Edit1->text().toStdString()
+                                : kStartClockPeriod;
 }
 
 std::string TForm1::clockCountText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit2->text().toStdString() : "50";
+    return timebase_ != nullptr ? timebase_->controls().Edit2->text().toStdString()
+                                : kStartClockCount;
 }
 
 std::string TForm1::analysisPeriodText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit3->text().toStdString() : "2500";
+    return timebase_ != nullptr ? timebase_->controls().Edit3->text().toStdString()
+                                : kStartAnalysisPeriod;
 }
 
 void TForm1::setStatusPanel(int panel, const std::string& text) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "analyzer/engine/analyzer_view.h"
 #include "core/checked.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
@@ -40,16 +41,16 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
 
     const QFont heading = designFont(QStringLiteral("Arial"), 15, true, true);
     controls_.Label1 = designLabel(this, "Label1", QStringLiteral("Такт анализа"), 8, 8, heading);
-    controls_.Edit1 = field(this, "Edit1", QStringLiteral("50"), QRect(8, 32, 73, 28),
-                            QStringLiteral("Такт анализа, мс"));
+    controls_.Edit1 = field(this, "Edit1", QString::fromUtf8(kStartClockPeriod),
+                            QRect(8, 32, 73, 28), QStringLiteral("Такт анализа, мс"));
     controls_.Label2 = designLabel(this, "Label2", QStringLiteral("мс"), 88, 36, font());
     controls_.Label5 =
         designLabel(this, "Label5", QStringLiteral("Период анализа"), 144, 8, heading);
-    controls_.Edit3 = field(this, "Edit3", QStringLiteral("2500"), QRect(152, 32, 81, 28),
-                            QStringLiteral("Период анализа, мс"));
+    controls_.Edit3 = field(this, "Edit3", QString::fromUtf8(kStartAnalysisPeriod),
+                            QRect(152, 32, 81, 28), QStringLiteral("Период анализа, мс"));
     controls_.Label4 = designLabel(this, "Label4", QStringLiteral("мс"), 244, 36, font());
-    controls_.Edit2 = field(this, "Edit2", QStringLiteral("50"), QRect(152, 64, 57, 28),
-                            QStringLiteral("Число тактов"));
+    controls_.Edit2 = field(this, "Edit2", QString::fromUtf8(kStartClockCount),
+                            QRect(152, 64, 57, 28), QStringLiteral("Число тактов"));
     controls_.Label3 = designLabel(this, "Label3", QStringLiteral("тактов"), 212, 68, font());
     controls_.Label1->setBuddy(controls_.Edit1);
     controls_.Label5->setBuddy(controls_.Edit3);

@@ -1,4 +1,3 @@
-#include <QLocale>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/edge_capture.h"
+#include "analyzer/engine/plain_analyzer_view.h"
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "app/cli/cli_arguments.h"
@@ -25,6 +25,7 @@
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "core/line_events.h"
+#include "core/qt/decimal_separator.h"
 #include "core/qt/hires_timer.h"
 #include "core/text_convert.h"
 #include "core/uart_registers.h"
@@ -38,42 +39,25 @@ namespace {
 constexpr long kLongestSweep = 65535;
 constexpr long kLongestCapture = static_cast<long>(kRecordCapacity);
 
-// The analyzer windows' controls as plain values, with the sampling timer.
-class CliAnalyzerView final : public AnalyzerView {
+// The analyzer windows' controls as plain values, with the sampling timer; no lamps.
+class CliAnalyzerView final : public PlainAnalyzerView {
   public:
-    RunButton run = RunButton::Stop;
-    bool trigger = false;
-    TriggerSource source = TriggerSource::Input4;
-    TriggerEdge edge = TriggerEdge::Rising;
-    std::string clockText = "100", countText = "0";
-    std::function<void()> onStop;
     TcsHiResTimer timer;
 
-    CliAnalyzerView() { timer.setEnabled(false); }
+    CliAnalyzerView() {
+        lamps = false;
+        timer.setEnabled(false);
+    }
 
-    RunButton runButtonDown() const override { return run; }
-    void pressStop() override {
-        run = RunButton::Stop;
-        if (onStop) onStop();
-    }
-    bool lampsOn() const override { return false; }
-    bool triggerOn() const override { return trigger; }
-    TriggerSource triggerSource() const override { return source; }
-    TriggerEdge triggerEdge() const override { return edge; }
-    std::string clockPeriodText() const override { return clockText; }
-    std::string clockCountText() const override { return countText; }
     std::string analysisPeriodText() const override {
-        return intToText(std::int64_t{textToInt(clockText)} * textToInt(countText));
+        return intToText(std::int64_t{textToInt(clockPeriod)} * textToInt(clockCount));
     }
-    void setStatusPanel(int, const std::string&) override {}
-    void setLamp(int, LampColour) override {}
     void setSamplingPeriod(std::int32_t ms) override {
         timer.setInterval(ms);
         timer.setResolution(ms);
     }
     std::int32_t samplingPeriodMs() const override { return timer.Interval(); }
     std::optional<std::int64_t> tickLatenessNs() const override { return timer.tickLatenessNs(); }
-    void tracesChanged() override {}
 };
 
 struct CaptureRequest {
@@ -246,16 +230,13 @@ class CaptureRun {
           r_(request),
           out_(out),
           engine_(session.state(), session.uart(), view_, session.clock()),
-          separator_(QLocale().decimalPoint().size() == 1 &&
-                             QLocale().decimalPoint()[0].unicode() < 0x80
-                         ? static_cast<char>(QLocale().decimalPoint()[0].unicode())
-                         : '.') {}
+          separator_(localeDecimalSeparator()) {}
 
     void start() {
         const Backend& backend = s_.hardware().backend;
         engine_.record().setBackend({backendKindName(backend.kind), backend.label});
         s_.uart().deriveUartBase();
-        view_.clockText = intToText(r_.clockMs);
+        view_.clockPeriod = intToText(r_.clockMs);
         view_.setSamplingPeriod(static_cast<std::int32_t>(r_.clockMs));
         const bool oneSweep = r_.triggerInput || r_.samples <= kLongestSweep;
         if (r_.triggerInput) {
@@ -267,7 +248,7 @@ class CaptureRun {
         }
         // A free sweep records its number of clocks; a triggered one the trigger sample more.
         const long clocks = r_.triggerInput ? r_.samples - 1 : std::min(r_.samples, kLongestSweep);
-        view_.countText = intToText(clocks);
+        view_.clockCount = intToText(clocks);
         view_.run = oneSweep ? RunButton::Single : RunButton::Continuous;
         view_.onStop = [this] { s_.run([this] { stop(); }); };
         view_.timer.setOnTimer([this] { tick(); });

@@ -1,4 +1,3 @@
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -9,7 +8,9 @@
 #include "app/cli/commands.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/backends/serial_line_format.h"
+#include "core/qt/decimal_separator.h"
 #include "core/qt/hires_timer.h"
+#include "core/qt/hires_timer_control.h"
 #include "core/text_convert.h"
 #include "core/uart_registers.h"
 #include "generator/engine/bit_rate.h"
@@ -17,66 +18,33 @@
 #include "generator/engine/pattern/pattern_player.h"
 #include "generator/engine/pattern/pattern_presets.h"
 #include "generator/engine/pattern/pattern_text.h"
-#include "generator/ui/output_lines_window.h"
+#include "generator/engine/plain_generator_view.h"
 
 namespace kv {
 
 namespace {
 
-// The output lines window's controls as plain values: the generator engine reads and sets them
-// as it does the window's.
-class CliGeneratorView final : public GeneratorView {
+// The output lines window's controls as plain values, with high-resolution timers: the
+// generator engine reads and sets them as it does the window's.
+class CliGeneratorView final : public PlainGeneratorView {
   public:
     CliGeneratorView() {
+        separator = localeDecimalSeparator();
         for (std::size_t i = 0; i < timers_.size(); ++i) {
             timers_[i].setEnabled(false);
             controls_[i].timer = &timers_[i];
         }
     }
 
-    ModeButton mode = ModeButton::Stop;
-    std::string size = "49";
-    std::string period = "125";
-    DivisorDigits digits = kStartDigits;
-    std::string frequency, periodShown;
-    bool high[2] = {false, false};
-    std::string interval[2] = {"1000", "500"};
-    std::function<void()> onStop;  // the engine showed "Стоп" down (a single train ended)
-
     TcsHiResTimer& timer(int i) { return timers_[static_cast<std::size_t>(i)]; }
     GeneratorTimer& patternTimer() { return controls_[3]; }
 
-    ModeButton modeButtonDown() const override { return mode; }
-    void pressStop() override {
-        mode = ModeButton::Stop;
-        if (onStop) onStop();
-    }
-    std::string sizeText() const override { return size; }
-    std::string burstPeriodText() const override { return period; }
-    void setBurstPeriodText(const std::string& text) override { period = text; }
-    int digitPosition(int picker) const override { return digits[picker - 1]; }
-    void setDigitPosition(int picker, int position) override { digits[picker - 1] = position; }
-    void setDigitLabel(int, const std::string&) override {}
-    void setFrequencyText(const std::string& text) override { frequency = text; }
-    void setPeriodText(const std::string& text) override { periodShown = text; }
-    char decimalSeparator() const override {
-        const QString point = QLocale().decimalPoint();
-        return point.size() == 1 && point[0].unicode() < 0x80
-                   ? static_cast<char>(point[0].unicode())
-                   : '.';
-    }
-    bool levelHighDown(HandshakeOutput output) const override { return high[index(output)]; }
-    std::string toggleIntervalText(HandshakeOutput output) const override {
-        return interval[index(output)];
-    }
     GeneratorTimer& burstTimer() override { return controls_[0]; }
     GeneratorTimer& toggleTimer(HandshakeOutput output) override {
         return controls_[1 + index(output)];
     }
 
   private:
-    static int index(HandshakeOutput output) { return output == HandshakeOutput::Output2 ? 0 : 1; }
-
     std::array<TcsHiResTimer, 4> timers_;  // bursts, toggles of outputs 2 and 3, the pattern
     std::array<HiResTimerControl, 4> controls_;
 };
@@ -219,14 +187,13 @@ class GenerateRun {
     void start() {
         engine_.onWindowCreated();
         if (r_.shape) engine_.selectShape(kAllShapes[static_cast<std::size_t>(*r_.shape - 1)]);
-        const long divisor = r_.divisor.value_or(1000);
+        const long divisor = r_.divisor.value_or(digitsValue(kStartDigits));
         for (int i = 4; i >= 0; --i) view_.digits[static_cast<std::size_t>(i)] = 0;
         long rest = divisor;
         for (int i = 4; i >= 0; --i, rest /= 10)
             view_.digits[static_cast<std::size_t>(i)] = static_cast<int>(rest % 10);
         engine_.onDivisorPicked();
-        std::printf("Частота: %s\nПериод: %s\n", view_.frequency.c_str(),
-                    view_.periodShown.c_str());
+        std::printf("Частота: %s\nПериод: %s\n", view_.frequency.c_str(), view_.period.c_str());
 
         startLines();
         if (r_.levels[0] || r_.levels[1]) refuseLinesNotSet();
@@ -290,7 +257,7 @@ class GenerateRun {
     void startLines() {
         for (int i = 0; i < 2; ++i) {
             if (!r_.levels[i]) continue;
-            if (r_.toggleMs[i]) view_.interval[i] = intToText(*r_.toggleMs[i]);
+            if (r_.toggleMs[i]) view_.toggleIntervals[i] = intToText(*r_.toggleMs[i]);
             view_.high[i] = *r_.levels[i] == Level::High;
             if (*r_.levels[i] == Level::Square)
                 i == 0 ? engine_.startSquareWave(HandshakeOutput::Output2)
@@ -303,18 +270,19 @@ class GenerateRun {
 
     void startOutput1() {
         if (r_.size) view_.size = intToText(*r_.size);
-        if (r_.period) view_.period = intToText(*r_.period);
+        if (r_.period) view_.burstPeriod = intToText(*r_.period);
         if (*r_.mode == "single") {
             view_.onStop = [this] { trainEnded(); };
             startTrain();
         } else if (*r_.mode == "bursts") {
+            const std::string asked = view_.burstPeriod;
             view_.mode = ModeButton::Bursts;
             engine_.startBursts();
             // The burst's bits at 115.2 bits per ms, as the lengthening reckons it.
             const std::int64_t bits =
                 std::int64_t{textToInt(view_.size)} * s_.state().Divisor * s_.state().PeriodBits;
-            std::printf("Период пачек: %s мс", view_.period.c_str());
-            if (view_.period != intToText(r_.period.value_or(125)))
+            std::printf("Период пачек: %s мс", view_.burstPeriod.c_str());
+            if (view_.burstPeriod != asked)
                 std::printf(" (удлинён: пачка длится %s мс)",
                             fixed3(bits * 10, 1152, view_.decimalSeparator()).c_str());
             std::printf("\n");

@@ -17,10 +17,10 @@
 #include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/qt/hires_timer.h"
+#include "core/qt/hires_timer_control.h"
 #include "core/uart_access.h"
 #include "generator/engine/pattern/pattern_player.h"
 #include "generator/engine/pattern/pattern_text.h"
-#include "generator/ui/output_lines_window.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/plain_analyzer_view.h"
 #include "bench/percentile.h"
 #include "bench/toggled_lines.h"
 
@@ -13,22 +14,13 @@ namespace {
 
 using kv::bench::ToggledLines;
 
-class QuietView : public kv::AnalyzerView {
-  public:
-    kv::RunButton runButtonDown() const override { return kv::RunButton::Continuous; }
-    void pressStop() override {}
-    bool lampsOn() const override { return true; }
-    bool triggerOn() const override { return false; }
-    kv::TriggerSource triggerSource() const override { return kv::TriggerSource::Input4; }
-    kv::TriggerEdge triggerEdge() const override { return kv::TriggerEdge::Rising; }
-    std::string clockPeriodText() const override { return "1"; }
-    std::string clockCountText() const override { return "65535"; }
-    std::string analysisPeriodText() const override { return "65535"; }
-    void setStatusPanel(int, const std::string&) override {}
-    void setLamp(int, kv::LampColour) override {}
-    void setSamplingPeriod(std::int32_t) override {}
-    std::int32_t samplingPeriodMs() const override { return 1; }
-    void tracesChanged() override {}
+struct QuietView : kv::PlainAnalyzerView {
+    QuietView() {
+        run = kv::RunButton::Continuous;
+        clockPeriod = "1";
+        clockCount = analysisPeriod = "65535";
+        timerInterval = 1;
+    }
 };
 
 using Clock = std::chrono::steady_clock;

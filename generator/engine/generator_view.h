@@ -1,19 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "core/periodic_timer.h"
+
 namespace kv {
 
-// The few properties of a periodic timer the generator sets (TcsHiResTimer's, without Qt).
-class GeneratorTimer {
-  public:
-    virtual ~GeneratorTimer() = default;
-    virtual bool Enabled() const = 0;
-    virtual void setEnabled(bool enabled) = 0;
-    virtual void setInterval(int ms) = 0;
-    virtual void setResolution(int ms) = 0;
-};
+// The timers the generator sets: the bursts' and the handshake outputs' toggles.
+using GeneratorTimer = PeriodicTimer;
+
+// The output lines window's fields as they start (the divisor pickers' are kStartDigits in
+// bit_rate.h).
+inline constexpr const char* kStartBurstSize = "49";                               // MaskEdit1
+inline constexpr const char* kStartBurstPeriod = "125";                            // MaskEdit2, ms
+inline constexpr std::array<const char*, 2> kStartToggleIntervals{"1000", "500"};  // Label18, 21
 
 // Output 1's mode group: "Непрерывно", "Пачками", "Однократно", "Стоп".
 enum class ModeButton { Continuous, Bursts, Single, Stop };
@@ -22,7 +24,7 @@ enum class ModeButton { Continuous, Bursts, Single, Stop };
 enum class HandshakeOutput { Output2, Output3 };
 
 // What the generator reads from and writes to the output lines window. The window implements it;
-// tests implement it with plain fields.
+// PlainGeneratorView (plain_generator_view.h) holds it as plain values where there is none.
 class GeneratorView {
   public:
     virtual ~GeneratorView() = default;

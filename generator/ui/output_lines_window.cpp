@@ -4,11 +4,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 
 #include <initializer_list>
 
 #include "core/qt/connect_guarded.h"
+#include "core/qt/decimal_separator.h"
 #include "core/qt/failure_boundary.h"
 #include "generator/engine/bit_rate.h"
 #include "generator/engine/wave_shape.h"
@@ -278,8 +278,10 @@ void TForm3::buildOutput1() {
         const char* accessibleName;
         QLabel* caption;
     } fields[] = {
-        {&controls_.MaskEdit1, "MaskEdit1", "49", 208, "Размер пачки", controls_.Label11},
-        {&controls_.MaskEdit2, "MaskEdit2", "125", 240, "Период пачки, мс", controls_.Label12},
+        {&controls_.MaskEdit1, "MaskEdit1", kStartBurstSize, 208, "Размер пачки",
+         controls_.Label11},
+        {&controls_.MaskEdit2, "MaskEdit2", kStartBurstPeriod, 240, "Период пачки, мс",
+         controls_.Label12},
     };
     for (const auto& f : fields) {
         *f.member = field(this, f.name, QString::fromUtf8(f.text), 192, f.top,
@@ -304,10 +306,10 @@ void TForm3::buildOutputs23() {
                   {&controls_.Label15, "Label15", "ВЫХ. 3", 364, 8, arial(true), kAqua, nullptr},
                   {&controls_.Label17, "Label17", "Такт изменения", 292, 140, arial(true), QColor(),
                    nullptr},
-                  {&controls_.Label18, "Label18", "1000", 296, 168, sansSerif(23), QColor(),
-                   "ВЫХ. 2: такт изменения, мс"},
-                  {&controls_.Label21, "Label21", "500", 364, 168, sansSerif(23), QColor(),
-                   "ВЫХ. 3: такт изменения, мс"},
+                  {&controls_.Label18, "Label18", kStartToggleIntervals[0], 296, 168, sansSerif(23),
+                   QColor(), "ВЫХ. 2: такт изменения, мс"},
+                  {&controls_.Label21, "Label21", kStartToggleIntervals[1], 364, 168, sansSerif(23),
+                   QColor(), "ВЫХ. 3: такт изменения, мс"},
               });
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
@@ -534,10 +536,7 @@ void TForm3::setPeriodText(const std::string& text) {
 }
 
 char TForm3::decimalSeparator() const {
-    const QString point = QLocale().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() < 0x80)
-        return static_cast<char>(point[0].unicode());
-    return '.';
+    return localeDecimalSeparator();
 }
 
 bool TForm3::levelHighDown(HandshakeOutput output) const {

@@ -7,6 +7,7 @@
 
 #include "core/instrument_state.h"
 #include "core/qt/hires_timer.h"
+#include "core/qt/hires_timer_control.h"
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
 #include "generator/engine/generator_view.h"
@@ -31,15 +32,6 @@ class PatternLines {
     virtual void releaseLines() = 0;
     // The step that set the lines last, while a pattern holds them.
     virtual std::optional<PatternStep> heldStep() const = 0;
-};
-
-// A TcsHiResTimer as the generator sees it.
-struct HiResTimerControl final : GeneratorTimer {
-    TcsHiResTimer* timer = nullptr;
-    bool Enabled() const override { return timer->Enabled(); }
-    void setEnabled(bool enabled) override { timer->setEnabled(enabled); }
-    void setInterval(int ms) override { timer->setInterval(ms); }
-    void setResolution(int ms) override { timer->setResolution(ms); }
 };
 
 // "Режимы выходных линий": the generator's control panel. The left column drives output 1 (the

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/qt/hires_timer.h"
+#include "core/qt/hires_timer_control.h"
 #include "core/uart_access.h"
 #include "generator/engine/pattern/pattern_player.h"
 #include "generator/ui/output_lines_window.h"

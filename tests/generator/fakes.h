@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/backends/simulated_uart.h"
-#include "generator/engine/generator_view.h"
+#include "generator/engine/plain_generator_view.h"
 #include "generator/engine/serial_port.h"
 #include "generator/serial/simulated_channel.h"
 
@@ -35,46 +35,25 @@ struct FakeTimer : GeneratorTimer {
     }
 };
 
-// The output lines window's controls as plain fields, in their design state.
-struct FakeGeneratorView : GeneratorView {
-    ModeButton mode = ModeButton::Stop;
-    std::string size = "49";
-    std::string burstPeriod = "125";
-    std::array<int, 5> digits{0, 1, 0, 0, 0};
-    std::array<std::string, 5> digitLabels{"0", "1", "0", "0", "0"};
-    std::string frequency = "57,600 Гц";
-    std::string period = "17,361 мс";
-    char separator = ',';
-    std::array<bool, 2> high{false, false};
-    std::array<std::string, 2> toggleIntervals{"1000", "500"};
+// The output lines window's controls as plain fields, in their design state, with the count of
+// "Стоп" shown down.
+struct FakeGeneratorView : PlainGeneratorView {
+    FakeGeneratorView() {
+        frequency = "57,600 Гц";
+        period = "17,361 мс";
+        separator = ',';
+    }
+
     FakeTimer burst;
     std::array<FakeTimer, 2> toggles;
     int stopPresses = 0;
 
-    ModeButton modeButtonDown() const override { return mode; }
     void pressStop() override {
-        mode = ModeButton::Stop;
+        PlainGeneratorView::pressStop();
         ++stopPresses;
-    }
-    std::string sizeText() const override { return size; }
-    std::string burstPeriodText() const override { return burstPeriod; }
-    void setBurstPeriodText(const std::string& text) override { burstPeriod = text; }
-    int digitPosition(int picker) const override { return digits.at(picker - 1); }
-    void setDigitPosition(int picker, int position) override { digits.at(picker - 1) = position; }
-    void setDigitLabel(int picker, const std::string& text) override {
-        digitLabels.at(picker - 1) = text;
-    }
-    void setFrequencyText(const std::string& text) override { frequency = text; }
-    void setPeriodText(const std::string& text) override { period = text; }
-    char decimalSeparator() const override { return separator; }
-    bool levelHighDown(HandshakeOutput o) const override { return high[index(o)]; }
-    std::string toggleIntervalText(HandshakeOutput o) const override {
-        return toggleIntervals[index(o)];
     }
     GeneratorTimer& burstTimer() override { return burst; }
     GeneratorTimer& toggleTimer(HandshakeOutput o) override { return toggles[index(o)]; }
-
-    static std::size_t index(HandshakeOutput o) { return o == HandshakeOutput::Output2 ? 0 : 1; }
 };
 
 // A serial port that records what it was asked to do; failures can be planted.

@@ -24,7 +24,7 @@ bool GuestGeneratorView::levelHighDown(HandshakeOutput output) const {
     if (patternHeld)
         if (const std::optional<PatternStep> held = patternHeld())
             return dtr ? held->dtr : held->rts;
-    return high[dtr ? 0 : 1];
+    return PlainGeneratorView::levelHighDown(output);
 }
 
 void CountingPort::setOnCommEvent(std::function<void()> handler) {

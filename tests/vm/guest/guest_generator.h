@@ -11,8 +11,8 @@
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
 #include "generator/engine/generator_engine.h"
-#include "generator/engine/generator_view.h"
 #include "generator/engine/pattern/pattern.h"
+#include "generator/engine/plain_generator_view.h"
 #include "generator/serial/hg_comm.h"
 
 namespace kv::vm {
@@ -29,31 +29,14 @@ struct QtTimer final : GeneratorTimer {
 
 // The output lines window's controls as plain fields; outputs 2 and 3 at "0" unless asked.
 // While a pattern holds the lines, output 1's start re-asserts them as the pattern set them,
-// as the window does.
-struct GuestGeneratorView final : GeneratorView {
-    ModeButton mode = ModeButton::Stop;
-    bool high[2] = {false, false};  // the "1" buttons of outputs 2 and 3
+// as the window does. The guest toggles neither output.
+struct GuestGeneratorView final : PlainGeneratorView {
     std::function<std::optional<PatternStep>()> patternHeld;
-    std::string size = "49";
-    std::string burstPeriod = "125";
-    DivisorDigits digits = kStartDigits;
     std::function<void()> burstTick;
     QtTimer burst{[this] { burstTick(); }};
     QtTimer unused{[] {}};
 
-    ModeButton modeButtonDown() const override { return mode; }
-    void pressStop() override { mode = ModeButton::Stop; }
-    std::string sizeText() const override { return size; }
-    std::string burstPeriodText() const override { return burstPeriod; }
-    void setBurstPeriodText(const std::string& text) override { burstPeriod = text; }
-    int digitPosition(int picker) const override { return digits.at(picker - 1); }
-    void setDigitPosition(int picker, int position) override { digits.at(picker - 1) = position; }
-    void setDigitLabel(int, const std::string&) override {}
-    void setFrequencyText(const std::string&) override {}
-    void setPeriodText(const std::string&) override {}
-    char decimalSeparator() const override { return '.'; }
     bool levelHighDown(HandshakeOutput output) const override;
-    std::string toggleIntervalText(HandshakeOutput) const override { return "1000"; }
     GeneratorTimer& burstTimer() override { return burst; }
     GeneratorTimer& toggleTimer(HandshakeOutput) override { return unused; }
 };

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/plain_analyzer_view.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
@@ -19,23 +20,12 @@ std::string portName(const char* backend, const char* what, int port) {
 }
 
 // The main window's controls as the analyzer reads them: a single sweep of one sample.
-struct OneSampleView final : AnalyzerView {
-    RunButton run = RunButton::Single;
-    RunButton runButtonDown() const override { return run; }
-    void pressStop() override { run = RunButton::Stop; }
-    bool lampsOn() const override { return true; }
-    bool triggerOn() const override { return false; }
-    TriggerSource triggerSource() const override { return TriggerSource::Input1; }
-    TriggerEdge triggerEdge() const override { return TriggerEdge::Rising; }
-    std::string clockPeriodText() const override { return "1"; }
-    std::string clockCountText() const override { return "1"; }
-    std::string analysisPeriodText() const override { return "1"; }
-    void setStatusPanel(int, const std::string&) override {}
-    void setLamp(int input, LampColour colour) override { lamps.at(input - 1) = colour; }
-    void setSamplingPeriod(std::int32_t) override {}
-    std::int32_t samplingPeriodMs() const override { return 1; }
-    void tracesChanged() override {}
-    std::array<LampColour, 4> lamps{};
+struct OneSampleView final : PlainAnalyzerView {
+    OneSampleView() {
+        run = RunButton::Single;
+        clockPeriod = clockCount = analysisPeriod = "1";
+        timerInterval = 1;
+    }
 };
 
 // Inputs 1..4 as the analyzer shows them after one sample: "1" for a "¯" trace, "0" for "_",
@@ -50,7 +40,7 @@ std::string sampleInputs(InstrumentState& state, UartAccess& uart) {
     for (const Trace& t : engine.traces())
         shown += t.size() != 1 ? "?" : t.text() == kTraceHigh ? "1" : "0";
     shown += "/";
-    for (LampColour c : view.lamps)
+    for (LampColour c : view.lampColours)
         shown += c == LampColour::Red ? "R" : c == LampColour::Blue ? "B" : "?";
     return shown;
 }
