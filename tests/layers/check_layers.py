@@ -7,7 +7,10 @@ the headers it owns. A header belongs to the library that lists it or its .cpp a
 sources, else to the one library of its directory (the deepest directory wins). A target may
 include its own headers and those of the libraries it links, directly or through what they pass
 on (PUBLIC or INTERFACE). <Q...> headers need a Qt library in the same way, <gtest/...> GoogleTest.
-Also: nothing in core/ includes a feature (analyzer/, generator/, portcheck/), the widgets or app/.
+Also: nothing in core/ includes a feature (analyzer/, generator/, portcheck/), the widgets or app/;
+and no target reaches, through any chain of links, a library that NEVER_LINKED forbids it.
+Given a third argument (the README), its diagram must show the program's targets and every link
+between them, and no other: a node's label starts with its target's name.
 """
 import json
 import os
@@ -16,6 +19,20 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
 ABOVE_CORE = ("analyzer/", "generator/", "portcheck/", "widgets/", "app/")
+# The layers by folder, and the links that must never exist between them (through any chain).
+LAYER_FOLDERS = {
+    "the core": ("core/",),
+    "an engine": ("analyzer/engine/", "generator/engine/", "generator/serial/", "portcheck/engine/"),
+    "a command": ("app/cli/",),
+    "a feature": ("analyzer/", "generator/", "portcheck/"),
+    "a window library": ("analyzer/ui/", "generator/ui/", "portcheck/ui/", "widgets/"),
+}
+NEVER_LINKED = [
+    ("a command", "a window library"),
+    ("an engine", "a window library"),
+    ("the core", "a feature"),
+    ("the core", "a window library"),
+]
 LIBRARY_KINDS = {"STATIC_LIBRARY", "SHARED_LIBRARY", "OBJECT_LIBRARY", "INTERFACE_LIBRARY"}
 
 
@@ -33,8 +50,33 @@ def clean_lib(name):
     return m.group(1) if m else name
 
 
+MERMAID = re.compile(r"```mermaid\n(.*?)```", re.S)
+NODE = re.compile(r'^\s*(\w+)\["(\w+)')
+EDGE = re.compile(r"^\s*([\w\s&]+?)\s*-->\s*([\w\s&]+?)\s*$")
+
+
+def diagram_links(readme):
+    """The target names and links that the README's diagram shows."""
+    with open(readme, encoding="utf-8") as f:
+        block = MERMAID.search(f.read())
+    names, links = {}, set()
+    for line in block.group(1).splitlines() if block else []:
+        node = NODE.match(line)
+        if node:
+            names[node.group(1)] = node.group(2)
+            continue
+        edge = EDGE.match(line)
+        if edge:
+            for a in edge.group(1).split("&"):
+                for b in edge.group(2).split("&"):
+                    links.add((a.strip(), b.strip()))
+    shown = {(names.get(a, a), names.get(b, b)) for a, b in links}
+    return set(names.values()), shown
+
+
 def main():
     targets_file, root = sys.argv[1], os.path.realpath(sys.argv[2])
+    readme = sys.argv[3] if len(sys.argv) > 3 else None
     targets = {t["name"]: t for t in load(targets_file)}
     for t in targets.values():
         t["dir"] = os.path.join(root, t["dir"])
@@ -137,10 +179,48 @@ def main():
                 if o and o not in allowed:
                     problems.append(f"{rf} ({name}): includes {inc} of {o}, which {name} "
                                     f"does not link")
+    def layers_of(t):
+        folder = rel(t["dir"]) + "/"
+        return {layer for layer, prefixes in LAYER_FOLDERS.items() if folder.startswith(prefixes)}
+
+    def reached(name):
+        # Every library a target links through any chain, with the chain that first reaches it.
+        chains, todo = {}, [(lib, [lib]) for lib in targets[name]["links"]]
+        while todo:
+            lib, chain = todo.pop(0)
+            if lib in chains or lib not in targets:
+                continue
+            chains[lib] = chain
+            todo.extend((more, chain + [more]) for more in targets[lib]["links"])
+        return chains
+
+    for name, t in sorted(targets.items()):
+        mine = layers_of(t)
+        for lib, chain in sorted(reached(name).items()):
+            theirs = layers_of(targets[lib])
+            for who, what in NEVER_LINKED:
+                # Only the first library of that layer on the chain: the rest come with it.
+                earlier = any(what in layers_of(targets[c]) for c in chain[:-1])
+                if who in mine and what in theirs and not earlier:
+                    problems.append(f"{name} ({rel(t['dir'])}): {who} reaches {what}: "
+                                    f"{' -> '.join([name] + chain)}")
+
+    if readme:
+        program = {n for n, t in targets.items()
+                   if not rel(t["dir"]).startswith(("tests", "bench")) and "_resources_" not in n}
+        built = {(n, l) for n in program for l in targets[n]["links"] if l in program}
+        nodes, shown = diagram_links(readme)
+        for n in sorted(program - nodes):
+            problems.append(f"README.md: the diagram lacks the target {n}")
+        for a, b in sorted(built - shown):
+            problems.append(f"README.md: the diagram lacks the link {a} --> {b}")
+        for a, b in sorted(shown - built):
+            problems.append(f"README.md: the diagram shows {a} --> {b}, which the build does not link")
+
     for p in sorted(set(problems)):
         print(p)
     if problems:
-        print(f"{len(set(problems))} undeclared dependencies")
+        print(f"{len(set(problems))} faults in the layers")
         return 1
     print(f"{len(targets)} targets: every include is of a library they use")
     return 0

@@ -43,17 +43,24 @@ find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   set(kvillar_check ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/layers/check_layers.py)
   add_test(NAME layers_follow_the_links
-    COMMAND ${kvillar_check} ${PROJECT_BINARY_DIR}/layers.json ${PROJECT_SOURCE_DIR})
-  # The check itself, on a small tree with one undeclared dependency of each kind.
+    COMMAND ${kvillar_check} ${PROJECT_BINARY_DIR}/layers.json ${PROJECT_SOURCE_DIR}
+      ${PROJECT_SOURCE_DIR}/README.md)
+  # The check itself, on a small tree with one fault of each kind: undeclared includes, links
+  # that must never exist (the core linking a feature, a command reaching a window library
+  # through a library between them) and a diagram that differs from the links.
   add_test(NAME layers_check_finds_undeclared_includes
     COMMAND ${kvillar_check} ${PROJECT_SOURCE_DIR}/tests/layers/fixture/layers.json
-      ${PROJECT_SOURCE_DIR}/tests/layers/fixture)
+      ${PROJECT_SOURCE_DIR}/tests/layers/fixture ${PROJECT_SOURCE_DIR}/tests/layers/fixture/README.md)
   set_tests_properties(layers_check_finds_undeclared_includes PROPERTIES
-    PASS_REGULAR_EXPRESSION "a.cpp \\(lib_a\\): <QObject> but lib_a links no Qt
+    PASS_REGULAR_EXPRESSION "README.md: the diagram lacks the link lib_x --> lib_u
+README.md: the diagram shows lib_x --> lib_b, which the build does not link
+core/a/a.cpp \\(lib_a\\): <QObject> but lib_a links no Qt
 core/a/a.cpp \\(lib_a\\): includes b/b.h of lib_b, which lib_a does not link
 core/a/a.h: the core includes generator/g/g.h
+lib_a \\(core/a\\): the core reaches a feature: lib_a -> lib_g
+lib_c \\(app/cli/c\\): a command reaches a window library: lib_c -> lib_x -> lib_u
 t/t.cpp \\(exe_t\\): includes generator/g/g.h of lib_g, which exe_t does not link
-4 undeclared dependencies")
+8 faults in the layers")
   set_tests_properties(layers_follow_the_links layers_check_finds_undeclared_includes
     PROPERTIES LABELS unit)
 else()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/line_events.h"
 

@@ -1,6 +1,5 @@
 #include "analyzer/engine/record_view/timed_samples.h"
 
-#include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/line_events.h"
 
@@ -16,10 +15,6 @@ std::int64_t holdEndNs(const TimedSamples& samples, std::size_t index) {
 }
 
 namespace {
-
-// The status bits of the four inputs; the others (the change bits) are no level.
-constexpr std::uint8_t kInputLines =
-    kLineInputBits[0] | kLineInputBits[1] | kLineInputBits[2] | kLineInputBits[3];
 
 // The first index whose sample is not before timeNs (or, with `strictly`, is after it).
 std::size_t partition(const TimedSamples& samples, std::int64_t timeNs, bool strictly) {
@@ -57,7 +52,7 @@ std::optional<std::int64_t> nearestChangeNs(const TimedSamples& samples, std::in
         const TimedSample before = samples.at(i - 1);
         const TimedSample s = samples.at(i);
         return before.sweep == s.sweep &&
-               (((before.status ^ s.status) | (before.unknown ^ s.unknown)) & kInputLines) != 0;
+               (((before.status ^ s.status) | (before.unknown ^ s.unknown)) & kLineLevelMask) != 0;
     };
     const std::size_t n = samples.size();
     if (forward) {
