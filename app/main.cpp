@@ -17,7 +17,7 @@
 #include "app/hardware.h"
 #include "app/help_text.h"
 #include "app/port_choice.h"
-#include "app/qt_translations.h"
+#include "app/program_translation.h"
 #include "app/screenshots.h"
 #include "app/start_up.h"
 #include "app/toolkit_options.h"
@@ -33,6 +33,10 @@
 #include "portcheck/ui/ports_window.h"
 
 int main(int argc, char** argv) {
+    // The language first: every message speaks it, the command line's mistakes too (the
+    // commands read it through core/translate.h; the windows install it once they have an
+    // application object).
+    kv::ProgramTranslation translation(kv::chooseLanguage(argc, argv));
     if (const auto status = kv::runCommand(argc, argv)) return *status;
     kv::CommandLine commandLine;
     try {
@@ -68,10 +72,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     toolkitStart.reset();
     kv::identifyApplication();
-    const kv::QtTranslations qtTranslations;
-    if (!qtTranslations.missing().isEmpty())
-        std::fprintf(stderr, "kvillar: %s\n",
-                     qtTranslations.missingRemark().toLocal8Bit().constData());
+    translation.install();
+    if (const QString remark = translation.missingRemark(); !remark.isEmpty())
+        std::fprintf(stderr, "kvillar: %s\n", remark.toLocal8Bit().constData());
 
     kv::SteadyClock steadyClock;
     kv::FakeClock pictureClock;

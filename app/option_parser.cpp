@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "app/program_language.h"
 #include "core/backends/backend_options.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -118,6 +120,10 @@ class Parser {
             parsed_.help = true;
         else if (name == "--version")
             parsed_.version = true;
+        else if (name == "--lang" && !languageNamed(value))
+            mistake(withArguments(
+                translate("OptionParser", "Параметр --lang ожидает ru или en, а не «%1»"),
+                {echoedValue(value)}));
         else
             parsed_.given.push_back({&option, value});
     }

@@ -94,6 +94,11 @@ const std::vector<OptionSpec> kOptions = {
      kCapture, nullptr},
     {"--out", 0, "ФАЙЛ|-", "куда писать (по умолчанию стандартный вывод)", kCapture, nullptr},
     // Of the program itself.
+    {"--lang", 0, "ru|en",
+     "язык программы: ru (русский, по умолчанию) или en (английский);\n"
+     "без параметра английский выбирается, если LANGUAGE, LC_ALL, LC_MESSAGES\n"
+     "или LANG начинается с en",
+     kEverywhere, nullptr},
     {"--help", 'h', nullptr, "этот текст", kEverywhere, nullptr},
     {"--version", 0, nullptr, "версия программы", kWindows, nullptr},
 };

@@ -17,6 +17,7 @@ const struct {
 }  // namespace
 
 QtTranslations::QtTranslations(QLocale::Language language) {
+    if (language == QLocale::English) return;
     const QLocale locale(language);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const auto& catalogue : kCatalogues) {

@@ -9,16 +9,14 @@
 
 namespace kv {
 
-// The language of Qt's own texts (file dialogs, standard buttons, message boxes): the program's
-// own, Russian, whatever the desktop's locale, so that a dialog never speaks another language
-// than the window that opened it. A translation of the program chooses both together.
-inline constexpr QLocale::Language kProgramLanguage = QLocale::Russian;
-
 // Qt's own translations of a language, from Qt's translations folder (Debian's
-// qt6-translations-l10n), installed for as long as this object lives.
+// qt6-translations-l10n), installed for as long as this object lives. The language is the
+// program's (program_language.h), whatever the desktop's locale, so that a dialog (file
+// dialogs, standard buttons, message boxes) never speaks another language than the window that
+// opened it. English needs none: it is the language Qt is written in.
 class QtTranslations {
   public:
-    explicit QtTranslations(QLocale::Language language = kProgramLanguage);
+    explicit QtTranslations(QLocale::Language language);
     ~QtTranslations();
     QtTranslations(const QtTranslations&) = delete;
     QtTranslations& operator=(const QtTranslations&) = delete;

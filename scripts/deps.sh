@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
   qt6-translations-l10n  # Qt's own dialogs and buttons in the program's language
+  # The program's translations: lupdate and lrelease, and Qt's CMake functions that run them.
+  qt6-l10n-tools qt6-tools-dev
   clang-format python3
   gtkwave  # its vcd2fst and fst2vcd check the dumps Kvillar saves
   # The record's files opened with the programs users open them with: GTKWave's own loader

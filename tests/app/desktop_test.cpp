@@ -35,7 +35,7 @@ std::string labelText(const QWidget& dialog, const char* name) {
 TEST(QtTranslations, QtsDialogsSpeakRussianWhileTheyAreInstalled) {
     ASSERT_EQ(cancelText(), "Cancel") << "Qt's own texts before";
     {
-        const kv::QtTranslations translations;
+        const kv::QtTranslations translations(QLocale::Russian);
         ASSERT_TRUE(translations.missing().isEmpty())
             << translations.missingRemark().toStdString() << " (scripts/deps.sh installs it)";
         EXPECT_EQ(cancelText(), "Отмена");

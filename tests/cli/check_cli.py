@@ -21,7 +21,7 @@ import tty
 KVILLAR = os.path.abspath(sys.argv[1])
 SOURCE = sys.argv[2]  # the repository: the man page and the README
 OPTION_TABLE = sys.argv[3]  # prints the program's option table, "kvillar [COMMAND] --option"
-ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+ENV = dict(os.environ, LANGUAGE="", LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
 failed = 0
 passed = 0
 

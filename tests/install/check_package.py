@@ -22,7 +22,7 @@ import xml.etree.ElementTree as ElementTree
 
 APP_ID = "org.kvillar.Kvillar"
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-ENV = dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
+ENV = dict(os.environ, LANGUAGE="", LC_ALL="C.UTF-8", LANG="C.UTF-8", QT_QPA_PLATFORM="offscreen")
 TOOLS = {"desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
          "man": "man-db", "groff": "groff-base", "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev",
          "update-mime-database": "shared-mime-info",
