@@ -76,8 +76,4 @@ Language chooseLanguage(int argc, const char* const* argv) {
     return chooseLanguage(words, [](const char* name) { return std::getenv(name); });
 }
 
-QLocale::Language qtLanguage(Language language) {
-    return language == Language::English ? QLocale::English : QLocale::Russian;
-}
-
 }  // namespace kv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QLocale>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,7 +7,8 @@
 
 namespace kv {
 
-// The languages the program speaks: Russian, its source and default, and English.
+// The languages the program speaks: Russian, its source and default, and English. Chosen before
+// anything else is done, from the command line's words and the environment (no Qt).
 enum class Language { Russian, English };
 
 // "ru" or "en", as --lang takes them; none for anything else.
@@ -32,7 +31,5 @@ Language chooseLanguage(const std::vector<std::string>& words,
                         const std::function<const char*(const char*)>& variable);
 // The same from main's arguments and this process's environment.
 Language chooseLanguage(int argc, const char* const* argv);
-
-QLocale::Language qtLanguage(Language language);
 
 }  // namespace kv

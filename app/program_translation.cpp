@@ -20,6 +20,10 @@ std::string translateWithCatalogue(const char* context, const char* text) {
 
 }  // namespace
 
+QLocale::Language qtLanguage(Language language) {
+    return language == Language::English ? QLocale::English : QLocale::Russian;
+}
+
 QString catalogueResource(Language language) {
     return QStringLiteral(":/i18n/kvillar_%1.qm")
         .arg(language == Language::English ? QStringLiteral("en") : QStringLiteral("ru"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QTranslator>
 
@@ -38,6 +39,8 @@ class ProgramTranslation {
     bool installed_ = false;
     std::optional<QtTranslations> qtTranslations_;
 };
+
+QLocale::Language qtLanguage(Language language);
 
 // The catalogue's resource: ":/i18n/kvillar_en.qm".
 QString catalogueResource(Language language);
