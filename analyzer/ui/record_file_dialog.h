@@ -2,20 +2,14 @@
 
 #include <QString>
 
+#include "analyzer/session/record_session.h"
+
 class QWidget;
 
 namespace kv {
 
 // What a file dialog is asked for.
 enum class FileChoice { OpenRecord, SaveRecord, SavePicture };
-
-// What a record is saved as.
-enum class RecordFileKind {
-    ByName,          // by the file's extension: ".csv" a table, anything else a dump
-    Vcd,             // a value change dump
-    Csv,             // the table for scripts: "," and "."
-    SpreadsheetCsv,  // the table for spreadsheets with a Russian locale: ";" and ","
-};
 
 // A file dialog's answer: the path (empty when cancelled) and, for a save, the type chosen.
 struct FileAnswer {

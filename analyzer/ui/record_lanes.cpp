@@ -9,8 +9,9 @@
 #include <cmath>
 
 #include "analyzer/engine/analyzer_engine.h"
+#include "analyzer/engine/record/sweep_text.h"
+#include "analyzer/engine/record/time_text.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
-#include "analyzer/engine/record_view/time_text.h"
 #include "core/line_events.h"
 
 namespace kv {
@@ -47,8 +48,6 @@ const QColor kGlitch(255, 0, 200);
 const QColor kUnknown(230, 50, 50);
 const std::array<QColor, 2> kCursorColours{QColor(0, 200, 255), QColor(255, 160, 0)};
 
-const char* const kLineNames[] = {"DCD", "DSR", "CTS", "RI"};
-
 // Vertical one-pixel lines from top to bottom at each x, drawn as filled rectangles: far
 // cheaper than stroking lines when there are many.
 void fillVerticals(QPainter& painter, const QVector<int>& xs, int top, int bottom,
@@ -73,7 +72,7 @@ QString levelWord(bool high) {
 }  // namespace
 
 QString RecordLanes::inputName(int input) {
-    return QStringLiteral("Вх. %1 (%2)").arg(input + 1).arg(QLatin1String(kLineNames[input]));
+    return QString::fromStdString(kv::inputName(input));
 }
 
 RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {

@@ -4,8 +4,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QBuffer>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,18 +22,16 @@
 
 #include <array>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <thread>
 #include <tuple>
 
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/file_output.h"
 #include "analyzer/engine/record/record_text.h"
+#include "analyzer/engine/record/sweep_text.h"
+#include "analyzer/engine/record/time_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
-#include "analyzer/engine/record_view/time_text.h"
 #include "analyzer/ui/record_lanes.h"
 #include "core/failure.h"
 #include "core/qt/connect_guarded.h"
@@ -57,6 +53,10 @@ QString dash() {
     return QStringLiteral("—");
 }
 
+QString inputLabel(int input) {
+    return text(inputName(input));
+}
+
 QString optionalDuration(const std::optional<std::int64_t>& ns) {
     return ns ? text(durationText(static_cast<double>(*ns))) : dash();
 }
@@ -64,24 +64,6 @@ QString optionalDuration(const std::optional<std::int64_t>& ns) {
 const char* const kMeasureHeaders[] = {"Фронты",      "Высокий",      "Период",
                                        "Частота",     "Мин. высокий", "Макс. высокий",
                                        "Мин. низкий", "Макс. низкий"};
-
-QString triggerSourceText(TriggerSource source) {
-    switch (source) {
-        case TriggerSource::Input1:
-            return QStringLiteral("по входу 1");
-        case TriggerSource::Input2:
-            return QStringLiteral("по входу 2");
-        case TriggerSource::Input3:
-            return QStringLiteral("по входу 3");
-        case TriggerSource::Input4:
-            return QStringLiteral("по входу 4");
-        case TriggerSource::Output2Clocks:
-            return QStringLiteral("по тактам вых. 2");
-        case TriggerSource::Output3Clocks:
-            return QStringLiteral("по тактам вых. 3");
-    }
-    return QString();
-}
 
 // The viewer is a window of its own, and says so to assistive technology as Qt's own windows
 // do (a plain widget would be a "client" area).
@@ -93,59 +75,8 @@ QAccessibleInterface* recordWindowInterface(const QString& className, QObject* o
 
 }  // namespace
 
-// A save or an open running on a thread of its own: a save over a copy of the record, an open
-// into a record of its own. The thread never reports anything itself: the GUI thread looks at
-// the progress and, when it is done, takes the outcome and raises the failure (if any) inside
-// the handler boundary.
-struct RecordWindow::FileJob {
-    QString path;
-    CaptureRecord snapshot;               // a save: what is written
-    std::unique_ptr<InputFile> file;      // an open: the file, opened on the GUI thread
-    std::optional<VcdContents> contents;  // and what was read; none when cancelled
-    std::atomic<double> progress{0};
-    std::atomic<bool> done{false};
-    std::atomic<bool> cancel{false};
-    std::exception_ptr failure;
-    std::thread thread;
-
-    WriteControl control() {
-        WriteControl c;
-        c.progress = [this](double share) { progress = share; };
-        c.cancel = &cancel;
-        return c;
-    }
-    // Runs `work` on the job's thread, keeping its failure for the GUI thread.
-    template <class Work>
-    void start(Work&& work) {
-        thread = std::thread([this, work = std::forward<Work>(work)] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-        });
-    }
-    // Ends the job on the GUI thread: its failure is raised, memory running out as a failure
-    // that names the file.
-    void finish() {
-        thread.join();
-        if (!failure) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::bad_alloc&) {
-            throw Failure("EOutOfMemory",
-                          "Не хватило памяти для файла «" + path.toStdString() + "»");
-        }
-    }
-    ~FileJob() {
-        cancel = true;
-        if (thread.joinable()) thread.join();
-    }
-};
-
 RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
-    : QWidget(parent, Qt::Window), live_(live), chooser_(chooseFile) {
+    : QWidget(parent, Qt::Window), session_(live), chooser_(chooseFile) {
     static const bool accessible = [] {
         QAccessible::installFactory(recordWindowInterface);
         return true;
@@ -165,17 +96,47 @@ RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
     connect(jobWatch_, &QTimer::timeout, this, [this] {
         guarded([this] { saveFinished(); });
         guarded([this] { openFinished(); });
-        if (!save_ && !open_) jobWatch_->stop();
+        if (!saving() && !opening()) jobWatch_->stop();
     });
 
-    showRecord(live_);
+    session_.onShownChanged = [this] { showRecord(session_.shown()); };
+    showRecord(session_.shown());
 }
 
 RecordWindow::~RecordWindow() = default;
 
 void RecordWindow::buildControls() {
     auto* top = new QVBoxLayout(this);
+    top->addLayout(buildToolbar());
+    controls_.Lanes = new RecordLanes(this);
+    top->addWidget(controls_.Lanes, 1);
+    controls_.TimeScroll = new QScrollBar(Qt::Horizontal, this);
+    controls_.TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
+    controls_.TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
+    // A scroll bar takes no focus by itself; here it is a control of its own, moved by the arrows
+    // (see eventFilter).
+    controls_.TimeScroll->setFocusPolicy(Qt::StrongFocus);
+    controls_.TimeScroll->installEventFilter(this);
+    top->addWidget(controls_.TimeScroll);
+    top->addLayout(buildReadouts());
+    top->addWidget(controls_.MeasureTable);
+    top->addWidget(buildPanel());
+    top->addLayout(buildJobBars());
+    connectControls();
 
+    setTabOrder(controls_.FitButton, controls_.ZoomInButton);
+    setTabOrder(controls_.ZoomInButton, controls_.ZoomOutButton);
+    setTabOrder(controls_.ZoomOutButton, controls_.FollowButton);
+    setTabOrder(controls_.FollowButton, controls_.LiveButton);
+    setTabOrder(controls_.LiveButton, controls_.EdgeButton);
+    setTabOrder(controls_.EdgeButton, controls_.Lanes);
+    setTabOrder(controls_.Lanes, controls_.TimeScroll);
+    setTabOrder(controls_.TimeScroll, controls_.MeasureTable);
+    controls_.Lanes->setFocus();
+}
+
+// The view's buttons, the capture by edges and what is shown.
+QLayout* RecordWindow::buildToolbar() {
     auto* bar = new QHBoxLayout;
     auto button = [&](const char* name, const QString& caption, const QString& accessible) {
         auto* b = new QPushButton(caption, this);
@@ -205,19 +166,11 @@ void RecordWindow::buildControls() {
     controls_.SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
     controls_.SourceLabel->setTextFormat(Qt::PlainText);
     bar->addWidget(controls_.SourceLabel, 1);
-    top->addLayout(bar);
+    return bar;
+}
 
-    controls_.Lanes = new RecordLanes(this);
-    top->addWidget(controls_.Lanes, 1);
-    controls_.TimeScroll = new QScrollBar(Qt::Horizontal, this);
-    controls_.TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
-    controls_.TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
-    // A scroll bar takes no focus by itself; here it is a control of its own, moved by the arrows
-    // (see eventFilter).
-    controls_.TimeScroll->setFocusPolicy(Qt::StrongFocus);
-    controls_.TimeScroll->installEventFilter(this);
-    top->addWidget(controls_.TimeScroll);
-
+// The cursors' readouts and the table of measurements between them (placed by the caller).
+QLayout* RecordWindow::buildReadouts() {
     auto* cursors = new QHBoxLayout;
     auto readout = [&](const char* name, const QString& accessible) {
         auto* l = new QLabel(this);
@@ -232,7 +185,6 @@ void RecordWindow::buildControls() {
     controls_.CursorT2 = readout("CursorT2", QStringLiteral("Курсор t2"));
     controls_.CursorDelta = readout("CursorDelta", QStringLiteral("Между курсорами"));
     controls_.CursorFrequency = readout("CursorFrequency", QStringLiteral("Частота по курсорам"));
-    top->addLayout(cursors);
 
     controls_.MeasureTable = new QTableWidget(4, 8, this);
     controls_.MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
@@ -244,7 +196,7 @@ void RecordWindow::buildControls() {
     for (const char* h : kMeasureHeaders) headers << QString::fromUtf8(h);
     controls_.MeasureTable->setHorizontalHeaderLabels(headers);
     QStringList rows;
-    for (int i = 0; i < 4; ++i) rows << RecordLanes::inputName(i);
+    for (int i = 0; i < 4; ++i) rows << inputLabel(i);
     controls_.MeasureTable->setVerticalHeaderLabels(rows);
     controls_.MeasureTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     controls_.MeasureTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -253,8 +205,11 @@ void RecordWindow::buildControls() {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 8; ++c)
             controls_.MeasureTable->setItem(r, c, new QTableWidgetItem(dash()));
-    top->addWidget(controls_.MeasureTable);
+    return cursors;
+}
 
+// "Отсчёты развёртки": the sampling figures of the sweep in view and the record's notes.
+QWidget* RecordWindow::buildPanel() {
     auto* panel = new QGroupBox(QStringLiteral("Отсчёты развёртки"), this);
     panel->setObjectName(QStringLiteral("SweepPanel"));
     auto* grid = new QGridLayout(panel);
@@ -275,9 +230,12 @@ void RecordWindow::buildControls() {
     controls_.ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
     controls_.GlitchLabel = figure("GlitchLabel", 5, 0, 2);
     controls_.EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
-    top->addWidget(panel);
+    controls_.GlitchLabel->setToolTip(QString::fromUtf8(kGlitchHint));
+    return panel;
+}
 
-    // A bar and a cancel button for a save and for an open, shown while each runs.
+// A bar and a cancel button for a save and for an open, shown while each runs.
+QLayout* RecordWindow::buildJobBars() {
     auto* jobs = new QHBoxLayout;
     auto jobBar = [&](const char* name, const QString& accessible, const char* cancelName,
                       const QString& cancelAccessible) {
@@ -301,8 +259,10 @@ void RecordWindow::buildControls() {
     std::tie(controls_.OpenProgress, controls_.OpenCancelButton) =
         jobBar("OpenProgress", QStringLiteral("Открытие записи"), "OpenCancelButton",
                QStringLiteral("Отменить открытие"));
-    top->addLayout(jobs);
+    return jobs;
+}
 
+void RecordWindow::connectControls() {
     // The buttons are the user's actions; the rest is the window keeping its parts in step,
     // which raises nothing.
     connectGuarded(controls_.FitButton, &QPushButton::clicked, this,
@@ -315,12 +275,10 @@ void RecordWindow::buildControls() {
                    [this](bool on) { controls_.Lanes->setFollowing(on); });
     connectGuarded(controls_.LiveButton, &QPushButton::clicked, this, [this] { showLiveRecord(); });
     // A cancelled save leaves the old file, a cancelled open the record shown.
-    connectGuarded(controls_.SaveCancelButton, &QPushButton::clicked, this, [this] {
-        if (save_) save_->cancel = true;
-    });
-    connectGuarded(controls_.OpenCancelButton, &QPushButton::clicked, this, [this] {
-        if (open_) open_->cancel = true;
-    });
+    connectGuarded(controls_.SaveCancelButton, &QPushButton::clicked, this,
+                   [this] { session_.cancelSave(); });
+    connectGuarded(controls_.OpenCancelButton, &QPushButton::clicked, this,
+                   [this] { session_.cancelOpen(); });
     connectGuarded(controls_.EdgeButton, &QPushButton::clicked, this, [this](bool on) {
         // The button shows what runs, whatever the outcome.
         struct Sync {
@@ -344,20 +302,6 @@ void RecordWindow::buildControls() {
     });
     connect(controls_.TimeScroll, &QScrollBar::valueChanged, this,
             [this](int value) { scrollBarMoved(value); });
-
-    setTabOrder(controls_.FitButton, controls_.ZoomInButton);
-    setTabOrder(controls_.ZoomInButton, controls_.ZoomOutButton);
-    setTabOrder(controls_.ZoomOutButton, controls_.FollowButton);
-    setTabOrder(controls_.FollowButton, controls_.LiveButton);
-    setTabOrder(controls_.LiveButton, controls_.EdgeButton);
-    setTabOrder(controls_.EdgeButton, controls_.Lanes);
-    setTabOrder(controls_.Lanes, controls_.TimeScroll);
-    setTabOrder(controls_.TimeScroll, controls_.MeasureTable);
-    controls_.Lanes->setFocus();
-}
-
-const CaptureRecord& RecordWindow::shownRecord() const {
-    return opened_ ? *opened_ : live_;
 }
 
 void RecordWindow::showRecord(const CaptureRecord& record) {
@@ -368,12 +312,14 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
     seenChanges_ = record.changes();
     seenEnd_ = record.endSample();
     shownSweep_.reset();
-    const bool file = &record != &live_;
-    const bool edges = edges_ && &record == opened_.get();
+    const RecordSource source = session_.source();
+    const bool file = source != RecordSource::Live;
+    const bool edges = source == RecordSource::Edges;
     controls_.LiveButton->setVisible(file);
     controls_.SourceLabel->setText(edges  ? QStringLiteral("Запись по фронтам")
-                                   : file ? QStringLiteral("Файл: ") + openedName_
+                                   : file ? QStringLiteral("Файл: ") + text(session_.fileName())
                                           : QStringLiteral("Идущая запись"));
+    controls_.EdgeButton->setChecked(capturingEdges());
     controls_.Lanes->setFollowing(!file || edges);
     if (file && !edges) controls_.Lanes->fit();
     controls_.FollowButton->setChecked(controls_.Lanes->following());
@@ -387,19 +333,13 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
 }
 
 void RecordWindow::showLiveRecord() {
-    stopEdgeCapture();
-    edges_.reset();
-    const std::unique_ptr<CaptureRecord> file = std::move(opened_);  // kept until let go of
-    openedName_.clear();
-    leftOutNote_.clear();
-    showRecord(live_);
+    session_.showLive();
 }
 
 void RecordWindow::refresh() {
     if (capturingEdges()) {
-        edges_->poll();
-        // A device gone ends the capture; what it got stays.
-        if (edges_->status().mode == LineEventMode::Ended) stopEdgeCapture();
+        session_.poll();
+        controls_.EdgeButton->setChecked(capturingEdges());
         updateEdgeStatus();
     }
     const CaptureRecord& record = shownRecord();
@@ -537,7 +477,7 @@ void RecordWindow::updateMeasurements() {
             QTableWidgetItem* item = controls_.MeasureTable->item(r, c);
             item->setText(cells[c]);
             // Read aloud as "Вх. 1 (DCD), Фронты: 6".
-            item->setData(Qt::AccessibleTextRole, RecordLanes::inputName(r) + QStringLiteral(", ") +
+            item->setData(Qt::AccessibleTextRole, inputLabel(r) + QStringLiteral(", ") +
                                                       QString::fromUtf8(kMeasureHeaders[c]) +
                                                       QStringLiteral(": ") + cells[c]);
         }
@@ -563,72 +503,26 @@ void RecordWindow::updateSweepPanel(bool force) {
     shownSweep_ = sweep;
     panelChanges_ = record.changes();
     if (!sweep) {
-        controls_.SweepLabel->setText(QStringLiteral("Отсчётов нет"));
+        controls_.SweepLabel->setText(QString::fromUtf8(kNoSamplesText));
         for (QLabel* l : {controls_.ClockLabel, controls_.IntervalLabel, controls_.LateLabel,
                           controls_.PaceLabel})
             l->clear();
         return;
     }
-    const Sweep& s = record.sweep(*sweep);
-    const SweepSettings& st = s.settings;
-    QString about = QStringLiteral("Развёртка %1").arg(*sweep + 1);
-    if (st.port > 0) about += QStringLiteral(", Com%1").arg(st.port);
-    if (st.ticksMeasured) about += QStringLiteral(", тактов %1").arg(st.clockCount);
-    if (st.triggerOn)
-        about += QStringLiteral(", синхронизация ") + triggerSourceText(st.triggerSource) +
-                 (st.triggerEdge == TriggerEdge::Rising ? QStringLiteral(", по фронту")
-                                                        : QStringLiteral(", по спаду"));
-    if (st.wallStartNs > 0)
-        about +=
-            QStringLiteral(", начата ") + QDateTime::fromMSecsSinceEpoch(st.wallStartNs / 1'000'000)
-                                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const RecordBackend& backend = record.backendOf(s);
-    if (!backend.description.empty()) about += QStringLiteral("; ") + text(backend.description);
-    controls_.SweepLabel->setText(about);
-    // With what RI's marks mean, since the 8250 sees only one of its edges.
-    controls_.ResolutionLabel->setText(text(resolutionText(st)) + QLatin1Char('\n') +
-                                       text(riCountingText(st)));
-
-    const SweepTiming t = record.timing(*sweep);
-    controls_.ClockLabel->setText(
-        QStringLiteral("Заданный такт: ") +
-        (t.requestedNs > 0 ? text(durationText(static_cast<double>(t.requestedNs))) : dash()));
-    if (!t.measured) {
-        controls_.IntervalLabel->setText(
-            st.kind == SweepKind::Edges
-                ? QStringLiteral("Такта нет: каждый отсчёт — изменение входов в свой момент")
-                : QStringLiteral("Интервалы не измерялись: отсчёты взяты из файла"));
-        controls_.LateLabel->setText(QStringLiteral("Опоздавшие такты: ") + dash());
-        controls_.PaceLabel->clear();
-        return;
-    }
-    if (t.intervals == 0) {
-        controls_.IntervalLabel->setText(QStringLiteral("Интервал: ") + dash());
-    } else {
-        controls_.IntervalLabel->setText(
-            QStringLiteral("Интервал: среднее %1, p99 %2, макс. %3")
-                .arg(text(durationText(static_cast<double>(t.meanNs))),
-                     text(durationText(static_cast<double>(t.p99Ns))),
-                     text(durationText(static_cast<double>(t.maxNs)))));
-    }
-    controls_.LateLabel->setText(QStringLiteral("Опоздавшие такты: %1 (из них слитых: %2)")
-                                     .arg(t.lateTicks)
-                                     .arg(t.mergedTicks));
-    QString pace = t.asRequested ? QStringLiteral("Отсчитана с заданным тактом")
-                                 : QStringLiteral("Отсчитана не с заданным тактом");
-    if (!t.complete) pace += QStringLiteral(" (по оставшимся отсчётам)");
-    controls_.PaceLabel->setText(pace);
+    const SweepTexts texts = sweepTexts(record, *sweep);
+    controls_.SweepLabel->setText(text(texts.about));
+    controls_.ResolutionLabel->setText(text(texts.resolution));
+    controls_.ClockLabel->setText(text(texts.clock));
+    controls_.IntervalLabel->setText(text(texts.interval));
+    controls_.LateLabel->setText(text(texts.late));
+    controls_.PaceLabel->setText(text(texts.pace));
 }
 
 void RecordWindow::updateDroppedNote() {
     const CaptureRecord& record = shownRecord();
-    QString note;
-    if (record.dropped() > 0)
-        note = QStringLiteral("Старые отсчёты отброшены: %1; хранятся последние %2")
-                   .arg(record.dropped())
-                   .arg(record.capacity());
-    else if (showingFile() && !edges_)
-        note = leftOutNote_;
+    QString note = text(droppedText(record));
+    if (note.isEmpty() && session_.source() == RecordSource::File)
+        note = text(session_.leftOutNote());
     controls_.DroppedLabel->setVisible(!note.isEmpty());
     controls_.DroppedLabel->setText(note);
 }
@@ -652,61 +546,35 @@ void RecordWindow::showJob(QProgressBar* bar, QPushButton* cancel, const QString
 }
 
 void RecordWindow::startOpen(const QString& path) {
-    if (opening()) throw Failure(std::string("Файл ещё открывается"));
-    auto job = std::make_unique<FileJob>();
-    job->path = path;
-    job->file = std::make_unique<InputFile>(path.toStdString());  // refuses at once
-    FileJob* j = job.get();
-    j->start([j] { j->contents = readVcd(*j->file, j->control()); });
-    open_ = std::move(job);
+    session_.startOpen(path.toStdString());
     showJob(controls_.OpenProgress, controls_.OpenCancelButton, QStringLiteral("Открытие: %p%"));
 }
 
 void RecordWindow::openFile(const QString& path) {
     startOpen(path);
-    while (!open_->done) QThread::msleep(1);
+    while (!session_.openJob()->done()) QThread::msleep(1);
     openFinished();
 }
 
 void RecordWindow::waitForOpen() {
-    while (open_) {
-        if (open_->done)
+    while (const FileJob* job = session_.openJob()) {
+        if (job->done())
             guarded([this] { openFinished(); });
         else
             QThread::msleep(1);
     }
 }
 
+// Shows a job's progress; once it is done, hides its bar and lets the session end it, which
+// raises its failure here.
 void RecordWindow::openFinished() {
-    if (!open_) return;
-    controls_.OpenProgress->setValue(static_cast<int>(std::lround(open_->progress * 1000)));
-    if (!open_->done) return;
-    const std::unique_ptr<FileJob> job = std::move(open_);
+    const FileJob* job = session_.openJob();
+    if (job == nullptr) return;
+    controls_.OpenProgress->setValue(static_cast<int>(std::lround(job->progress() * 1000)));
+    if (!job->done()) return;
     controls_.OpenProgress->setVisible(false);
     controls_.OpenCancelButton->setVisible(false);
-    job->finish();  // raised here, on the GUI thread
-    if (job->contents) showOpened(job->path, std::move(*job->contents));
-}
-
-void RecordWindow::showOpened(const QString& path, VcdContents contents) {
-    stopEdgeCapture();
-    edges_.reset();
-    const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
-    opened_ = std::make_unique<CaptureRecord>(std::move(contents.record));
-    openedName_ = QFileInfo(path).fileName() + text(signalsNote(contents));
-    leftOutNote_.clear();
-    if (contents.momentsLeftOut > 0 && !opened_->empty()) {
-        const std::int64_t from =
-            contents.leftOutFromNs - opened_->at(opened_->firstSample()).timeNs;
-        leftOutNote_ = QStringLiteral(
-                           "Файл длиннее записи: показаны его первые %1 моментов; не "
-                           "прочитано моментов: %2, с %3 (#%4 в файле)")
-                           .arg(opened_->size())
-                           .arg(contents.momentsLeftOut)
-                           .arg(text(durationText(static_cast<double>(from))))
-                           .arg(contents.leftOutFromStamp);
-    }
-    showRecord(*opened_);
+    session_.finishOpen();
 }
 
 void RecordWindow::saveRecord() {
@@ -717,40 +585,23 @@ void RecordWindow::saveRecord() {
 }
 
 void RecordWindow::startSave(const QString& path, RecordFileKind kind) {
-    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
-    auto job = std::make_unique<FileJob>();
-    job->snapshot = shownRecord();
-    job->path = path;
-    FileJob* j = job.get();
-    if (kind == RecordFileKind::ByName)
-        kind = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? RecordFileKind::Csv
-                                                                         : RecordFileKind::Vcd;
-    const std::string target = path.toStdString();
-    j->start([j, kind, target] {
-        const WriteControl control = j->control();
-        if (kind == RecordFileKind::Vcd)
-            writeVcd(j->snapshot, target, control);
-        else
-            writeCsv(j->snapshot, target, control,
-                     kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
-    });
-    save_ = std::move(job);
+    session_.startSave(path.toStdString(), kind);
     showJob(controls_.SaveProgress, controls_.SaveCancelButton, QStringLiteral("Сохранение: %p%"));
 }
 
 void RecordWindow::saveFinished() {
-    if (!save_) return;
-    controls_.SaveProgress->setValue(static_cast<int>(std::lround(save_->progress * 1000)));
-    if (!save_->done) return;
-    const std::unique_ptr<FileJob> job = std::move(save_);
+    const FileJob* job = session_.saveJob();
+    if (job == nullptr) return;
+    controls_.SaveProgress->setValue(static_cast<int>(std::lround(job->progress() * 1000)));
+    if (!job->done()) return;
     controls_.SaveProgress->setVisible(false);
     controls_.SaveCancelButton->setVisible(false);
-    job->finish();  // raised here, on the GUI thread, inside the handler that watches the save
+    session_.finishSave();  // raised here, inside the handler that watches the save
 }
 
 void RecordWindow::waitForSave() {
-    while (save_) {
-        if (save_->done)
+    while (const FileJob* job = session_.saveJob()) {
+        if (job->done())
             guarded([this] { saveFinished(); });
         else
             QThread::msleep(1);
@@ -788,81 +639,32 @@ void RecordWindow::writePicture(const QString& path) {
 }
 
 void RecordWindow::setEdgeCapture(UartAccess& uart, const Clock& clock) {
-    uart_ = &uart;
-    clock_ = &clock;
+    session_.setEdgeCapture(uart, clock);
 }
 
 void RecordWindow::startEdgeCapture() {
-    if (uart_ == nullptr || clock_ == nullptr) throw Failure(kEdgeCaptureUnavailable);
-    if (capturingEdges()) return;
-    auto record = std::make_unique<CaptureRecord>();
-    RecordBackend backend{"", uart_->registers().description()};
-    if (!live_.backends().empty()) backend.name = live_.backends().back().name;
-    record->setBackend(backend);
-    auto capture = std::make_unique<EdgeCapture>(uart_->registers(), *record, *clock_);
-    capture->start(uart_->state().UartBase, uart_->state().PortNumber);  // may raise
-    const std::unique_ptr<CaptureRecord> previous = std::move(opened_);  // kept until let go of
-    edges_.reset();
-    opened_ = std::move(record);
-    edges_ = std::move(capture);
-    openedName_.clear();
-    leftOutNote_.clear();
-    showRecord(*opened_);
-    controls_.EdgeButton->setChecked(true);
+    session_.startEdgeCapture();
 }
 
 void RecordWindow::stopEdgeCapture() {
     if (!capturingEdges()) return;
-    edges_->stop();
+    session_.stopEdgeCapture();
     controls_.EdgeButton->setChecked(false);
     refresh();
     updateEdgeStatus();
 }
 
 void RecordWindow::updateGlitchNote() {
-    std::size_t total = 0;
-    QStringList per;
-    for (int i = 0; i < 4; ++i) {
-        const std::size_t n = controls_.Lanes->glitchCount(i);
-        total += n;
-        if (n > 0) per << RecordLanes::inputName(i) + QStringLiteral(": %1").arg(n);
-    }
-    controls_.GlitchLabel->setText(
-        total == 0
-            ? QStringLiteral("Сбоев между отсчётами нет")
-            : QStringLiteral("Сбои между отсчётами: %1 (%2)").arg(total).arg(per.join(", ")));
-    controls_.GlitchLabel->setToolTip(
-        QStringLiteral("Сбой: вход изменился между двумя отсчётами, а отсчёты этого не "
-                       "показывают (бит изменения или счётчик драйвера); отмечен на дорожке"));
+    std::array<std::size_t, 4> perInput{};
+    for (int i = 0; i < 4; ++i)
+        perInput[static_cast<std::size_t>(i)] = controls_.Lanes->glitchCount(i);
+    controls_.GlitchLabel->setText(text(glitchText(perInput)));
 }
 
 void RecordWindow::updateEdgeStatus() {
-    if (!edges_) {
-        controls_.EdgeStatusLabel->clear();
-        controls_.EdgeStatusLabel->setVisible(false);
-        return;
-    }
-    const LineEventStatus st = edges_->status();
-    QString about = QStringLiteral("По фронтам: ");
-    switch (st.mode) {
-        case LineEventMode::Interrupts:
-            about += QStringLiteral("каждое изменение будит драйвер");
-            break;
-        case LineEventMode::Sampling:
-            about += QStringLiteral("входы опрашиваются");
-            break;
-        case LineEventMode::Ended:
-            about += QStringLiteral("устройство пропало, запись остановлена");
-            break;
-        case LineEventMode::Off:
-            about += QStringLiteral("остановлена");
-            break;
-    }
-    about += QStringLiteral("; событий %1").arg(st.delivered);
-    if (st.overflowed > 0) about += QStringLiteral(", потеряно %1").arg(st.overflowed);
-    for (const std::string& r : st.remarks) about += QStringLiteral("\n") + text(r);
-    controls_.EdgeStatusLabel->setText(about);
-    controls_.EdgeStatusLabel->setVisible(true);
+    const std::optional<LineEventStatus> status = session_.edgeStatus();
+    controls_.EdgeStatusLabel->setText(status ? text(edgeStatusText(*status)) : QString());
+    controls_.EdgeStatusLabel->setVisible(status.has_value());
 }
 
 }  // namespace kv

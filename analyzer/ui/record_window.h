@@ -2,22 +2,20 @@
 
 #include <QWidget>
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/capture_record.h"
-#include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/record_samples.h"
+#include "analyzer/session/record_session.h"
 #include "analyzer/ui/record_file_dialog.h"
 #include "core/clock.h"
 #include "core/uart_access.h"
 
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
@@ -31,7 +29,8 @@ class RecordLanes;
 // "Запись": the capture record on a time axis, with cursors, the measurements between them and
 // the sampling figures of the sweep in view. It shows the analyzer's own record as it grows, or
 // a record opened from a file; it opens files and saves the record shown off the GUI thread, with
-// a progress bar and a button that cancels, and saves its own picture.
+// a progress bar and a button that cancels, and saves its own picture. What is shown, the file
+// jobs and the capture by edges are its RecordSession's; the window lays out and forwards.
 class RecordWindow : public QWidget {
     Q_OBJECT
   public:
@@ -55,14 +54,14 @@ class RecordWindow : public QWidget {
     // The same, waiting for the reading to end, its failure raised here (the program's file
     // argument).
     void openFile(const QString& path);
-    bool opening() const { return static_cast<bool>(open_); }
+    bool opening() const { return session_.opening(); }
     // Waits until a background open has finished and its outcome has been reported.
     void waitForOpen();
     // Starts saving the record shown to path in the background.
     void startSave(const QString& path, RecordFileKind kind = RecordFileKind::ByName);
     // Writes the window's picture (".svg" as SVG, else PNG).
     void writePicture(const QString& path);
-    bool saving() const { return static_cast<bool>(save_); }
+    bool saving() const { return session_.saving(); }
     // Waits until a background save has finished and its outcome has been reported.
     void waitForSave();
 
@@ -70,8 +69,9 @@ class RecordWindow : public QWidget {
     void refresh();
     // Back to the analyzer's own record after a file was opened.
     void showLiveRecord();
-    bool showingFile() const { return opened_ != nullptr; }
-    const CaptureRecord& shownRecord() const;
+    bool showingFile() const { return session_.source() != RecordSource::Live; }
+    const CaptureRecord& shownRecord() const { return session_.shown(); }
+    const RecordSession& session() const { return session_; }
 
     // Capture by edges ("По фронтам") on the port the instrument uses; without this call the
     // button says it is not available.
@@ -80,7 +80,7 @@ class RecordWindow : public QWidget {
     // follows; stops it (the record stays shown). Failures are raised.
     void startEdgeCapture();
     void stopEdgeCapture();
-    bool capturingEdges() const { return edges_ && edges_->running(); }
+    bool capturingEdges() const { return session_.capturingEdges(); }
 
     // The sweep whose sampling figures are shown: the one in the middle of the view.
     std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
@@ -125,9 +125,13 @@ class RecordWindow : public QWidget {
 
   private:
     Controls controls_;
-    struct FileJob;
 
     void buildControls();
+    QLayout* buildToolbar();
+    QLayout* buildReadouts();
+    QWidget* buildPanel();
+    QLayout* buildJobBars();
+    void connectControls();
     void showRecord(const CaptureRecord& record);
     void syncScrollBar();
     void scrollBarMoved(int value);
@@ -140,13 +144,9 @@ class RecordWindow : public QWidget {
     void showJob(QProgressBar* bar, QPushButton* cancel, const QString& format);
     void saveFinished();
     void openFinished();
-    void showOpened(const QString& path, VcdContents contents);
 
-    const CaptureRecord& live_;
-    std::unique_ptr<CaptureRecord> opened_;
+    RecordSession session_;
     std::unique_ptr<RecordSamples> samples_;
-    QString openedName_;
-    QString leftOutNote_;  // what of the file shown the record could not hold
     std::uint64_t seenChanges_ = 0;
     std::uint64_t seenEnd_ = 0;
     std::optional<std::uint64_t> shownSweep_;
@@ -155,13 +155,7 @@ class RecordWindow : public QWidget {
 
     FileChooser chooser_;
     QTimer* poll_;
-    std::unique_ptr<FileJob> save_;
-    std::unique_ptr<FileJob> open_;
     QTimer* jobWatch_;
-
-    UartAccess* uart_ = nullptr;
-    const Clock* clock_ = nullptr;
-    std::unique_ptr<EdgeCapture> edges_;  // writes into *opened_; declared after it, ends first
 };
 
 }  // namespace kv

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "analyzer/engine/record_view/time_text.h"
+#include "analyzer/engine/record/time_text.h"
 
 namespace {
 

@@ -43,6 +43,7 @@
 #include "core/failure.h"
 #include "tests/support/moment_dump.h"
 #include "tests/support/pump.h"
+#include "tests/support/vanishing_port.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
@@ -530,9 +531,6 @@ TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
               "Старые отсчёты отброшены: 5; хранятся последние 10");
 }
 
-// The whole story of a capture, as a user tells it: a 1 ms capture of 10,000 samples, every
-// sample on the viewer's time axis, two cursors on a pulse that read its width, the record
-// saved, taken through another waveform tool (GTKWave's converters) and opened back.
 namespace story {
 
 // Input 1 (DCD): a pulse 7 ms wide at the 20th ms of every 100; input 3 (CTS): a different
@@ -556,34 +554,58 @@ bool runs(const std::string& command) {
 
 }  // namespace story
 
-TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack) {
-    constexpr int kSamples = 10'000;
-    w.sim.setInputScript(w.state.UartBase, story::levels);
-    w.form2.controls().Edit1->setText(QStringLiteral("1"));
-    w.form2.controls().Edit2->setText(QStringLiteral("10000"));
-    w.form2.controls().BitBtn1->click();
-    tickMs(1);
-    w.form1.controls().SpeedButton1->click();  // a single sweep
-    tickMs(kSamples + 50);
+// The story of a capture, as a user tells it, in its chapters: a 1 ms capture of 10,000
+// samples, every sample on the viewer's time axis, two cursors on a pulse that read its width,
+// the record saved, taken through another waveform tool (GTKWave's converters) and opened back.
+struct CaptureStory : RecordWindowTest {
+    static constexpr int kSamples = 10'000;
     const kv::CaptureRecord& record = w.form1.engine().record();
-    ASSERT_EQ(record.size(), static_cast<std::size_t>(kSamples));
+    std::uint64_t first = 0;  // the capture's first sample
+    std::int64_t t0 = 0;      // and its time
 
-    w.form1.controls().RecordItem->trigger();
-    ASSERT_TRUE(viewer.isVisible());
-    viewer.refresh();
-    lanes->setFocus();
-    key(Qt::Key_0);  // fit
-    const std::uint64_t first = record.endSample() - kSamples;
-    const std::int64_t t0 = record.at(first).timeNs;
+    CaptureStory() {
+        w.sim.setInputScript(w.state.UartBase, story::levels);
+        w.form2.controls().Edit1->setText(QStringLiteral("1"));
+        w.form2.controls().Edit2->setText(QStringLiteral("10000"));
+        w.form2.controls().BitBtn1->click();
+        tickMs(1);
+        w.form1.controls().SpeedButton1->click();  // a single sweep
+        tickMs(kSamples + 50);
+        w.form1.controls().RecordItem->trigger();
+        viewer.refresh();
+        lanes->setFocus();
+        key(Qt::Key_0);  // fit
+        first = record.endSample() - std::min<std::uint64_t>(record.size(), kSamples);
+        t0 = record.at(first).timeNs;
+    }
+    void SetUp() override {
+        ASSERT_EQ(record.size(), static_cast<std::size_t>(kSamples));
+        ASSERT_TRUE(viewer.isVisible());
+    }
+    // Zoomed in to ten pixels or more a millisecond, at the capture's start.
+    void zoomToMilliseconds() {
+        while (lanes->nsPerPixel() > kMs / 10) key(Qt::Key_Plus);
+        key(Qt::Key_Home);
+    }
+    // The first pulse of input 1 after `fromMs`: its rise and its fall.
+    std::pair<std::int64_t, std::int64_t> pulseAfter(int fromMs) const {
+        std::uint64_t k = first + static_cast<std::uint64_t>(fromMs);
+        while ((record.at(k).status & kv::uart::kMsrDcd) != 0) ++k;
+        while ((record.at(k).status & kv::uart::kMsrDcd) == 0) ++k;
+        const std::int64_t rise = record.at(k).timeNs;
+        while ((record.at(k).status & kv::uart::kMsrDcd) != 0) ++k;
+        return {rise, record.at(k).timeNs};
+    }
+};
+
+TEST_F(CaptureStory, EverySampleIsDrawnAtItsLevelWhereItsTimePutsIt) {
     EXPECT_LE(lanes->viewStartNs(), static_cast<double>(t0));
     EXPECT_GE(lanes->viewEndNs(), static_cast<double>(record.at(record.endSample() - 1).timeNs));
     EXPECT_EQ(viewer.controls().ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
     EXPECT_EQ(viewer.controls().PaceLabel->text().toStdString(), "Отсчитана с заданным тактом");
 
-    // Zoomed in to ten pixels or more a millisecond and panned with the arrow key from the first
-    // sample to the last: every sample of the sweep is drawn at its level, where its time puts it.
-    while (lanes->nsPerPixel() > kMs / 10) key(Qt::Key_Plus);
-    key(Qt::Key_Home);
+    // Panned with the arrow key from the first sample to the last.
+    zoomToMilliseconds();
     std::vector<bool> seen(kSamples, false);
     for (int step = 0;
          step < 5000 && lanes->viewStartNs() < static_cast<double>(t0 + kSamples * kMs); ++step) {
@@ -602,10 +624,12 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
         key(Qt::Key_Right);
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kSamples);
+}
 
-    // A pulse of input 1: t1 on its rise and t2 on its fall, from the keyboard, and its width.
+// A pulse of input 1: t1 on its rise and t2 on its fall, from the keyboard, and its width.
+TEST_F(CaptureStory, CursorsFromTheKeyboardReadAPulsesWidth) {
+    zoomToMilliseconds();
     kv::RecordSamples samples(record);
-    key(Qt::Key_Home);
     for (int i = 0; i < 60; ++i) key(Qt::Key_Right);  // somewhere in the sweep
     key(Qt::Key_1);
     for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(0)); ++i)
@@ -619,12 +643,15 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     ASSERT_EQ(*lanes->cursor(1), rise);
     for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(1)); ++i)
         key(Qt::Key_Right, Qt::ControlModifier);
-    const std::int64_t fall = *lanes->cursor(1);
+    EXPECT_EQ(*lanes->cursor(1) - rise, 7 * kMs);
     EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = 7,000 мс");
     EXPECT_EQ(viewer.controls().CursorFrequency->text().toStdString(), "1/Δt = 142,857 Гц");
     EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс") << "the shortest high pulse of input 1";
+}
 
-    // Saved through the menu.
+// Saved through the menu, taken by another waveform tool without a word, and what that tool
+// writes opens in Kvillar with every sample and the same pulse.
+TEST_F(CaptureStory, SavedItGoesThroughGtkwavesConvertersAndOpensBack) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString saved = dir.filePath(QStringLiteral("capture.vcd"));
@@ -637,7 +664,6 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
     viewer.waitForSave();
     ASSERT_EQ(w.errorBoxes, std::vector<std::string>{});
 
-    // Another waveform tool takes it without a word, and what that tool writes opens in Kvillar.
     if (!story::runs("command -v vcd2fst >/dev/null && command -v fst2vcd >/dev/null"))
         GTEST_SKIP() << "vcd2fst/fst2vcd not found (Debian package gtkwave)";
     ASSERT_TRUE(story::runs("vcd2fst '" + saved.toStdString() + "' '" + fst.toStdString() + "' >'" +
@@ -662,7 +688,7 @@ TEST_F(RecordWindowTest, ACaptureOfTenThousandSamplesMeasuredSavedAndOpenedBack)
         ASSERT_EQ(back.at(kv::shownAt(back, t + shift)).status & 0xF0, story::levels(t)) << k;
     }
 
-    // The same pulse measured on the file.
+    const auto [rise, fall] = pulseAfter(60);
     lanes->setCursor(0, rise + shift - kMs / 2);
     lanes->setCursor(1, fall + shift + kMs / 2);
     EXPECT_EQ(cell(0, 0).toStdString(), "2") << "the rise and the fall";
@@ -780,39 +806,8 @@ TEST_F(RecordWindowTest, EdgesLostToAFullQueueAreToldInTheEdgeStatus) {
     EXPECT_FALSE(viewer.capturingEdges());
 }
 
-namespace {
-
-// A port whose device goes away after its first events, as an unplugged adapter does.
-class VanishingPort final : public kv::UartRegisters, public kv::LineEventSource {
-  public:
-    std::vector<kv::LineEvent> pending;
-    bool gone = false;
-    std::uint8_t readRegister(std::uint16_t) override { return 0; }
-    void writeRegister(std::uint16_t, std::uint8_t) override {}
-    std::string description() const override { return "test"; }
-    kv::LineEventSource* lineEvents() override { return this; }
-    void startLineEvents(std::uint16_t) override {}
-    void stopLineEvents() override {}
-    std::size_t takeLineEvents(std::vector<kv::LineEvent>& out) override {
-        out.insert(out.end(), pending.begin(), pending.end());
-        const std::size_t n = pending.size();
-        pending.clear();
-        return n;
-    }
-    kv::LineEventStatus lineEventStatus() const override {
-        kv::LineEventStatus s;
-        s.mode = gone ? kv::LineEventMode::Ended : kv::LineEventMode::Interrupts;
-        s.resolutionNs = 10 * kUs;
-        s.resolutionText = "≈ 10 мкс";
-        if (gone) s.remarks.push_back("Устройство отключено: события входов прекращены");
-        return s;
-    }
-};
-
-}  // namespace
-
 TEST(RecordWindowEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
-    VanishingPort port;
+    kv::test::VanishingPort port;
     kv::InstrumentState state;
     state.PortNumber = 2;
     std::vector<std::string> boxes;

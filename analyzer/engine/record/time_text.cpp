@@ -1,4 +1,4 @@
-#include "analyzer/engine/record_view/time_text.h"
+#include "analyzer/engine/record/time_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,158 @@
+#include "analyzer/session/record_session.h"
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/file_input.h"
+#include "analyzer/engine/record/sweep_text.h"
+#include "analyzer/engine/record/vcd_file.h"
+#include "core/failure.h"
+
+namespace kv {
+
+namespace {
+
+bool endsWithCsv(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".csv";
+}
+
+}  // namespace
+
+// The file an open reads and what it read; none when cancelled.
+struct RecordSession::OpenResult {
+    explicit OpenResult(const std::string& path) : file(path) {}
+    InputFile file;
+    std::optional<VcdContents> contents;
+};
+
+RecordSession::RecordSession(const CaptureRecord& live) : live_(live) {}
+
+RecordSession::~RecordSession() = default;
+
+RecordSource RecordSession::source() const {
+    if (!opened_) return RecordSource::Live;
+    return edges_ ? RecordSource::Edges : RecordSource::File;
+}
+
+void RecordSession::replaceShown(std::unique_ptr<CaptureRecord> record,
+                                 std::unique_ptr<EdgeCapture> edges, std::string fileName,
+                                 std::string leftOutNote) {
+    stopEdgeCapture();
+    // Kept until the holder has let go of it.
+    const std::unique_ptr<CaptureRecord> previous = std::move(opened_);
+    edges_.reset();
+    opened_ = std::move(record);
+    edges_ = std::move(edges);
+    fileName_ = std::move(fileName);
+    leftOutNote_ = std::move(leftOutNote);
+    if (onShownChanged) onShownChanged();
+}
+
+void RecordSession::showLive() {
+    replaceShown(nullptr, nullptr);
+}
+
+void RecordSession::startOpen(const std::string& path) {
+    if (opening()) throw Failure(std::string("Файл ещё открывается"));
+    auto result = std::make_shared<OpenResult>(path);  // refuses at once
+    open_ = std::make_unique<FileJob>(path, [result](const WriteControl& control) {
+        result->contents = readVcd(result->file, control);
+    });
+    opening_ = std::move(result);
+}
+
+bool RecordSession::finishOpen() {
+    if (!open_ || !open_->done()) return false;
+    const std::unique_ptr<FileJob> job = std::move(open_);
+    const std::shared_ptr<OpenResult> result = std::move(opening_);
+    job->finish();                       // raised here, on the holder's thread
+    if (!result->contents) return true;  // cancelled
+    VcdContents& contents = *result->contents;
+    auto record = std::make_unique<CaptureRecord>(std::move(contents.record));
+    std::string leftOut;
+    if (contents.momentsLeftOut > 0 && !record->empty())
+        leftOut = leftOutText(record->size(), contents.momentsLeftOut,
+                              contents.leftOutFromNs - record->at(record->firstSample()).timeNs,
+                              contents.leftOutFromStamp);
+    replaceShown(std::move(record), nullptr,
+                 std::filesystem::path(job->path()).filename().string() + signalsNote(contents),
+                 std::move(leftOut));
+    return true;
+}
+
+void RecordSession::openNow(const std::string& path) {
+    startOpen(path);
+    while (!open_->done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    finishOpen();
+}
+
+void RecordSession::startSave(const std::string& path, RecordFileKind kind) {
+    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
+    if (kind == RecordFileKind::ByName)
+        kind = endsWithCsv(path) ? RecordFileKind::Csv : RecordFileKind::Vcd;
+    auto snapshot = std::make_shared<const CaptureRecord>(shown());
+    save_ = std::make_unique<FileJob>(path, [snapshot, kind, path](const WriteControl& control) {
+        if (kind == RecordFileKind::Vcd)
+            writeVcd(*snapshot, path, control);
+        else
+            writeCsv(*snapshot, path, control,
+                     kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
+    });
+}
+
+bool RecordSession::finishSave() {
+    if (!save_ || !save_->done()) return false;
+    const std::unique_ptr<FileJob> job = std::move(save_);
+    job->finish();  // raised here, on the holder's thread
+    return true;
+}
+
+void RecordSession::cancelOpen() {
+    if (open_) open_->cancel();
+}
+
+void RecordSession::cancelSave() {
+    if (save_) save_->cancel();
+}
+
+void RecordSession::setEdgeCapture(UartAccess& uart, const Clock& clock) {
+    uart_ = &uart;
+    clock_ = &clock;
+}
+
+void RecordSession::startEdgeCapture() {
+    if (uart_ == nullptr || clock_ == nullptr) throw Failure(kEdgeCaptureUnavailable);
+    if (capturingEdges()) return;
+    auto record = std::make_unique<CaptureRecord>();
+    RecordBackend backend{"", uart_->registers().description()};
+    if (!live_.backends().empty()) backend.name = live_.backends().back().name;
+    record->setBackend(backend);
+    auto capture = std::make_unique<EdgeCapture>(uart_->registers(), *record, *clock_);
+    capture->start(uart_->state().UartBase, uart_->state().PortNumber);  // may raise
+    replaceShown(std::move(record), std::move(capture));
+}
+
+void RecordSession::stopEdgeCapture() {
+    if (capturingEdges()) edges_->stop();
+}
+
+std::optional<LineEventStatus> RecordSession::edgeStatus() const {
+    if (!edges_) return std::nullopt;
+    return edges_->status();
+}
+
+void RecordSession::poll() {
+    if (!capturingEdges()) return;
+    edges_->poll();
+    // A device gone ends the capture; what it got stays.
+    if (edges_->status().mode == LineEventMode::Ended) edges_->stop();
+}
+
+}  // namespace kv

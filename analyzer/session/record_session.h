@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "analyzer/engine/edge_capture.h"
+#include "analyzer/engine/record/capture_record.h"
+#include "analyzer/session/file_job.h"
+#include "core/clock.h"
+#include "core/line_events.h"
+#include "core/uart_access.h"
+
+namespace kv {
+
+// What a record is saved as.
+enum class RecordFileKind {
+    ByName,          // by the file's extension: ".csv" a table, anything else a dump
+    Vcd,             // a value change dump
+    Csv,             // the table for scripts: "," and "."
+    SpreadsheetCsv,  // the table for spreadsheets with a Russian locale: ";" and ","
+};
+
+// Where the record shown comes from.
+enum class RecordSource {
+    Live,   // the analyzer's own record, as it grows
+    File,   // a record opened from a file
+    Edges,  // a capture by edges, running or ended
+};
+
+// The record viewer's session without its widgets: which record is shown, the background save
+// and open of record files, and the life of a capture by edges. Lives on the GUI thread; only
+// the file jobs run elsewhere, on what they were given. Its holder calls poll() and the two
+// finish calls from a timer, and is told through onShownChanged when the record shown was
+// replaced: the record shown before is still alive then, so views holding it can let it go.
+//
+// A source that is not a record in memory comes in as another RecordSource, with its own open
+// and its own way of being saved; shown() is the record in memory of the three here.
+class RecordSession {
+  public:
+    explicit RecordSession(const CaptureRecord& live);
+    ~RecordSession();
+    RecordSession(const RecordSession&) = delete;
+    RecordSession& operator=(const RecordSession&) = delete;
+
+    // Called after the record shown was replaced (an open ended, a capture by edges began, the
+    // live record came back).
+    std::function<void()> onShownChanged;
+
+    const CaptureRecord& shown() const { return opened_ ? *opened_ : live_; }
+    const CaptureRecord& live() const { return live_; }
+    RecordSource source() const;
+    // The file shown, with what its signals became: "запись.vcd (входы 1–4: D0, —, —, —)";
+    // "" unless a file is shown.
+    const std::string& fileName() const { return fileName_; }
+    // What of the file shown the record could not hold; "" when nothing.
+    const std::string& leftOutNote() const { return leftOutNote_; }
+    // Back to the analyzer's own record; a capture by edges ends.
+    void showLive();
+
+    // Starts reading a record file in the background; the record shown stays until the file
+    // has been read whole. What cannot be read as a record (a folder, a FIFO, a device, a file
+    // too large) is refused at once, and so is a second open while one runs.
+    void startOpen(const std::string& path);
+    const FileJob* openJob() const { return open_.get(); }
+    bool opening() const { return open_ != nullptr; }
+    // Ends an open that is done: its failure raised here, its record shown. False while it
+    // runs or when there is none.
+    bool finishOpen();
+    // Waits for the open and ends it.
+    void openNow(const std::string& path);
+
+    // Starts saving the record shown to path in the background, from a copy taken now.
+    void startSave(const std::string& path, RecordFileKind kind = RecordFileKind::ByName);
+    const FileJob* saveJob() const { return save_.get(); }
+    bool saving() const { return save_ != nullptr; }
+    // Ends a save that is done, its failure raised here. False while it runs or when there is
+    // none.
+    bool finishSave();
+    void cancelOpen();
+    void cancelSave();
+
+    // Capture by edges on the port the instrument uses; without this call it is unavailable.
+    void setEdgeCapture(UartAccess& uart, const Clock& clock);
+    // Starts a capture by edges into a record of its own, which is then shown (failures are
+    // raised and leave the record shown); stops it, the record staying shown.
+    void startEdgeCapture();
+    void stopEdgeCapture();
+    bool capturingEdges() const { return edges_ && edges_->running(); }
+    // The capture by edges shown, running or ended; none when the record shown is not one.
+    std::optional<LineEventStatus> edgeStatus() const;
+    // Takes in what a running capture by edges gathered; a device gone ends it, keeping what
+    // it got.
+    void poll();
+
+  private:
+    // Shows `record` (none: the live one) in place of what was shown; the previous record is
+    // let go after the holder was told.
+    void replaceShown(std::unique_ptr<CaptureRecord> record, std::unique_ptr<EdgeCapture> edges,
+                      std::string fileName = {}, std::string leftOutNote = {});
+
+    const CaptureRecord& live_;
+    std::unique_ptr<CaptureRecord> opened_;  // a file's or a capture by edges', when shown
+    std::string fileName_;
+    std::string leftOutNote_;
+
+    std::unique_ptr<FileJob> save_;
+    std::unique_ptr<FileJob> open_;
+    struct OpenResult;
+    std::shared_ptr<OpenResult> opening_;  // what the open reads into
+
+    UartAccess* uart_ = nullptr;
+    const Clock* clock_ = nullptr;
+    std::unique_ptr<EdgeCapture> edges_;  // writes into *opened_; declared after it, ends first
+};
+
+}  // namespace kv
