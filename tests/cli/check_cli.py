@@ -553,8 +553,13 @@ def options_of(text):
     return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
 
 
-def man_sections():
-    page = open(f"{SOURCE}/packaging/kvillar.1", encoding="utf-8").read().replace("\\-", "-")
+# Each man page and the title of its section on the windows' options (the commands' sections
+# are titled "KVILLAR PORTS" ... in both).
+MAN_PAGES = {"kvillar.en.1": "WINDOW OPTIONS", "kvillar.1": "ПАРАМЕТРЫ ОКОН"}
+
+
+def man_sections(name):
+    page = open(f"{SOURCE}/packaging/{name}", encoding="utf-8").read().replace("\\-", "-")
     sections, current = {}, None
     for line in page.splitlines():
         if line.startswith(".SH "):
@@ -589,9 +594,9 @@ def option_table():
 
 def check_documentation():
     """Every option of the table is in its --help (at a line's start, as the help lists them)
-    and in the man page's section on it; the README's examples use only options the table
+    and in each man page's section on it; the README's examples use only options the table
     gives their command."""
-    sections = man_sections()
+    pages = {name: man_sections(name) for name in MAN_PAGES}
     table = option_table()
     expect(sorted(table) == ["", "capture", "generate", "ports"], "the table's commands",
            f"{sorted(table)}")
@@ -600,10 +605,12 @@ def check_documentation():
         listed = set(re.findall(r"^  (?:-[a-z], )?(--[a-z][a-z-]*)", text, re.M))
         missing = sorted(options - listed)
         expect(not missing, f"kvillar {command} --help lists the table", f"missing {missing}")
-        section = sections.get(f"KVILLAR {command.upper()}" if command else "ПАРАМЕТРЫ ОКОН", "")
-        missing = sorted(options - options_of(section))
-        expect(section and not missing, f"man page on kvillar {command} options",
-               f"missing {missing}")
+        for name, sections in pages.items():
+            section = sections.get(f"KVILLAR {command.upper()}" if command else MAN_PAGES[name],
+                                   "")
+            missing = sorted(options - options_of(section))
+            expect(section and not missing, f"man page {name} on kvillar {command} options",
+                   f"missing {missing}")
     examples = readme_examples()
     expect(len(examples) >= 8, "README examples found", f"{examples}")
     for text, words in examples:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""What `cmake --install` and `cpack -G DEB` make of the build: the files validate, the man page
-renders without warnings, a value change dump resolves to Kvillar's MIME type and opens with it,
+"""What `cmake --install` and `cpack -G DEB` make of the build: the files validate, the man pages
+render without warnings (English the default page, Russian for Russian locales), a value change dump resolves to Kvillar's MIME type and opens with it,
 the package holds what it should, grants no capabilities, leaves the MIME and desktop databases
 to dpkg's triggers, has its library dependencies computed, lintian finds no error and no
 warning in it, and its program runs from the unpacked tree: on a display its windows have the
@@ -8,6 +8,7 @@ class the desktop entry names and the icon."""
 
 import argparse
 import glob
+import gzip
 import json
 import os
 import re
@@ -28,6 +29,8 @@ TOOLS = {"desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstre
          "update-mime-database": "shared-mime-info",
          "update-desktop-database": "desktop-file-utils", "gio": "libglib2.0-bin",
          "lintian": "lintian", "xvfb-run": "xvfb", "xwininfo": "x11-utils", "xprop": "x11-utils"}
+# The man pages by the folder they are installed in: English is the default page.
+MAN_PAGES = {"man1": "kvillar.en.1", "ru/man1": "kvillar.1"}
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
 # The Debian packages whose dpkg triggers update a database from the folder the package fills.
 TRIGGERS = {"shared-mime-info": "/usr/share/mime/packages",
@@ -245,12 +248,12 @@ def main():
     expect(len(mime_types) == 1, "one MIME type", mime_types)
     mime_type = mime_types[0] if mime_types else ""
     check_entries(packaging, mime_type)
-    page = f"{packaging}/kvillar.1"
-    p = run(["man", "--warnings", "-l", page])
-    expect(p.returncode == 0 and not p.stderr.strip() and "kvillar generate" in p.stdout,
-           "man --warnings", p.stderr)
-    p = run(["groff", "-ww", "-z", "-k", "-man", "-Tutf8", page])
-    expect(p.returncode == 0 and not p.stderr.strip(), "groff -ww", p.stderr)
+    for page in MAN_PAGES.values():
+        p = run(["man", "--warnings", "-l", f"{packaging}/{page}"])
+        expect(p.returncode == 0 and not p.stderr.strip() and "kvillar generate" in p.stdout,
+               f"man --warnings {page}", p.stderr)
+        p = run(["groff", "-ww", "-z", "-k", "-man", "-Tutf8", f"{packaging}/{page}"])
+        expect(p.returncode == 0 and not p.stderr.strip(), f"groff -ww {page}", p.stderr)
 
     # cmake --install into a scratch prefix.
     prefix = os.path.join(args.work_dir, "prefix")
@@ -258,6 +261,13 @@ def main():
     expect(p.returncode == 0, "cmake --install", p.stdout + p.stderr)
     absent = sorted(f for f in installed_files(prefix) if not os.path.isfile(f))
     expect(not absent, "installed files", f"missing: {absent}")
+    for folder, page in MAN_PAGES.items():
+        installed = f"{prefix}/share/man/{folder}/kvillar.1.gz"
+        if os.path.isfile(installed):
+            with gzip.open(installed, "rt", encoding="utf-8") as f:
+                text = f.read()
+            expect(text == open(f"{packaging}/{page}", encoding="utf-8").read(),
+                   f"{folder} holds {page}", text[:200])
     for s in ICON_SIZES:
         png = f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png"
         if os.path.isfile(png):
