@@ -1,5 +1,7 @@
 #include "core/uart_access.h"
 
+#include "core/translate.h"
+
 namespace kv {
 
 UartAccess::UartAccess(InstrumentState& state, UartRegisters& registers, MessageBoxFn messageBox)
@@ -7,7 +9,7 @@ UartAccess::UartAccess(InstrumentState& state, UartRegisters& registers, Message
 
 void UartAccess::deriveUartBase() {
     if (state_.PortNumber < 1 || state_.PortNumber > UartPortTable.size()) {
-        if (messageBox_) messageBox_("Недопустимый номер порта", "Bug!");
+        if (messageBox_) messageBox_(translate("PortDevices", "Недопустимый номер порта"), "Bug!");
         return;
     }
     state_.UartBase = UartPortTable[state_.PortNumber - 1];

@@ -5,6 +5,7 @@
 #include "core/backends/serial_device_detection.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -71,7 +72,9 @@ Backend makeBackend(const BackendOptions& options, const Clock& clock,
         const DirectIoAccess* access = environment.directIo;
         if (!access || !access->granted)
             fail(access ? access->notice
-                        : "Прямой доступ к портам ввода-вывода не был запрошен при запуске");
+                        : translate("BackendOptions",
+                                    "Прямой доступ к портам ввода-вывода не был запрошен при "
+                                    "запуске"));
         backend.registers = std::make_unique<DirectIoBackend>(access->io, guard);
     }
     if (kind == BackendKind::Driver) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -94,8 +95,9 @@ void ConsoleGuard::refuseConsoleIoBase(int port, std::uint16_t base) const {
 }
 
 std::string consoleRefusalText(int port, const std::string& where) {
-    return "Порт COM" + std::to_string(port) + " (" + where +
-           ") — системная консоль; работа с ним запрещена";
+    return withArguments(
+        translate("ConsoleGuard", "Порт COM%1 (%2) — системная консоль; работа с ним запрещена"),
+        {std::to_string(port), where});
 }
 
 std::string ioBaseText(std::uint16_t base) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "core/failure.h"
+#include "core/translate.h"
 #include "core/uart_access.h"
 #include "core/uart_shadow.h"
 
@@ -10,25 +11,31 @@ namespace kv {
 
 namespace {
 
-// The backend that needs no permission.
-const std::string kInstead = ". Без прямого доступа порт доступен через драйвер: --backend driver";
-
-// The system's own text is English.
-std::string errorNumber(int error) {
-    return "код ошибки " + std::to_string(error);
+// The refusal, then the backend that needs no permission.
+std::string withInstead(const std::string& refusal) {
+    return withArguments(translate("DirectIoBackend",
+                                   "%1. Без прямого доступа порт доступен через драйвер: "
+                                   "--backend driver"),
+                         {refusal});
 }
 
 std::string refusalNotice(int error) {
     switch (error) {
         case EPERM:
-            return "Прямой доступ к портам ввода-вывода запрещён (у программы нет права "
-                   "cap_sys_rawio, или ядро закрыло доступ, например при Secure Boot)" +
-                   kInstead;
+            return withInstead(translate("DirectIoBackend",
+                                         "Прямой доступ к портам ввода-вывода запрещён (у "
+                                         "программы нет права cap_sys_rawio, или ядро закрыло "
+                                         "доступ, например при Secure Boot)"));
         case ENOSYS:
-            return "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm)" + kInstead;
+            return withInstead(
+                translate("DirectIoBackend",
+                          "Ядро не поддерживает прямой доступ к портам ввода-вывода (ioperm)"));
         default:
-            return "Прямой доступ к портам ввода-вывода недоступен (" + errorNumber(error) + ")" +
-                   kInstead;
+            // The system's own text is English: the number instead.
+            return withInstead(withArguments(
+                translate("DirectIoBackend",
+                          "Прямой доступ к портам ввода-вывода недоступен (код ошибки %1)"),
+                {std::to_string(error)}));
     }
 }
 
@@ -53,8 +60,11 @@ DirectIoAccess acquireDirectIo(std::shared_ptr<PortIo> io, Capabilities& capabil
         // Never run with port access and privileges both.
         revokeAll(*io);
         access.error = dropError;
-        access.notice = "Не удалось отказаться от привилегий (" + errorNumber(dropError) +
-                        "), поэтому прямой доступ к портам ввода-вывода отключён" + kInstead;
+        access.notice = withInstead(withArguments(
+            translate("DirectIoBackend",
+                      "Не удалось отказаться от привилегий (код ошибки %1), поэтому прямой "
+                      "доступ к портам ввода-вывода отключён"),
+            {std::to_string(dropError)}));
     } else {
         access.granted = true;
         access.io = std::move(io);
@@ -103,9 +113,10 @@ std::optional<LineCounts> DirectIoBackend::lastChangeCounts(std::uint16_t base) 
 
 std::string DirectIoBackend::glitchSourceNote(std::uint16_t base) const {
     if (!lastChangeCounts(base)) return {};
-    return "сбои короче такта — по счётчикам изменений драйвера: его обработчик прерываний сам "
-           "читает регистр состояния модема (пока выход 1 передаёт и при изменении входов) и "
-           "сбрасывает биты изменений раньше анализатора";
+    return translate("DirectIoBackend",
+                     "сбои короче такта — по счётчикам изменений драйвера: его обработчик "
+                     "прерываний сам читает регистр состояния модема (пока выход 1 передаёт и при "
+                     "изменении входов) и сбрасывает биты изменений раньше анализатора");
 }
 
 void DirectIoBackend::writeRegister(std::uint16_t ioPort, std::uint8_t value) {

@@ -10,6 +10,7 @@
 #include "core/backends/capabilities.h"
 #include "core/backends/console_guard.h"
 #include "core/backends/port_io.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 #include "core/uart_shadow.h"
 
@@ -40,7 +41,9 @@ class DirectIoBackend final : public UartRegisters {
 
     std::uint8_t readRegister(std::uint16_t ioPort) override;
     void writeRegister(std::uint16_t ioPort, std::uint8_t value) override;
-    std::string description() const override { return "Прямой доступ к портам ввода-вывода"; }
+    std::string description() const override {
+        return translate("DirectIoBackend", "Прямой доступ к портам ввода-вывода");
+    }
     std::optional<LineFormat> programmedFormat(std::uint16_t base) const override;
 
     // The driver's input change counters of COM<port>'s device while the driver holds it (see

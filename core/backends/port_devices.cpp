@@ -1,6 +1,7 @@
 #include "core/backends/port_devices.h"
 
 #include "core/failure.h"
+#include "core/translate.h"
 #include "core/uart_access.h"
 
 namespace kv {
@@ -8,7 +9,8 @@ namespace kv {
 namespace {
 
 void checkPort(int port) {
-    if (port < 1 || port > PortDevices::kPortCount) throw Failure("Недопустимый номер порта");
+    if (port < 1 || port > PortDevices::kPortCount)
+        throw Failure(translate("PortDevices", "Недопустимый номер порта"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/backends/serial_device_texts.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -39,7 +40,7 @@ int SerialDeviceHolds::hold(int port, const std::string& path, int highBefore) {
     applyComponentSettings(t);
     if (const int error = io_->setAttributes(fd, t); error != 0) {
         io_->close(fd);
-        throw Failure(deviceFailureText("настройки", port, path, error));
+        throw Failure(deviceFailureText(DeviceStep::Setup, port, path, error));
     }
     // Without the counters the glitch marks are lost while output 1 transmits; the device
     // works without them.
@@ -52,7 +53,7 @@ int SerialDeviceHolds::share(int port, const std::string& path, int highBefore) 
     const auto held = fds_.find(path);
     const int fd = held != fds_.end() ? held->second : hold(port, path, highBefore);
     const int copy = io_->duplicate(fd);
-    if (copy < 0) throw Failure(deviceFailureText("открытия", port, path, -copy));
+    if (copy < 0) throw Failure(deviceFailureText(DeviceStep::Open, port, path, -copy));
     return copy;
 }
 

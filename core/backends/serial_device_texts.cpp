@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/translate.h"
+
 namespace kv {
 
 std::string noSuchPortText(int port) {
-    return "Порта COM" + std::to_string(port) + " нет: есть COM1..COM4";
+    return withArguments(translate("SerialDeviceTexts", "Порта COM%1 нет: есть COM1..COM4"),
+                         {std::to_string(port)});
 }
 
 std::string portDeviceText(int port, const std::string& path) {
@@ -17,36 +20,38 @@ std::string deviceErrorText(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return "нет доступа (нужно членство в группе dialout)";
+            return translate("SerialDeviceTexts", "нет доступа (нужно членство в группе dialout)");
         case ENOENT:
         case ENOTDIR:
-            return "устройство не найдено";
+            return translate("SerialDeviceTexts", "устройство не найдено");
         case EISDIR:
-            return "это каталог, а не устройство";
+            return translate("SerialDeviceTexts", "это каталог, а не устройство");
         case ENXIO:
         case ENODEV:
         case EIO:
-            return "устройство не отвечает или отключено";
+            return translate("SerialDeviceTexts", "устройство не отвечает или отключено");
         case EBUSY:
-            return "устройство занято";
+            return translate("SerialDeviceTexts", "устройство занято");
         case ELOOP:
-            return "символические ссылки на пути образуют петлю";
+            return translate("SerialDeviceTexts", "символические ссылки на пути образуют петлю");
         case ENAMETOOLONG:
-            return "слишком длинный путь";
+            return translate("SerialDeviceTexts", "слишком длинный путь");
         case EROFS:
-            return "файловая система только для чтения";
+            return translate("SerialDeviceTexts", "файловая система только для чтения");
         case EMFILE:
         case ENFILE:
-            return "открыто слишком много файлов";
+            return translate("SerialDeviceTexts", "открыто слишком много файлов");
         case ENOMEM:
-            return "не хватает памяти";
+            return translate("SerialDeviceTexts", "не хватает памяти");
         case EAGAIN:
-            return "устройство временно недоступно";
+            return translate("SerialDeviceTexts", "устройство временно недоступно");
         default: {
             // The system's own description is English: name the error instead.
             const char* name = ::strerrorname_np(error);
-            return "системная ошибка " + (name ? std::string(name) + " (" : std::string("(")) +
-                   std::to_string(error) + ")";
+            return name ? withArguments(translate("SerialDeviceTexts", "системная ошибка %1 (%2)"),
+                                        {name, std::to_string(error)})
+                        : withArguments(translate("SerialDeviceTexts", "системная ошибка (%1)"),
+                                        {std::to_string(error)});
         }
     }
 }
@@ -56,21 +61,51 @@ bool meansDeviceGone(int error) {
 }
 
 std::string openFailureText(int port, const std::string& path, int error) {
-    return "Не удалось открыть порт " + portDeviceText(port, path) + ": " + deviceErrorText(error);
+    return withArguments(translate("SerialDeviceTexts", "Не удалось открыть порт %1: %2"),
+                         {portDeviceText(port, path), deviceErrorText(error)});
 }
 
 std::string notSerialPortText(int port, const std::string& path) {
-    return "Устройство " + portDeviceText(port, path) + " не является последовательным портом";
+    return withArguments(
+        translate("SerialDeviceTexts", "Устройство %1 не является последовательным портом"),
+        {portDeviceText(port, path)});
 }
 
 std::string connectionLostText(int port, const std::string& path) {
-    return "Связь с портом " + portDeviceText(port, path) + " потеряна: устройство отключено";
+    return withArguments(
+        translate("SerialDeviceTexts", "Связь с портом %1 потеряна: устройство отключено"),
+        {portDeviceText(port, path)});
 }
 
-std::string deviceFailureText(const std::string& what, int port, const std::string& path,
-                              int error) {
-    return "Ошибка " + what + " порта " + portDeviceText(port, path) + ": " +
-           deviceErrorText(error);
+std::string deviceFailureText(DeviceStep step, int port, const std::string& path, int error) {
+    const char* text = "";
+    switch (step) {
+        case DeviceStep::Open:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка открытия порта %1: %2");
+            break;
+        case DeviceStep::Setup:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка настройки порта %1: %2");
+            break;
+        case DeviceStep::ModemControl:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts",
+                                     "Ошибка управления линиями модема порта %1: %2");
+            break;
+        case DeviceStep::ModemRead:
+            text =
+                KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка чтения линий модема порта %1: %2");
+            break;
+        case DeviceStep::SetSpeed:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка установки скорости порта %1: %2");
+            break;
+        case DeviceStep::FlushOutput:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка сброса вывода порта %1: %2");
+            break;
+        case DeviceStep::Output:
+            text = KV_TRANSLATE_NOOP("SerialDeviceTexts", "Ошибка вывода порта %1: %2");
+            break;
+    }
+    return withArguments(translate("SerialDeviceTexts", text),
+                         {portDeviceText(port, path), deviceErrorText(error)});
 }
 
 }  // namespace kv

@@ -29,9 +29,10 @@ std::string notSerialPortText(int port, const std::string& path);
 // "Связь с портом COM2 (/dev/ttyUSB0) потеряна: устройство отключено".
 std::string connectionLostText(int port, const std::string& path);
 
-// "Ошибка <what> порта COM2 (/dev/ttyS1): <reason>", `what` in the genitive: "настройки",
-// "управления линиями модема", "вывода".
-std::string deviceFailureText(const std::string& what, int port, const std::string& path,
-                              int error);
+// What was being done when a call on a device failed.
+enum class DeviceStep { Open, Setup, ModemControl, ModemRead, SetSpeed, FlushOutput, Output };
+
+// "Ошибка настройки порта COM2 (/dev/ttyS1): <reason>", and so on for each step.
+std::string deviceFailureText(DeviceStep step, int port, const std::string& path, int error);
 
 }  // namespace kv

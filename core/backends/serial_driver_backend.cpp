@@ -43,11 +43,15 @@ SerialDriverBackend::~SerialDriverBackend() {
 }
 
 std::string SerialDriverBackend::description() const {
-    std::string text = "Драйвер: " + devices_.devicePath(lastUsed_ + 1);
-    if (ports_[lastUsed_].lost) return text + " — связь потеряна";
+    const std::string path = devices_.devicePath(lastUsed_ + 1);
+    if (ports_[lastUsed_].lost)
+        return withArguments(translate("SerialDriverBackend", "Драйвер: %1 — связь потеряна"),
+                             {path});
     // The driver may run at a rate near the one asked for: say which.
-    if (const auto& rate = ports_[lastUsed_].rate) text += ", " + rate->text;
-    return text;
+    if (const auto& rate = ports_[lastUsed_].rate)
+        return withArguments(translate("SerialDriverBackend", "Драйвер: %1, %2"),
+                             {path, rate->text});
+    return withArguments(translate("SerialDriverBackend", "Драйвер: %1"), {path});
 }
 
 std::optional<AchievedRate> SerialDriverBackend::achievedRate(std::uint16_t base) const {
@@ -61,9 +65,10 @@ void SerialDriverBackend::portChosen(std::uint16_t base) {
     if (port != 0) ports_[port - 1].lost.reset();
     // A watch of another port ends: the instrument works on this one now.
     if (port != 0 && watcher_ && !watcher_->finished() && watchedIndex_ != port - 1)
-        watcher_->endWith("Выбран порт COM" + std::to_string(port) + ": события входов " +
-                          portText(watchedIndex_, devices_.devicePath(watchedIndex_ + 1)) +
-                          " прекращены");
+        watcher_->endWith(withArguments(
+            translate("SerialDriverBackend", "Выбран порт COM%1: события входов %2 прекращены"),
+            {std::to_string(port),
+             portText(watchedIndex_, devices_.devicePath(watchedIndex_ + 1))}));
 }
 
 void SerialDriverBackend::useDevice(int port, std::string path) {
@@ -105,7 +110,8 @@ int SerialDriverBackend::shareDevice(int port) {
     const int index = port - 1;
     const Port& p = ensureOpen(index);
     const int fd = io_->duplicate(p.fd);
-    if (fd < 0) throw Failure(deviceFailureText("открытия", port, devices_.devicePath(port), -fd));
+    if (fd < 0)
+        throw Failure(deviceFailureText(DeviceStep::Open, port, devices_.devicePath(port), -fd));
     return fd;
 }
 
@@ -155,7 +161,7 @@ SerialDriverBackend::Port& SerialDriverBackend::ensureOpen(int index) {
         if (refusesModemLines(error))
             noteNoModemLines(index);
         else if (error != 0)
-            deviceFailed(index, "управления линиями модема", error);
+            deviceFailed(index, DeviceStep::ModemControl, error);
     }
     // An 8250 driver counts the inputs' changes only while its modem status interrupt is on,
     // which it otherwise leaves off; its TIOCMGET reads the change bits away uncounted.
@@ -179,7 +185,7 @@ void SerialDriverBackend::closePort(Port& p) {
     p.originalSerial.reset();
 }
 
-void SerialDriverBackend::deviceFailed(int index, const std::string& what, int error) {
+void SerialDriverBackend::deviceFailed(int index, DeviceStep what, int error) {
     if (meansDeviceGone(error)) deviceLost(index);
     closePort(ports_[index]);  // the next access opens it afresh
     throw Failure(deviceFailureText(what, index + 1, devices_.devicePath(index + 1), error));
@@ -191,7 +197,10 @@ void SerialDriverBackend::deviceLost(int index) {
     // Said the same way on every access until the user chooses the port again: a device that
     // comes back under the same name may be another one.
     p.lost = connectionLostText(index + 1, devices_.devicePath(index + 1));
-    if (!reconnectAdvice_.empty()) *p.lost += ". " + reconnectAdvice_;
+    if (!reconnectAdvice_.empty())
+        p.lost =
+            withArguments(translate("SerialDriverBackend", "%1. %2"),
+                          {*p.lost, translate("SerialDriverBackend", reconnectAdvice_.c_str())});
     throw Failure(*p.lost);
 }
 
@@ -199,9 +208,11 @@ void SerialDriverBackend::noteNoModemLines(int index) {
     Port& p = ports_[index];
     if (p.noModemLines) return;
     p.noModemLines = true;
-    notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
-                     " не поддерживает линии модема: входы читаются как низкий уровень, "
-                     "выходы 2 и 3 не действуют");
+    notes_.push_back(withArguments(translate("SerialDriverBackend",
+                                             "Устройство %1 не поддерживает линии модема: входы "
+                                             "читаются как низкий уровень, выходы 2 и 3 не "
+                                             "действуют"),
+                                   {portText(index, devices_.devicePath(index + 1))}));
 }
 
 std::uint8_t SerialDriverBackend::readModemStatus(int index) {
@@ -216,7 +227,7 @@ std::uint8_t SerialDriverBackend::readModemStatus(int index) {
         if (refusesModemLines(error))
             noteNoModemLines(index);
         else if (error != 0)
-            deviceFailed(index, "чтения линий модема", error);
+            deviceFailed(index, DeviceStep::ModemRead, error);
         else
             lines = tty::modemStatusFromLines(bits);
     }
@@ -290,8 +301,9 @@ void SerialDriverBackend::noteNoLoopback(int index) {
     Port& p = ports_[index];
     if (p.noLoopback) return;
     p.noLoopback = true;
-    notes_.push_back("Устройство " + portText(index, devices_.devicePath(index + 1)) +
-                     " не поддерживает режим петли UART");
+    notes_.push_back(withArguments(
+        translate("SerialDriverBackend", "Устройство %1 не поддерживает режим петли UART"),
+        {portText(index, devices_.devicePath(index + 1))}));
 }
 
 // The lines as the driver has them, then all of them at once: DTR and RTS (and the loopback bit
@@ -325,7 +337,7 @@ void SerialDriverBackend::writeModemControl(int index, std::uint8_t value) {
         error = setHandshakeLines(p, value, false);
     }
     if (refusesModemLines(error)) return noteNoModemLines(index);
-    if (error != 0) deviceFailed(index, "управления линиями модема", error);
+    if (error != 0) deviceFailed(index, DeviceStep::ModemControl, error);
     if (loopChange && (value & uart::kMcrLoop)) {
         // Others take the bit and ignore it.
         int lines = 0;
@@ -354,12 +366,12 @@ void SerialDriverBackend::applyLineFormat(int index) {
 
     termios t{};
     int error = io_->getAttributes(p.fd, t);
-    if (error != 0) deviceFailed(index, "настройки", error);
+    if (error != 0) deviceFailed(index, DeviceStep::Setup, error);
     t.c_cflag = tty::controlFlagsFor(t.c_cflag, frame);
 
     if (!p.divisorLoaded) {
         error = io_->setAttributes(p.fd, t);
-        if (error != 0) deviceFailed(index, "настройки", error);
+        if (error != 0) deviceFailed(index, DeviceStep::Setup, error);
         p.appliedFrame = frame;
         return;
     }
@@ -371,14 +383,14 @@ void SerialDriverBackend::applyLineFormat(int index) {
         t.c_cflag &= ~CIBAUD;
         ::cfsetospeed(&t, B38400);
         error = io_->setAttributes(p.fd, t);
-        if (error != 0) deviceFailed(index, "настройки", error);
+        if (error != 0) deviceFailed(index, DeviceStep::Setup, error);
         p.rate = exactRate(divisor);
     } else {
         error = io_->setAttributes(p.fd, t);
-        if (error != 0) deviceFailed(index, "настройки", error);
+        if (error != 0) deviceFailed(index, DeviceStep::Setup, error);
         std::uint32_t achieved = 0;
         error = io_->setBitRate(p.fd, tty::nearestBitRate(divisor), achieved);
-        if (error != 0) deviceFailed(index, "установки скорости", error);
+        if (error != 0) deviceFailed(index, DeviceStep::SetSpeed, error);
         p.rate = approximateRate(divisor, achieved);
     }
     p.appliedFrame = frame;

@@ -9,11 +9,13 @@
 
 #include "core/backends/console_guard.h"
 #include "core/backends/port_devices.h"
+#include "core/backends/serial_device_texts.h"
 #include "core/backends/serial_line_format.h"
 #include "core/backends/serial_line_watcher.h"
 #include "core/backends/tty_io.h"
 #include "core/clock.h"
 #include "core/line_events.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 #include "core/uart_shadow.h"
 
@@ -104,7 +106,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
 
     Port& ensureOpen(int index);
     void closePort(Port& p);
-    [[noreturn]] void deviceFailed(int index, const std::string& what, int error);
+    [[noreturn]] void deviceFailed(int index, DeviceStep what, int error);
     [[noreturn]] void deviceLost(int index);
     void noteNoModemLines(int index);
     void noteNoLoopback(int index);
@@ -122,7 +124,9 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     int lastUsed_ = 1;  // COM2
     bool keepLinesOnClose_ = false;
     std::vector<std::string> notes_;
-    std::string reconnectAdvice_ = "Чтобы подключиться снова, выберите этот порт в меню «Порт»";
+    // Translated where it is said.
+    std::string reconnectAdvice_ = KV_TRANSLATE_NOOP(
+        "SerialDriverBackend", "Чтобы подключиться снова, выберите этот порт в меню «Порт»");
 
     static const SteadyClock steadyClock_;
     const Clock* clock_ = &steadyClock_;

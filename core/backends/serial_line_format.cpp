@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/translate.h"
 #include "core/uart_frame.h"
 
 namespace kv {
@@ -98,10 +99,11 @@ std::string ratio(std::uint32_t divisor) {
 
 std::string achievedRateText(const AchievedRate& rate, char decimalSeparator) {
     if (rate.exact)
-        return ratio(rate.divisor) + " = " + rateNumber(rate.bitsPerSecond, decimalSeparator) +
-               " бит/с (точно)";
-    return ratio(rate.divisor) + " ≈ " + std::to_string(std::llround(rate.bitsPerSecond)) +
-           " бит/с";
+        return withArguments(
+            translate("SerialLineFormat", "%1 = %2 бит/с (точно)"),
+            {ratio(rate.divisor), rateNumber(rate.bitsPerSecond, decimalSeparator)});
+    return withArguments(translate("SerialLineFormat", "%1 ≈ %2 бит/с"),
+                         {ratio(rate.divisor), std::to_string(std::llround(rate.bitsPerSecond))});
 }
 
 AchievedRate exactRate(std::uint32_t divisor) {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/backends/serial_line_format.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -22,8 +23,11 @@ bool unsupported(int error) {
 }
 
 std::string microsecondsText(std::int64_t ns) {
-    if (ns >= 1'000'000 && ns % 1'000'000 == 0) return std::to_string(ns / 1'000'000) + " мс";
-    return std::to_string((ns + 500) / 1000) + " мкс";
+    if (ns >= 1'000'000 && ns % 1'000'000 == 0)
+        return withArguments(translate("SerialLineWatcher", "%1 мс"),
+                             {std::to_string(ns / 1'000'000)});
+    return withArguments(translate("SerialLineWatcher", "%1 мкс"),
+                         {std::to_string((ns + 500) / 1000)});
 }
 
 }  // namespace
@@ -93,8 +97,10 @@ void SerialLineWatcher::setMode(LineEventMode mode) {
 
 void SerialLineWatcher::ended(int) {
     // Whichever error a vanished device answers with, it means the same to the user.
-    remark("Устройство " + options_.portText +
-           " не отвечает или отключено: события входов прекращены");
+    remark(withArguments(translate("SerialLineWatcher",
+                                   "Устройство %1 не отвечает или отключено: события входов "
+                                   "прекращены"),
+                         {options_.portText}));
     setMode(LineEventMode::Ended);
 }
 
@@ -123,9 +129,11 @@ bool SerialLineWatcher::look(LineEvent& event) {
         if (unsupported(error)) {
             // Said once, as the backend says it, so that the two remarks are one.
             if (linesKnown_)
-                remark("Устройство " + options_.portText +
-                       " не поддерживает линии модема: входы читаются как низкий уровень, выходы 2 "
-                       "и 3 не действуют");
+                remark(withArguments(translate("SerialDriverBackend",
+                                               "Устройство %1 не поддерживает линии модема: входы "
+                                               "читаются как низкий уровень, выходы 2 и 3 не "
+                                               "действуют"),
+                                     {options_.portText}));
             linesKnown_ = false;
         } else if (error != 0) {
             ended(error);
@@ -139,9 +147,11 @@ bool SerialLineWatcher::look(LineEvent& event) {
         const int error = io_->getChangeCounts(fd_, event.counts);
         if (unsupported(error)) {
             countsKnown_ = false;
-            remark("Устройство " + options_.portText +
-                   " не считает изменения входов (TIOCGICOUNT не поддерживается): импульс "
-                   "между двумя чтениями линий не обнаруживается");
+            remark(withArguments(
+                translate("SerialLineWatcher",
+                          "Устройство %1 не считает изменения входов (TIOCGICOUNT не "
+                          "поддерживается): импульс между двумя чтениями линий не обнаруживается"),
+                {options_.portText}));
         } else if (error != 0) {
             ended(error);
             return false;
@@ -176,11 +186,16 @@ void SerialLineWatcher::updateResolution(std::int64_t readNs) {
     std::lock_guard lock(mutex_);
     if (status_.mode == LineEventMode::Sampling) return;
     status_.resolutionNs = wakeLatencyNs_ + slowestReadNs_ + options_.driverLatencyNs;
-    status_.resolutionText = "≈ " + microsecondsText(status_.resolutionNs) +
-                             ": пробуждение потока и чтение линий (измерено)";
-    if (options_.driverLatencyNs > 0)
-        status_.resolutionText +=
-            ", с задержкой адаптера USB " + microsecondsText(options_.driverLatencyNs);
+    status_.resolutionText =
+        options_.driverLatencyNs > 0
+            ? withArguments(translate("SerialLineWatcher",
+                                      "≈ %1: пробуждение потока и чтение линий (измерено), с "
+                                      "задержкой адаптера USB %2"),
+                            {microsecondsText(status_.resolutionNs),
+                             microsecondsText(options_.driverLatencyNs)})
+            : withArguments(translate("SerialLineWatcher",
+                                      "≈ %1: пробуждение потока и чтение линий (измерено)"),
+                            {microsecondsText(status_.resolutionNs)});
 }
 
 bool SerialLineWatcher::watchInterrupts() {
@@ -189,11 +204,12 @@ bool SerialLineWatcher::watchInterrupts() {
         if (stop_.load(std::memory_order_acquire)) break;
         if (error == EINTR) continue;
         if (unsupported(error)) {
-            remark("Устройство " + options_.portText +
-                   " не сообщает об изменениях входов (TIOCMIWAIT не поддерживается): входы "
-                   "опрашиваются каждые " +
-                   microsecondsText(options_.pollPeriodNs) +
-                   ", импульсы короче могут быть не видны");
+            remark(withArguments(
+                translate("SerialLineWatcher",
+                          "Устройство %1 не сообщает об изменениях входов (TIOCMIWAIT не "
+                          "поддерживается): входы опрашиваются каждые %2, импульсы короче могут "
+                          "быть не видны"),
+                {options_.portText, microsecondsText(options_.pollPeriodNs)}));
             return false;
         }
         if (error != 0) {
@@ -212,9 +228,10 @@ void SerialLineWatcher::watchBySampling() {
         std::lock_guard lock(mutex_);
         status_.mode = LineEventMode::Sampling;
         status_.resolutionNs = options_.pollPeriodNs + options_.driverLatencyNs;
-        status_.resolutionText = microsecondsText(options_.pollPeriodNs) +
-                                 ": входы опрашиваются (устройство не "
-                                 "сообщает об изменениях)";
+        status_.resolutionText = withArguments(
+            translate("SerialLineWatcher",
+                      "%1: входы опрашиваются (устройство не сообщает об изменениях)"),
+            {microsecondsText(options_.pollPeriodNs)});
     }
     LineEvent last;
     look(last);
@@ -247,11 +264,17 @@ std::optional<UsbLatency> readUsbLatency(const std::string& sysfsRoot,
     if (!(in >> ms) || ms < 0) return std::nullopt;
     UsbLatency latency;
     latency.ms = ms;
-    latency.remark = "Адаптер USB (" + name + ") сообщает об изменениях входов с задержкой до " +
-                     std::to_string(ms) + " мс (latency_timer)";
-    if (ms > 1)
-        latency.remark += "; чтобы уменьшить её: echo 1 | sudo tee /sys/bus/usb-serial/devices/" +
-                          name + "/latency_timer";
+    latency.remark =
+        ms > 1 ? withArguments(translate("SerialLineWatcher",
+                                         "Адаптер USB (%1) сообщает об изменениях входов с "
+                                         "задержкой до %2 мс (latency_timer); чтобы уменьшить её: "
+                                         "echo 1 | sudo tee /sys/bus/usb-serial/devices/%1/"
+                                         "latency_timer"),
+                               {name, std::to_string(ms)})
+               : withArguments(translate("SerialLineWatcher",
+                                         "Адаптер USB (%1) сообщает об изменениях входов с "
+                                         "задержкой до %2 мс (latency_timer)"),
+                               {name, std::to_string(ms)});
     return latency;
 }
 

@@ -1,6 +1,7 @@
 #include "core/backends/simulated_uart.h"
 
 #include "core/backends/modem_status_changes.h"
+#include "core/translate.h"
 #include "core/uart_access.h"
 
 namespace kv {
@@ -9,8 +10,10 @@ SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {}
 
 std::string SimulatedUart::description() const {
     for (const Uart& u : uarts_)
-        if (u.script || !u.edges.empty()) return "Симуляция (сценарий входов)";
-    return plug_ ? "Симуляция (заглушка-петля)" : "Симуляция (входы не подключены)";
+        if (u.script || !u.edges.empty())
+            return translate("SimulatedUart", "Симуляция (сценарий входов)");
+    return plug_ ? translate("SimulatedUart", "Симуляция (заглушка-петля)")
+                 : translate("SimulatedUart", "Симуляция (входы не подключены)");
 }
 
 SimulatedUart::Uart* SimulatedUart::find(std::uint16_t ioPort, std::uint16_t& offset) {
@@ -185,7 +188,7 @@ LineEventStatus SimulatedUart::lineEventStatus() const {
     s.delivered = events_.delivered();
     s.overflowed = events_.overflowed();
     s.resolutionNs = 1;
-    s.resolutionText = "точно: фронты сценария симуляции";
+    s.resolutionText = translate("SimulatedUart", "точно: фронты сценария симуляции");
     return s;
 }
 

@@ -151,7 +151,7 @@ void DriverChannel::configure(int port, const std::string& path, int fd,
     SerialDeviceHolds::applyComponentSettings(t);
     if (const int error = tty_->setAttributes(fd, t); error != 0) {
         tty_->unlockExclusive(fd);
-        throw hgcomm::failure(deviceFailureText("настройки", port, path, error));
+        throw hgcomm::failure(deviceFailureText(DeviceStep::Setup, port, path, error));
     }
     if (shared_) return;  // the lines stay the instrument's
     restore_ = found;
@@ -245,7 +245,7 @@ void DriverChannel::flush() {
     writable_->setEnabled(false);
     if (lost_) return;  // a device that went away has nothing left to send
     if (const int error = tty_->discardOutput(fd_); error != 0)
-        throw hgcomm::failure(deviceFailureText("сброса вывода", openPort_, path_, error));
+        throw hgcomm::failure(deviceFailureText(DeviceStep::FlushOutput, openPort_, path_, error));
 }
 
 void DriverChannel::setListener(std::function<void()> txEmpty,
@@ -316,7 +316,7 @@ void DriverChannel::deviceLost() {
 
 std::string DriverChannel::lostText() const {
     if (lostError_ == 0 || meansDeviceGone(lostError_)) return connectionLostText(openPort_, path_);
-    return deviceFailureText("вывода", openPort_, path_, lostError_);
+    return deviceFailureText(DeviceStep::Output, openPort_, path_, lostError_);
 }
 
 std::int64_t DriverChannel::wireTimeNs(std::size_t bytes) const {
