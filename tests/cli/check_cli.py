@@ -128,10 +128,12 @@ def check_generate_on_the_simulation():
         "Скорость: 115200/1000 = 115.2 бит/с (точно)", "Передано цепочек: 3",
         "Выход 1 остановлен; DTR = 0, RTS = 0"], "single trains", f"{code} {out!r} {err!r}")
 
-    # One decimal separator in one output, the locale's, as the window uses it.
+    # One decimal separator in one output, the locale's, as the window uses it (in Russian
+    # whatever the locale, to read the same words).
     for locale, point in (("C.UTF-8", "."), ("en_US.UTF-8", "."), ("ru_RU.UTF-8", ",")):
-        p = subprocess.run([KVILLAR, "generate", "--backend", "sim", "--mode", "bursts", "--count",
-                            "1", "--divisor", "7", "--size", "4000", "--period", "10"],
+        p = subprocess.run([KVILLAR, "generate", "--lang", "ru", "--backend", "sim", "--mode",
+                            "bursts", "--count", "1", "--divisor", "7", "--size", "4000",
+                            "--period", "10"],
                            capture_output=True, text=True, timeout=30,
                            env=dict(ENV, LC_ALL=locale, LANG=locale))
         numbers = re.findall(r"\d[.,]\d", p.stdout)
