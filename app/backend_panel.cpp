@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "core/realtime/time_keeping.h"
+
 namespace kv {
 
 void showBackendPanel(TForm1& window, const UartRegisters& registers,
@@ -14,6 +16,7 @@ void showBackendPanel(TForm1& window, const UartRegisters& registers,
             text += QStringLiteral(" — ") + QString::fromStdString(name);
         for (const std::string& note : choice->remarks()) remarks << QString::fromStdString(note);
     }
+    if (const auto remark = timeKeepingRemark()) remarks << QString::fromStdString(*remark);
     if (!remarks.isEmpty()) text += QStringLiteral(" (замечаний: %1)").arg(remarks.size());
     window.setBackendLabel(text, remarks.join(QLatin1Char('\n')));
 }

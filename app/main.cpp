@@ -27,6 +27,7 @@
 #include "core/failure.h"
 #include "core/instrument_state.h"
 #include "core/qt/failure_boundary.h"
+#include "core/realtime/time_keeping.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
 #include "portcheck/engine/port_check.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     // The I/O port permission must be taken before any thread exists: threads started earlier
     // would not share it. The GUI toolkit starts threads of its own.
     std::optional<kv::DirectIoAccess> directIo;
+    // What real time the process may have outlasts its capabilities (as limits).
+    kv::prepareTimeKeeping();
     // A binary given cap_sys_rawio keeps nothing it does not use.
     if (commandLine.backend.backend == kv::BackendKind::Direct)
         directIo = kv::acquireDirectIo();

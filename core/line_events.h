@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scheduling.h"
 #include "core/spsc_queue.h"
 #include "core/uart_registers.h"
 
@@ -50,6 +51,8 @@ struct LineEventStatus {
     std::string resolutionText;
     // For RI: what the counters and change bits count on this device.
     bool riTrailingEdgesOnly = true;
+    // The scheduling of the thread that watches (Unknown where no thread watches).
+    Scheduling scheduling;
 };
 
 // The optional capability of a backend to tell every change of the inputs of one UART, with

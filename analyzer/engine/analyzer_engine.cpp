@@ -62,6 +62,7 @@ void AnalyzerEngine::beginRecordSweep() {
     s.triggered = triggerSampleNext_;
     s.riTrailingOnly = !uart_.registers().countsEveryRiChange(state_.UartBase);
     s.resolutionNote = uart_.registers().glitchSourceNote(state_.UartBase);
+    s.scheduling = view_.tickScheduling();
     record_.beginSweep(s);
     sweepOpen_ = true;
     triggerSampleNext_ = false;

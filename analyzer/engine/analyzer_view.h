@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/scheduling.h"
+
 namespace kv {
 
 // The analyzer windows' settings as they start: the timebase window's three fields and the
@@ -48,6 +50,8 @@ class AnalyzerView {
     // How long after its deadline the tick being run began, in ns; none when the tick does not
     // come from a timer that can tell.
     virtual std::optional<std::int64_t> tickLatenessNs() const { return std::nullopt; }
+    // The scheduling of the thread the ticks keep time on; Unknown when nobody can tell.
+    virtual Scheduling tickScheduling() const { return {}; }
     // The traces were appended to or emptied.
     virtual void tracesChanged() = 0;
 };

@@ -62,6 +62,7 @@ void EdgeCapture::add(const LineEvent& event, const LineEventStatus& status) {
         s.resolutionNs = status.resolutionNs;
         s.resolutionNote = status.resolutionText;
         s.riTrailingOnly = status.riTrailingEdgesOnly;
+        s.scheduling = status.scheduling;
         record_.beginSweep(s);
         sweepBegun_ = true;
     }

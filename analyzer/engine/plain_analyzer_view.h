@@ -29,6 +29,7 @@ class PlainAnalyzerView : public AnalyzerView {
                                           LampColour::Yellow, LampColour::Yellow};
     std::int32_t timerInterval = kStartSamplingPeriodMs;
     std::optional<std::int64_t> lateness;  // of the tick being run
+    Scheduling scheduling;                 // of the sampling timer's thread
     std::function<void()> onStop;          // the engine showed "Стоп" down
 
     RunButton runButtonDown() const override { return run; }
@@ -48,6 +49,7 @@ class PlainAnalyzerView : public AnalyzerView {
     void setSamplingPeriod(std::int32_t ms) override { timerInterval = ms; }
     std::int32_t samplingPeriodMs() const override { return timerInterval; }
     std::optional<std::int64_t> tickLatenessNs() const override { return lateness; }
+    Scheduling tickScheduling() const override { return scheduling; }
     void tracesChanged() override {}
 };
 

@@ -654,6 +654,10 @@ std::optional<std::int64_t> TForm1::tickLatenessNs() const {
     return controls_.csHiResTimer1->tickLatenessNs();
 }
 
+Scheduling TForm1::tickScheduling() const {
+    return controls_.csHiResTimer1->scheduling();
+}
+
 void TForm1::tracesChanged() {
     for (TraceRow* row : traceRows()) row->samplesChanged();
 }

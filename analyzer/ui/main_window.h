@@ -106,6 +106,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void setSamplingPeriod(std::int32_t ms) override;
     std::int32_t samplingPeriodMs() const override;
     std::optional<std::int64_t> tickLatenessNs() const override;
+    Scheduling tickScheduling() const override;
     void tracesChanged() override;
 
     // The design's controls by their names; the window owns them. For the program entry's

@@ -515,7 +515,10 @@ void RecordWindow::updateSweepPanel(bool force) {
     controls_.ClockLabel->setText(text(texts.clock));
     controls_.IntervalLabel->setText(text(texts.interval));
     controls_.LateLabel->setText(text(texts.late));
-    controls_.PaceLabel->setText(text(texts.pace));
+    // How the time was kept, on a line of its own below the figures it explains.
+    std::string pace = texts.pace;
+    if (!texts.scheduling.empty()) pace += (pace.empty() ? "" : "\n") + texts.scheduling;
+    controls_.PaceLabel->setText(text(pace));
 }
 
 void RecordWindow::updateDroppedNote() {

@@ -58,6 +58,7 @@ class CliAnalyzerView final : public PlainAnalyzerView {
     }
     std::int32_t samplingPeriodMs() const override { return timer.Interval(); }
     std::optional<std::int64_t> tickLatenessNs() const override { return timer.tickLatenessNs(); }
+    Scheduling tickScheduling() const override { return timer.scheduling(); }
 };
 
 struct CaptureRequest {
@@ -331,6 +332,12 @@ class CaptureRun {
         line += "; опоздавших тактов: " + std::to_string(late);
         if (merged) line += ", из них на целый такт: " + std::to_string(merged);
         line += "; сбоев короче такта: " + std::to_string(glitches(record));
+        // How the clock was kept, which the figures depend on.
+        if (!record.empty()) {
+            const std::string how =
+                schedulingText(record.sweep(record.firstSweep()).settings.scheduling);
+            if (!how.empty()) line += "; " + how;
+        }
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 
@@ -422,6 +429,8 @@ class EdgeCaptureRun {
         if (!status.resolutionText.empty()) line += " (" + status.resolutionText + ")";
         line += "; потеряно: " + std::to_string(status.overflowed);
         line += "; скрытых изменений: " + std::to_string(glitches(record_));
+        if (const std::string how = schedulingText(status.scheduling); !how.empty())
+            line += "; " + how;
         std::fprintf(stderr, "%s\n", line.c_str());
         if (deviceGone)
             s_.fail("Запись по фронтам прервана: устройство отключено; записанное сохранено.");

@@ -14,6 +14,7 @@
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "core/qt/failure_boundary.h"
+#include "core/realtime/time_keeping.h"
 
 namespace kv {
 
@@ -36,6 +37,8 @@ void onSignal(int) {
 CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, int port)
     : state_(instrumentState()) {
     // The port permission must be taken before any thread exists; Qt starts threads of its own.
+    // What real time the process may have outlasts its capabilities (as limits).
+    prepareTimeKeeping();
     if (options.backend == BackendKind::Direct)
         directIo_ = acquireDirectIo();
     else
@@ -131,6 +134,7 @@ int CliSession::printNewRemarks() {
     if (hardware_)
         for (const std::string& remark : hardware_->backend.registers->notes())
             printed += printRemark(remark) ? 1 : 0;
+    if (const auto remark = timeKeepingRemark()) printed += printRemark(*remark) ? 1 : 0;
     return printed;
 }
 

@@ -9,7 +9,8 @@ class Capabilities {
   public:
     virtual ~Capabilities() = default;
     // Clears the permitted, effective, inheritable and ambient sets and keeps none across a
-    // change of user. 0 or errno.
+    // change of user; only CAP_SYS_NICE stays where it is the process's one way to real time
+    // for its time-keeping threads (timeKeepingNeedsSysNice). 0 or errno.
     virtual int dropAll() = 0;
 };
 

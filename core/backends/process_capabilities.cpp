@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/backends/capabilities.h"
+#include "core/realtime/time_keeping.h"
 
 namespace kv {
 
@@ -19,7 +20,15 @@ class ProcessCapabilities final : public Capabilities {
         cap_t none = ::cap_init();
         if (!none) return errno;
         int error = 0;
-        if (::cap_clear(none) != 0 || ::cap_set_proc(none) != 0) error = errno;
+        if (::cap_clear(none) != 0) error = errno;
+        // Where real time has no other way (no limit could stand in for it), the time-keeping
+        // threads keep the right to it, and nothing more.
+        const cap_value_t nice[] = {CAP_SYS_NICE};
+        if (error == 0 && timeKeepingNeedsSysNice() &&
+            (::cap_set_flag(none, CAP_PERMITTED, 1, nice, CAP_SET) != 0 ||
+             ::cap_set_flag(none, CAP_EFFECTIVE, 1, nice, CAP_SET) != 0))
+            error = errno;
+        if (error == 0 && ::cap_set_proc(none) != 0) error = errno;
         ::cap_free(none);
         return error;
     }

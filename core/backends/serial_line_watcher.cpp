@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/backends/serial_line_format.h"
+#include "core/realtime/time_keeping.h"
 #include "core/translate.h"
 
 namespace kv {
@@ -105,6 +106,12 @@ void SerialLineWatcher::ended(int) {
 }
 
 void SerialLineWatcher::run() {
+    // Asked first: the wake-up latency measured next is the one the events will have.
+    const Scheduling scheduling = onTimeKeepingThreadStart();
+    {
+        std::lock_guard lock(mutex_);
+        status_.scheduling = scheduling;
+    }
     measureWakeLatency();  // so that the first event comes with a resolution
     LineEvent first;
     if (look(first)) {

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/qt/failure_boundary.h"
+#include "core/realtime/time_keeping.h"
 
 #include <QMetaObject>
 
@@ -39,7 +40,9 @@ struct TcsHiResTimer::Worker {
 
     std::mutex mutex;
     std::condition_variable wake;
-    bool stop = false;  // guarded by mutex
+    bool stop = false;      // guarded by mutex
+    bool started = false;   // guarded by mutex: the thread has its scheduling and its start
+    Scheduling scheduling;  // guarded by mutex
 
     std::atomic<std::uint64_t> due{0};  // periods elapsed since start
     std::atomic<bool> posted{false};    // a tick event is queued to the GUI thread
@@ -53,8 +56,15 @@ struct TcsHiResTimer::Worker {
         // The default 50 us of timer slack would be added to every wake-up.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         try {
-            Clock::time_point deadline = start;
+            // Real time is asked before the first deadline is set, so that however long the
+            // answer takes, no tick is late for it.
+            const Scheduling got = onTimeKeepingThreadStart();
             std::unique_lock lock(mutex);
+            scheduling = got;
+            start = Clock::now();
+            started = true;
+            wake.notify_all();
+            Clock::time_point deadline = start;
             for (;;) {
                 deadline += period;
                 if (wake.wait_until(lock, deadline, [this] { return stop; })) return;
@@ -67,6 +77,9 @@ struct TcsHiResTimer::Worker {
             }
         } catch (...) {
             // Nothing may leave this thread; the timer simply stops ticking.
+            std::lock_guard lock(mutex);
+            started = true;
+            wake.notify_all();
         }
     }
 };
@@ -109,6 +122,12 @@ bool TcsHiResTimer::running() const {
     return worker_ != nullptr;
 }
 
+Scheduling TcsHiResTimer::scheduling() const {
+    if (!worker_) return {};
+    std::lock_guard lock(worker_->mutex);
+    return worker_->scheduling;
+}
+
 std::int64_t TcsHiResTimer::tickDeadlineNs() const {
     if (!worker_) return 0;
     const auto deadline =
@@ -147,11 +166,15 @@ void TcsHiResTimer::startThread() {
     auto worker = std::make_unique<Worker>();
     worker->generation = ++generation_;
     worker->period = std::chrono::milliseconds(interval_);
-    worker->start = Worker::Clock::now();
     try {
         worker->thread = std::thread([w = worker.get(), this] { w->run(this); });
     } catch (const std::system_error&) {
         failNoTimer();
+    }
+    {
+        // The deadlines count from the thread's own start, once it knows its scheduling.
+        std::unique_lock lock(worker->mutex);
+        worker->wake.wait(lock, [&] { return worker->started; });
     }
     worker_ = std::move(worker);
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/scheduling.h"
+
 namespace kv {
 
 // A periodic timer ticking on the GUI thread. A thread of its own sleeps to absolute deadlines
@@ -47,6 +49,9 @@ class TcsHiResTimer : public QObject {
 
     // True while the ticking thread runs.
     bool running() const;
+    // The scheduling the ticking thread got (it asks for real time as it starts); Unknown while
+    // the timer does not run.
+    Scheduling scheduling() const;
 
     // Deadline of the tick being delivered, in steady_clock nanoseconds; meaningful inside
     // OnTimer. Lets a measurement tell how late a tick ran.

@@ -167,6 +167,20 @@ TEST_F(RecordTest, SingleRunsEachMakeOneSweep) {
     EXPECT_EQ(sweepLengths(), (std::vector<std::uint64_t>{4, 4, 4}));
 }
 
+// Each sweep keeps the scheduling its sampling timer had as the sweep began.
+TEST_F(RecordTest, EachSweepStatesTheSchedulingItsClockWasKeptWith) {
+    view.scheduling = Scheduling::realtime(10);
+    start(RunButton::Single, false, 2);
+    clockTick(3);
+    view.scheduling = Scheduling::normal("RealtimeKit не установлен (пакет rtkit)");
+    start(RunButton::Single, false, 2);
+    clockTick(3);
+    ASSERT_EQ(record().endSweep(), 2u);
+    EXPECT_EQ(record().sweep(0).settings.scheduling, Scheduling::realtime(10));
+    EXPECT_EQ(schedulingNote(record().sweep(1).settings),
+              "Планирование: обычный приоритет: RealtimeKit не установлен (пакет rtkit)");
+}
+
 // ---- glitch marks --------------------------------------------------------------------------
 
 namespace {

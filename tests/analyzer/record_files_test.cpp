@@ -161,6 +161,34 @@ TEST(VcdFile, ReadsItsOwnDumpBackWithTheSweeps) {
               "(Симуляция (петля)), развёрток 2");
 }
 
+// Each sweep states the scheduling its time was kept with; it comes back from the file, the
+// reason of an ordinary one with it, and a sweep that never knew says nothing.
+TEST(VcdFile, EachSweepsSchedulingIsSavedAndComesBack) {
+    CaptureRecord r = twoSweeps();
+    SweepSettings third;
+    third.clockPeriodMs = 1;
+    third.scheduling = Scheduling::normal("нет права на SCHED_FIFO; RealtimeKit не установлен");
+    r.beginSweep(third);
+    r.append(r.at(r.endSample() - 1).timeNs + kMs, 0);
+    SweepSettings fourth = third;
+    fourth.scheduling = Scheduling::realtime(10);
+    r.beginSweep(fourth);
+    r.append(r.at(r.endSample() - 1).timeNs + kMs, 0);
+    const std::string dump = vcdOf(r);
+    EXPECT_NE(dump.find(" sched=other sched_reason=%D0%BD"), std::string::npos) << dump;
+    EXPECT_NE(dump.find(" sched=fifo:10 $end"), std::string::npos);
+    const CaptureRecord back = parseVcd(dump, "t.vcd").record;
+    ASSERT_EQ(back.endSweep(), 4u);
+    EXPECT_EQ(back.sweep(0).settings.scheduling, Scheduling{});
+    EXPECT_EQ(back.sweep(2).settings.scheduling, third.scheduling);
+    EXPECT_EQ(back.sweep(3).settings.scheduling, Scheduling::realtime(10));
+    EXPECT_EQ(
+        schedulingNote(back.sweep(2).settings),
+        "Планирование: обычный приоритет: нет права на SCHED_FIFO; RealtimeKit не установлен");
+    EXPECT_EQ(schedulingNote(back.sweep(3).settings), "Планирование: реальное время, приоритет 10");
+    EXPECT_EQ(schedulingNote(back.sweep(0).settings), "");
+}
+
 // The subset other programs write: their own codes and names, a time unit of 10 ns, x and z as
 // levels not known, vectors, more signals than inputs, dumps switched off and on; the record
 // ends at the last time stamp.

@@ -306,6 +306,8 @@ def main():
            depends)
     recommends = run(["dpkg-deb", "-f", deb, "Recommends"]).stdout
     expect("qt6-translations-l10n" in recommends, "Qt's translations recommended", recommends)
+    expect("rtkit" in recommends, "RealtimeKit recommended (real time for an ordinary user)",
+           recommends)
     check_lintian(deb)
     description = run(["dpkg-deb", "-f", deb, "Description"]).stdout.splitlines()
     expect(len(description) > 1 and all(re.match(r" \S", line) for line in description[1:]),

@@ -1,6 +1,8 @@
 #include "core/qt/hires_timer.h"
 
 #include "core/failure.h"
+#include "core/realtime/time_keeping.h"
+#include "tests/support/fake_realtime.h"
 #include "tests/support/pump.h"
 #include "tests/support/unexpected_boxes.h"
 
@@ -215,6 +217,34 @@ TEST(HiResTimer, EachTickKnowsHowLateItRuns) {
     timer.setEnabled(false);
     EXPECT_GE(lateness[0], 55'000'000);
     for (std::int64_t late : lateness) EXPECT_GE(late, 0);
+}
+
+// The ticking thread asks for real time as it starts, before its first deadline, and the timer
+// tells what it got; a refusal is said once as a remark, and the timer ticks all the same.
+TEST(HiResTimer, ItsThreadAsksForRealTimeAsItStarts) {
+    struct Restore {
+        ~Restore() { kv::setRealtimeRequest(nullptr); }
+    } restore;
+    kv::test::FakeRealtime rt;  // an ordinary user, RealtimeKit installed
+    kv::setRealtimeRequest(rt.request());
+    {
+        Ticking t(2);
+        EXPECT_EQ(t.timer.scheduling(), kv::Scheduling::realtime(10));
+        ASSERT_EQ(rt.kit->calls.size(), 1u);
+        EXPECT_FALSE(kv::timeKeepingRemark());
+        t.timer.setEnabled(false);
+        EXPECT_EQ(t.timer.scheduling(), kv::Scheduling{}) << "no thread, no scheduling";
+    }
+    kv::test::FakeRealtime refused;
+    refused.kitPresent = false;
+    kv::setRealtimeRequest(refused.request());
+    Ticking t(2);
+    EXPECT_EQ(t.timer.scheduling().kind, kv::Scheduling::Kind::Normal);
+    ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 3; }));
+    const auto remark = kv::timeKeepingRemark();
+    ASSERT_TRUE(remark);
+    EXPECT_NE(remark->find("обычным приоритетом (нет права на SCHED_FIFO"), std::string::npos)
+        << *remark;
 }
 
 TEST(HiResTimer, StoppingDiscardsTicksAlreadyDue) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
+#include "core/scheduling.h"
 
 namespace kv {
 
@@ -77,6 +78,9 @@ struct SweepSettings {
     std::string resolutionNote;
     // The RI change bit and counter saw only RI's trailing edges (an 8250).
     bool riTrailingOnly = true;
+    // The scheduling of the thread that kept the sweep's time (the sampling timer's, or the
+    // line watcher's for an edge capture): real time or not, and why not.
+    Scheduling scheduling;
 };
 
 // The hardware a sweep ran on.

@@ -71,6 +71,11 @@ std::string resolutionText(const SweepSettings& settings) {
     return text;
 }
 
+std::string schedulingNote(const SweepSettings& settings) {
+    const std::string text = schedulingText(settings.scheduling);
+    return text.empty() ? text : "Планирование: " + text;
+}
+
 std::string riCountingText(const SweepSettings& settings) {
     return settings.riTrailingOnly
                ? "Вх. 4 (RI): UART 8250 отмечает и считает изменения RI только по заднему "

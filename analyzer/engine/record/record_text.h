@@ -23,6 +23,11 @@ std::string recordSummary(const CaptureRecord& record);
 // sweep, "Разрешение: ≈ 57 мкс (…)" for an edge capture, with the backend's account.
 std::string resolutionText(const SweepSettings& settings);
 
+// The scheduling the sweep's time was kept with, shown beside its timing figures:
+// "Планирование: реальное время, приоритет 10", "Планирование: обычный приоритет: <причина>";
+// empty when not known (a sweep from an older file or another program's).
+std::string schedulingNote(const SweepSettings& settings);
+
 // Where RI is shown: what the RI change bit and counter count.
 std::string riCountingText(const SweepSettings& settings);
 

@@ -72,6 +72,7 @@ SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep) {
     // With what RI's marks mean, since the 8250 sees only one of its edges.
     texts.resolution = resolutionText(st) + "\n" + riCountingText(st);
 
+    texts.scheduling = schedulingNote(st);
     const SweepTiming t = record.timing(sweep);
     texts.clock = "Заданный такт: " + (t.requestedNs > 0 ? duration(t.requestedNs) : kDash);
     if (!t.measured) {

@@ -25,6 +25,8 @@ struct SweepTexts {
     std::string interval;    // "Интервал: среднее …, p99 …, макс. …"
     std::string late;        // "Опоздавшие такты: 2 (из них слитых: 0)"
     std::string pace;        // "Отсчитана с заданным тактом"
+    // How its time was kept, to read the figures by: "Планирование: реальное время, приоритет 10"
+    std::string scheduling;
 };
 SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep);
 

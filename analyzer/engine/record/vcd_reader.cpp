@@ -511,6 +511,8 @@ class VcdParser {
         SweepNote note;
         SweepSettings& s = note.settings;
         s.ticksMeasured = false;
+        std::string_view sched;
+        std::string schedReason;
         for (std::string_view w : words) {
             const std::size_t eq = w.find('=');
             if (eq == std::string_view::npos) continue;
@@ -534,7 +536,10 @@ class VcdParser {
             if (key == "resolution_ns") number(s.resolutionNs);
             if (key == "resolution") s.resolutionNote = unescaped(value);
             if (key == "ri") s.riTrailingOnly = value != "every";
+            if (key == "sched") sched = value;
+            if (key == "sched_reason") schedReason = unescaped(value);
         }
+        s.scheduling = schedulingFromKey(sched, std::move(schedReason));
         return note;
     }
 

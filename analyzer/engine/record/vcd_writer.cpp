@@ -168,6 +168,14 @@ void putSweepComment(BufferedText& out, const CaptureRecord& record, const Sweep
         out.put(escaped(s.resolutionNote));
     }
     if (!s.riTrailingOnly) out.put(" ri=every");
+    if (const std::string key = schedulingKey(s.scheduling); !key.empty()) {
+        out.put(" sched=");
+        out.put(key);
+        if (!s.scheduling.reason.empty()) {
+            out.put(" sched_reason=");
+            out.put(escaped(s.scheduling.reason));
+        }
+    }
     out.put(" $end\n");
 }
 
