@@ -1,9 +1,16 @@
 // A pattern of 1 ms steps repeated for a few seconds on the simulated UART, paced by the
 // program's own timer with the real clock: how late each step's write is after its planned
 // moment, and that every step is one modem control write.
+// Then the same under two spinning threads per core, with the real time the process may have,
+// and in a child with real time withheld as the reference.
 // Prints: pattern steps=N writes=W tick_ms=1 late_p50_us=.. late_p99_us=.. late_max_us=..
+//         pattern_load busy=N sched=fifo steps=.. writes=.. tick_ms=1 late_p50_us=.. late_p99_us=..
+//         pattern_load busy=N sched=other … (the reference)
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/busy_loops.h"
 #include "bench/percentile.h"
+#include "bench/withheld_realtime.h"
 #include "core/backends/simulated_uart.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -54,10 +63,14 @@ kv::TcsHiResTimer* stoppedTimer(QObject* parent) {
     return timer;
 }
 
-}  // namespace
+struct Played {
+    std::vector<std::int64_t> lateNs;  // sorted
+    std::uint64_t writes = 0;
+    std::int32_t tickMs = 0;
+    kv::Scheduling scheduling;  // of the pacing timer's thread
+};
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+Played play(QCoreApplication& app) {
     kv::SteadyClock clock;
     CountedRegisters registers(clock);
     kv::InstrumentState state;
@@ -72,15 +85,16 @@ int main(int argc, char** argv) {
     kv::PatternPlayer player(uart, pacing, {toggle2, toggle3}, clock);
     pacing.timer->setOnTimer([&] { player.onTick(); });
 
-    std::vector<std::int64_t> lateNs;
-    lateNs.reserve(static_cast<std::size_t>(std::chrono::milliseconds(kRun).count()) + 16);
+    Played played;
+    played.lateNs.reserve(static_cast<std::size_t>(std::chrono::milliseconds(kRun).count()) + 16);
     player.setStepListener(
-        [&](const kv::PlayedStep& s) { lateNs.push_back(s.actualNs - s.plannedNs); });
+        [&](const kv::PlayedStep& s) { played.lateNs.push_back(s.actualNs - s.plannedNs); });
 
     QTimer end;
     end.setTimerType(Qt::PreciseTimer);
     end.setSingleShot(true);
     QObject::connect(&end, &QTimer::timeout, &app, [&] {
+        played.scheduling = pacing.timer->scheduling();
         player.stop();
         app.quit();
     });
@@ -89,14 +103,64 @@ int main(int argc, char** argv) {
     end.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
     app.exec();
 
-    std::sort(lateNs.begin(), lateNs.end());
+    std::sort(played.lateNs.begin(), played.lateNs.end());
+    played.writes = registers.modemControlWrites;
+    played.tickMs = kv::PatternPlayer::tickIntervalMs(pattern);
+    return played;
+}
+
+long long us(const std::vector<std::int64_t>& sorted, double p) {
+    return static_cast<long long>(kv::bench::percentile(sorted, p) / 1000);
+}
+
+void printLoaded(const Played& p, unsigned busy) {
+    std::printf(
+        "pattern_load busy=%u sched=%s steps=%zu writes=%llu tick_ms=%d late_p50_us=%lld "
+        "late_p99_us=%lld late_max_us=%lld\n",
+        busy, p.scheduling.isRealtime() ? "fifo" : "other", p.lateNs.size(),
+        static_cast<unsigned long long>(p.writes), p.tickMs, us(p.lateNs, 0.50), us(p.lateNs, 0.99),
+        static_cast<long long>(p.lateNs.empty() ? 0 : p.lateNs.back() / 1000));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const unsigned busy = kv::bench::BusyLoops::perMachine();
+    // The reference child: only the loaded run, without real time.
+    if (argc > 1 && std::string(argv[1]) == "--reference") {
+        Played p;
+        {
+            const kv::bench::BusyLoops load(busy, std::chrono::seconds(20));
+            p = play(app);
+        }
+        printLoaded(p, busy);
+        return 0;
+    }
+    const Played idle = play(app);
     std::printf(
         "pattern steps=%zu writes=%llu tick_ms=%d late_p50_us=%lld late_p99_us=%lld "
         "late_max_us=%lld\n",
-        lateNs.size(), static_cast<unsigned long long>(registers.modemControlWrites),
-        kv::PatternPlayer::tickIntervalMs(pattern),
-        static_cast<long long>(kv::bench::percentile(lateNs, 0.50) / 1000),
-        static_cast<long long>(kv::bench::percentile(lateNs, 0.99) / 1000),
-        static_cast<long long>(lateNs.empty() ? 0 : lateNs.back() / 1000));
-    return 0;
+        idle.lateNs.size(), static_cast<unsigned long long>(idle.writes), idle.tickMs,
+        us(idle.lateNs, 0.50), us(idle.lateNs, 0.99),
+        static_cast<long long>(idle.lateNs.empty() ? 0 : idle.lateNs.back() / 1000));
+    std::fflush(stdout);
+    Played loaded;
+    {
+        const kv::bench::BusyLoops load(busy, std::chrono::seconds(20));
+        loaded = play(app);
+    }
+    printLoaded(loaded, busy);
+    // The reference one after the other, not beside: each has the machine's load to itself.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        kv::bench::withholdRealtime("/tmp/kvillar-bench-pattern-no-bus-" +
+                                    std::to_string(::getpid()));
+        ::execl(argv[0], argv[0], "--reference", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int child = 0;
+    ::waitpid(pid, &child, 0);
+    return WIFEXITED(child) && WEXITSTATUS(child) == 0 ? 0 : 1;
 }
