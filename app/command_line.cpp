@@ -7,6 +7,7 @@
 #include "app/help_text.h"
 #include "app/option_parser.h"
 #include "app/toolkit_options.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -23,13 +24,16 @@ std::optional<std::string> recordFileOf(const ParsedOptions& parsed) {
     const std::vector<std::string>& operands = parsed.operands;
     if (operands.empty()) return std::nullopt;
     if (operands.size() > 1)
-        throw UsageError("Можно открыть только один файл записи; лишний: «" +
-                         echoedValue(operands[1]) + "»");
+        throw UsageError(withArguments(
+            translate("CommandLine", "Можно открыть только один файл записи; лишний: «%1»"),
+            {echoedValue(operands[1])}));
     const std::string& file = operands.front();
-    if (file.empty()) throw UsageError("Пустое имя файла записи");
+    if (file.empty()) throw UsageError(translate("CommandLine", "Пустое имя файла записи"));
     if (parsed.operandsBeforeEnd > 0 && namesCommand(file))
-        throw UsageError("«" + file + "» — команда, она пишется первой: kvillar " + file +
-                         " …; файл с таким именем указывается как ./" + file);
+        throw UsageError(withArguments(translate("CommandLine",
+                                                 "«%1» — команда, она пишется первой: kvillar "
+                                                 "%1 …; файл с таким именем указывается как ./%1"),
+                                       {file}));
     return file;
 }
 
@@ -55,13 +59,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     line.screenshotDir = parsed.value("--screenshot");
     // An empty name is no folder (its pictures would land in the root folder).
     if (line.screenshotDir && line.screenshotDir->empty())
-        throw UsageError("Параметр --screenshot требует имени папки");
+        throw UsageError(translate("CommandLine", "Параметр --screenshot требует имени папки"));
     line.backend = backendOptionsOf(parsed);
     line.toolkitArguments = parsed.toolkitArguments;
     checkToolkitArguments(line.toolkitArguments);
     line.recordFile = recordFileOf(parsed);
     if (line.screenshotDir && line.recordFile)
-        throw UsageError("Параметр --screenshot и файл записи нельзя задавать вместе");
+        throw UsageError(
+            translate("CommandLine", "Параметр --screenshot и файл записи нельзя задавать вместе"));
     return line;
 }
 

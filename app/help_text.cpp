@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/translate.h"
+
 namespace kv {
 
 namespace {
@@ -11,8 +13,8 @@ std::string optionLines(const OptionSpec& option) {
     std::string head = "  ";
     if (option.shortName) head += std::string("-") + option.shortName + ", ";
     head += option.name;
-    if (option.valueName) head += std::string(" ") + option.valueName;
-    std::string text = option.description;
+    if (option.valueName) head += " " + translate("OptionTable", option.valueName);
+    std::string text = translate("OptionTable", option.description);
     if (option.more) text += "\n" + option.more();
     std::string lines;
     std::size_t from = 0;
@@ -29,12 +31,14 @@ std::string optionLines(const OptionSpec& option) {
 
 std::string helpText(Scope scope) {
     const CommandSpec& command = commandOf(scope);
-    std::string text = "Использование: kvillar";
-    if (*command.name) text += std::string(" ") + command.name;
-    text += " [ПАРАМЕТРЫ]";
-    if (*command.operands) text += std::string(" ") + command.operands;
+    const std::string name = *command.name ? std::string(" ") + command.name : std::string();
+    const std::string operands =
+        *command.operands ? " " + translate("OptionTable", command.operands) : std::string();
+    std::string text = withArguments(
+        translate("HelpText", "Использование: kvillar%1 [ПАРАМЕТРЫ]%2"), {name, operands});
     text += "\n" + command.about();
-    text += scope == Scope::Windows ? "Параметры:\n" : "\nПараметры:\n";
+    if (scope != Scope::Windows) text += "\n";
+    text += translate("HelpText", "Параметры:") + "\n";
     for (const OptionSpec* option : optionsOf(scope)) text += optionLines(*option);
     return text + command.epilogue();
 }

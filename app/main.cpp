@@ -28,6 +28,7 @@
 #include "core/instrument_state.h"
 #include "core/qt/failure_boundary.h"
 #include "core/realtime/time_keeping.h"
+#include "core/translate.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
 #include "portcheck/engine/port_check.h"
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
         commandLine = kv::parseCommandLine(argc, argv);
     } catch (const std::exception& failure) {
         // As the commands do: the mistake and where the help is, not the whole help.
-        std::fprintf(stderr, "kvillar: %s\nСправка: kvillar --help\n", failure.what());
+        const std::string text = kv::withArguments(
+            kv::translate("Commands", "kvillar: %1\nСправка: kvillar --help\n"), {failure.what()});
+        std::fputs(text.c_str(), stderr);
         return 2;
     }
     if (commandLine.help || commandLine.version) {

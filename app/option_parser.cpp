@@ -46,10 +46,26 @@ class Parser {
   private:
     bool windows() const { return scope_ == Scope::Windows; }
 
-    // "командной строки" for the windows, "команды capture" for a command.
-    std::string where() const {
-        return windows() ? std::string("командной строки")
-                         : "команды " + std::string(commandOf(scope_).name);
+    // "Неизвестный параметр командной строки: «-x»" for the windows, "... команды capture: ..."
+    // for a command.
+    std::string unknownText(const std::string& word) const {
+        if (windows())
+            return withArguments(
+                translate("OptionParser", "Неизвестный параметр командной строки: «%1»"),
+                {echoedValue(word)});
+        return withArguments(translate("OptionParser", "Неизвестный параметр команды %1: «%2»"),
+                             {commandOf(scope_).name, echoedValue(word)});
+    }
+
+    // A word after a command's options; the windows take it as the record file.
+    std::string extraText(const std::string& word) const {
+        return withArguments(translate("OptionParser", "Лишний параметр команды %1: «%2»"),
+                             {commandOf(scope_).name, echoedValue(word)});
+    }
+
+    std::string valueMissingText(const std::string& written) const {
+        return withArguments(translate("OptionParser", "Параметру %1 не хватает значения"),
+                             {written});
     }
 
     void end() {
@@ -72,17 +88,18 @@ class Parser {
         const auto equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const OptionSpec* option = find(name);
-        if (!option)
-            return mistake("Неизвестный параметр " + where() + ": «" + echoedValue(name) + "»");
+        if (!option) return mistake(unknownText(name));
         if (equals == std::string::npos) return take(*option, name);
-        if (!option->valueName) return mistake("Параметр " + name + " не принимает значения");
+        if (!option->valueName)
+            return mistake(withArguments(
+                translate("OptionParser", "Параметр %1 не принимает значения"), {name}));
         record(*option, word.substr(equals + 1));
     }
 
     void takeShort(const std::string& word) {
         if (const OptionSpec* option = find(word)) return take(*option, word);
         if (windows() && takeToolkit(word)) return;
-        mistake("Неизвестный параметр " + where() + ": «" + echoedValue(word) + "»");
+        mistake(unknownText(word));
     }
 
     // A toolkit's option with its value, taken as the toolkit takes it: the next word,
@@ -98,7 +115,7 @@ class Parser {
         }
         if (!listed(toolkit.withValue, word)) return false;
         if (i_ + 1 >= words_.size()) {
-            mistake("Параметру " + word + " не хватает значения");
+            mistake(valueMissingText(word));
             return true;
         }
         parsed_.toolkitArguments.push_back(word);
@@ -109,8 +126,7 @@ class Parser {
     // An option written without "=": its value, if it takes one, is the next word.
     void take(const OptionSpec& option, const std::string& written) {
         if (!option.valueName) return record(option, {});
-        if (i_ + 1 >= words_.size())
-            return mistake("Параметру " + written + " не хватает значения");
+        if (i_ + 1 >= words_.size()) return mistake(valueMissingText(written));
         record(option, words_[++i_]);
     }
 
@@ -132,7 +148,7 @@ class Parser {
         if (windows())
             parsed_.operands.push_back(word);
         else
-            mistake("Лишний параметр " + where() + ": «" + echoedValue(word) + "»");
+            mistake(extraText(word));
     }
 
     const Scope scope_;

@@ -10,6 +10,8 @@ namespace kv {
 enum class Scope : unsigned { Windows = 1, Ports = 2, Generate = 4, Capture = 8 };
 
 // One option of the program: what the parser takes and what the help says of it, written once.
+// Its texts are Russian, marked for translation in the context "OptionTable" and translated
+// where they are shown.
 struct OptionSpec {
     const char* name;         // "--backend"
     char shortName;           // 'h' for -h; 0 for none

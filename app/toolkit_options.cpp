@@ -18,6 +18,7 @@
 
 #include "core/backends/backend_options.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -71,13 +72,16 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
     if (starting && type == QtFatalMsg) {
         const std::string platform =
             startingPlatform.empty()
-                ? std::string("графическая система")
-                : "графическая платформа «" + echoedValue(startingPlatform) + "»";
-        std::fprintf(stderr,
-                     "kvillar: Не удалось открыть окна: %s не запустилась (нет связи с "
-                     "дисплеем?). Без дисплея работают команды kvillar ports, generate и "
-                     "capture; окна без дисплея: -platform offscreen.\n",
-                     platform.c_str());
+                ? translate("ToolkitOptions", "графическая система")
+                : withArguments(translate("ToolkitOptions", "графическая платформа «%1»"),
+                                {echoedValue(startingPlatform)});
+        const std::string text = withArguments(
+            translate("ToolkitOptions",
+                      "kvillar: Не удалось открыть окна: %1 не запустилась (нет связи с "
+                      "дисплеем?). Без дисплея работают команды kvillar ports, generate и "
+                      "capture; окна без дисплея: -platform offscreen.\n"),
+            {platform});
+        std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -133,9 +137,16 @@ void checkToolkitArguments(const std::vector<std::string>& arguments) {
         from = end + 1;
     }
     if (!any)
-        throw Failure("Параметр -platform ожидает имя графической платформы" +
-                      (list.empty() ? std::string() : " (" + list + ")") + ", а не «" +
-                      echoedValue(*value) + "»");
+        throw Failure(
+            list.empty()
+                ? withArguments(translate("ToolkitOptions",
+                                          "Параметр -platform ожидает имя графической платформы, "
+                                          "а не «%1»"),
+                                {echoedValue(*value)})
+                : withArguments(translate("ToolkitOptions",
+                                          "Параметр -platform ожидает имя графической платформы "
+                                          "(%1), а не «%2»"),
+                                {list, echoedValue(*value)}));
 }
 
 ToolkitStart::ToolkitStart(const std::vector<std::string>& toolkitArguments) {

@@ -2,10 +2,216 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>BackendArguments</name>
+    <message>
+        <source>Неизвестный вид входов симуляции «%1» (--sim-inputs): допустимы loopback, demo</source>
+        <translation>Unknown kind of simulated inputs “%1” (--sim-inputs): loopback or demo are allowed</translation>
+    </message>
+    <message>
+        <source>Параметр --com ожидает N=устройство, где N от 1 до 4, например --com 2=/dev/ttyUSB0</source>
+        <translation>--com takes N=device, with N from 1 to 4, e.g. --com 2=/dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>Неизвестный способ доступа к порту «%1» (--backend): допустимы auto, sim, driver, direct</source>
+        <translation>Unknown way to reach the port “%1” (--backend): auto, sim, driver, direct are allowed</translation>
+    </message>
+</context>
+<context>
     <name>BackendOptions</name>
     <message>
         <source>Прямой доступ к портам ввода-вывода не был запрошен при запуске</source>
         <translation>Direct access to the I/O ports was not asked for at start</translation>
+    </message>
+</context>
+<context>
+    <name>CaptureCommand</name>
+    <message>
+        <source>Не задано, сколько записывать: --samples N или --duration С</source>
+        <translation>How much to record is not given: --samples N or --duration S</translation>
+    </message>
+    <message>
+        <source>Параметр --out ожидает имя файла или «-»</source>
+        <translation>--out takes a file name or “-”</translation>
+    </message>
+    <message>
+        <source>Не задан такт анализа: --clock МС</source>
+        <translation>The analyzer&apos;s clock is not given: --clock MS</translation>
+    </message>
+    <message>
+        <source>Запись длиннее %1 отсчётов не помещается в память: уменьшите --duration или увеличьте --clock</source>
+        <translation>A capture longer than %1 samples does not fit in memory: shorten --duration or lengthen --clock</translation>
+    </message>
+    <message>
+        <source>Параметр --trigger ожидает ВХОД:rising или ВХОД:falling, где ВХОД от 1 до 4, а не «%1»</source>
+        <translation>--trigger takes INPUT:rising or INPUT:falling, with INPUT from 1 to 4, not “%1”</translation>
+    </message>
+    <message>
+        <source>Запись по запуску (--trigger) — одна развёртка, не более %1 отсчётов</source>
+        <translation>A triggered capture (--trigger) is one sweep, %1 samples at most</translation>
+    </message>
+    <message>
+        <source>Не удалось записать данные: стандартный вывод не открыт для записи</source>
+        <translation>Could not write the data: standard output is not open for writing</translation>
+    </message>
+    <message>
+        <source>Не удалось записать данные: стандартный вывод никто не читает</source>
+        <translation>Could not write the data: nobody reads standard output</translation>
+    </message>
+    <message>
+        <source>Не удалось записать данные: %1</source>
+        <translation>Could not write the data: %1</translation>
+    </message>
+    <message>
+        <source>Входы не прочитаны: устройство не сообщает их уровни, в записи все они низкие</source>
+        <translation>The inputs were not read: the device does not tell their levels, the record has them all low</translation>
+    </message>
+    <message>
+        <source>%1; запись прервана, записанное сохранено</source>
+        <translation>%1; the capture was cut short, what was recorded is saved</translation>
+    </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>Отсчётов: %1 из %2</source>
+        <translation>Samples: %1 of %2</translation>
+    </message>
+    <message>
+        <source>такт: задан %1 мс, измерен %2 (p99 %3)</source>
+        <translation>clock: %1 ms asked, %2 measured (p99 %3)</translation>
+    </message>
+    <message>
+        <source>такт: задан %1 мс, измерен —</source>
+        <translation>clock: %1 ms asked, measured —</translation>
+    </message>
+    <message>
+        <source>опоздавших тактов: %1, из них на целый такт: %2</source>
+        <translation>late ticks: %1, of them by a whole clock: %2</translation>
+    </message>
+    <message>
+        <source>опоздавших тактов: %1</source>
+        <translation>late ticks: %1</translation>
+    </message>
+    <message>
+        <source>сбоев короче такта: %1</source>
+        <translation>glitches shorter than a clock: %1</translation>
+    </message>
+    <message>
+        <source>ожидание запуска</source>
+        <translation>waiting for the trigger</translation>
+    </message>
+    <message>
+        <source>%1/%2, осталось %3 с</source>
+        <translation>%1/%2, %3 s left</translation>
+    </message>
+    <message>
+        <source>Способ доступа «%1» не сообщает о событиях линий: запись по фронтам (--edges) возможна через driver или sim</source>
+        <translation>The backend “%1” tells no line events: capturing by edges (--edges) works through driver or sim</translation>
+    </message>
+    <message>
+        <source>опрос линий</source>
+        <translation>lines polled</translation>
+    </message>
+    <message>
+        <source>наблюдение прервано</source>
+        <translation>watch cut short</translation>
+    </message>
+    <message>
+        <source>по прерываниям</source>
+        <translation>by interrupts</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Событий: %1</source>
+        <translation>Events: %1</translation>
+    </message>
+    <message>
+        <source>потеряно: %1</source>
+        <translation>lost: %1</translation>
+    </message>
+    <message>
+        <source>скрытых изменений: %1</source>
+        <translation>hidden changes: %1</translation>
+    </message>
+    <message>
+        <source>Запись по фронтам прервана: устройство отключено; записанное сохранено.</source>
+        <translation>The capture by edges was cut short: the device was disconnected; what was recorded is saved.</translation>
+    </message>
+</context>
+<context>
+    <name>CliArguments</name>
+    <message>
+        <source>Параметр %1 ожидает целое число от %2 до %3, а не «%4»</source>
+        <translation>%1 takes a whole number from %2 to %3, not “%4”</translation>
+    </message>
+    <message>
+        <source>Параметр %1 ожидает число секунд больше 0 (не более 86400), а не «%2»</source>
+        <translation>%1 takes a number of seconds above 0 (86400 at most), not “%2”</translation>
+    </message>
+    <message>
+        <source>Параметр %1 ожидает одно из: %2, а не «%3»</source>
+        <translation>%1 takes one of %2, not “%3”</translation>
+    </message>
+    <message>
+        <source>Устройство «%1» (--port) доступно только через драйвер последовательного порта: --backend driver; прямой доступ (direct) — только к COM1..COM4</source>
+        <translation>The device “%1” (--port) is reached only through the serial port driver: --backend driver; direct access (direct) reaches COM1..COM4 only</translation>
+    </message>
+    <message>
+        <source>Параметры %1 и %2 нельзя задавать вместе</source>
+        <translation>%1 and %2 cannot be given together</translation>
+    </message>
+</context>
+<context>
+    <name>CliSession</name>
+    <message>
+        <source>Ни один из COM1..COM4 не доступен через драйвер последовательного порта: работает симуляция (что мешает портам, покажет kvillar ports)</source>
+        <translation>None of COM1..COM4 can be used through the serial port driver: running on the simulation (kvillar ports shows what is in the ports&apos; way)</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>Можно открыть только один файл записи; лишний: «%1»</source>
+        <translation>Only one record file can be opened; one too many: “%1”</translation>
+    </message>
+    <message>
+        <source>Пустое имя файла записи</source>
+        <translation>Empty record file name</translation>
+    </message>
+    <message>
+        <source>«%1» — команда, она пишется первой: kvillar %1 …; файл с таким именем указывается как ./%1</source>
+        <translation>“%1” is a command, written first: kvillar %1 …; a file of that name is given as ./%1</translation>
+    </message>
+    <message>
+        <source>Параметр --screenshot требует имени папки</source>
+        <translation>--screenshot needs a folder name</translation>
+    </message>
+    <message>
+        <source>Параметр --screenshot и файл записи нельзя задавать вместе</source>
+        <translation>--screenshot and a record file cannot be given together</translation>
+    </message>
+</context>
+<context>
+    <name>Commands</name>
+    <message>
+        <source>kvillar %1: %2
+Справка: kvillar %1 --help
+</source>
+        <translation>kvillar %1: %2
+Help: kvillar %1 --help
+</translation>
+    </message>
+    <message>
+        <source>kvillar: %1
+Справка: kvillar --help
+</source>
+        <translation>kvillar: %1
+Help: kvillar --help
+</translation>
     </message>
 </context>
 <context>
@@ -47,10 +253,432 @@
     </message>
 </context>
 <context>
+    <name>GenerateCommand</name>
+    <message>
+        <source>Нет шаблона «%1» (--preset): есть %2</source>
+        <translation>No pattern “%1” (--preset): there are %2</translation>
+    </message>
+    <message>
+        <source>Шаблон (--pattern): %1</source>
+        <translation>Pattern (--pattern): %1</translation>
+    </message>
+    <message>
+        <source>Параметр --repeat повторяет шаблон: задайте --pattern</source>
+        <translation>--repeat repeats a pattern: give --pattern</translation>
+    </message>
+    <message>
+        <source>Нечего генерировать: задайте --mode, --dtr, --rts или --pattern</source>
+        <translation>Nothing to generate: give --mode, --dtr, --rts or --pattern</translation>
+    </message>
+    <message>
+        <source>Непрерывный режим (--mode continuous) не считает повторы: задайте --duration</source>
+        <translation>The continuous mode (--mode continuous) counts no repeats: give --duration</translation>
+    </message>
+    <message>
+        <source>Однократный режим (--mode single) длится столько, сколько цепочка: задайте --count</source>
+        <translation>The single mode (--mode single) lasts as long as the train: give --count</translation>
+    </message>
+    <message>
+        <source>Параметр --count относится к выходу 1: задайте --mode</source>
+        <translation>--count is for output 1: give --mode</translation>
+    </message>
+    <message>
+        <source>Уровни DTR и RTS держатся и после выхода: --duration нужен только меандру (square), шаблону или выходу 1</source>
+        <translation>DTR and RTS levels are held after the exit too: --duration is only for a square wave (square), a pattern or output 1</translation>
+    </message>
+    <message>
+        <source>Параметр %1 задаёт такт меандра: %2 square</source>
+        <translation>%1 sets the clock of a square wave: %2 square</translation>
+    </message>
+    <message>
+        <source>Частота: %1
+Период: %2</source>
+        <translation>Frequency: %1
+Period: %2</translation>
+    </message>
+    <message>
+        <source>Шаблон: %1 (%2 мс, однократно)</source>
+        <translation>Pattern: %1 (%2 ms, once)</translation>
+    </message>
+    <message>
+        <source>Шаблон: %1 (%2 мс, с повторами)</source>
+        <translation>Pattern: %1 (%2 ms, repeated)</translation>
+    </message>
+    <message>
+        <source>Передано цепочек: %1</source>
+        <translation>Trains sent: %1</translation>
+    </message>
+    <message>
+        <source>Передано пачек: %1</source>
+        <translation>Bursts sent: %1</translation>
+    </message>
+    <message>
+        <source>Выход 1 остановлен; DTR = %1, RTS = %2</source>
+        <translation>Output 1 stopped; DTR = %1, RTS = %2</translation>
+    </message>
+    <message>
+        <source>DTR и RTS не выставлены: устройство не управляет линиями модема</source>
+        <translation>DTR and RTS were not set: the device does not drive modem lines</translation>
+    </message>
+    <message>
+        <source>Период пачек: %1 мс</source>
+        <translation>Burst period: %1 ms</translation>
+    </message>
+    <message>
+        <source>Период пачек: %1 мс (удлинён: пачка длится %2 мс)</source>
+        <translation>Burst period: %1 ms (lengthened: the burst lasts %2 ms)</translation>
+    </message>
+    <message>
+        <source>Скорость: %1</source>
+        <translation>Bit rate: %1</translation>
+    </message>
+</context>
+<context>
+    <name>HelpText</name>
+    <message>
+        <source>Использование: kvillar%1 [ПАРАМЕТРЫ]%2</source>
+        <translation>Usage: kvillar%1 [OPTIONS]%2</translation>
+    </message>
+    <message>
+        <source>Параметры:</source>
+        <translation>Options:</translation>
+    </message>
+</context>
+<context>
     <name>OptionParser</name>
     <message>
         <source>Параметр --lang ожидает ru или en, а не «%1»</source>
         <translation>--lang takes ru or en, not “%1”</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр командной строки: «%1»</source>
+        <translation>Unknown option on the command line: “%1”</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр команды %1: «%2»</source>
+        <translation>Unknown option of the command %1: “%2”</translation>
+    </message>
+    <message>
+        <source>Лишний параметр команды %1: «%2»</source>
+        <translation>Extra argument of the command %1: “%2”</translation>
+    </message>
+    <message>
+        <source>Параметру %1 не хватает значения</source>
+        <translation>%1 lacks its value</translation>
+    </message>
+    <message>
+        <source>Параметр %1 не принимает значения</source>
+        <translation>%1 takes no value</translation>
+    </message>
+</context>
+<context>
+    <name>OptionTable</name>
+    <message>
+        <source>доступ к порту (по умолчанию auto):
+sim     симуляция, заглушка-петля на разъёме;
+driver  драйвер последовательного порта (/dev/ttyS0../dev/ttyS3);
+direct  прямой доступ к портам ввода-вывода (нужно setcap cap_sys_rawio+ep);
+auto    драйвер, если есть доступный порт (не консоль), иначе симуляция</source>
+        <translation>how to reach the port (auto by default):
+sim     the simulation, a loopback plug on the connector;
+driver  the serial port driver (/dev/ttyS0../dev/ttyS3);
+direct  direct access to the I/O ports (needs setcap cap_sys_rawio+ep);
+auto    the driver if a port can be used (not the console), else the simulation</translation>
+    </message>
+    <message>
+        <source>N=устройство</source>
+        <translation>N=DEVICE</translation>
+    </message>
+    <message>
+        <source>устройство порта COMN, например --com 2=/dev/ttyUSB0</source>
+        <translation>the device of port COMN, e.g. --com 2=/dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>входы симуляции (--backend sim): заглушка-петля или
+демонстрация</source>
+        <translation>the simulation&apos;s inputs (--backend sim): a loopback plug or
+a demonstration</translation>
+    </message>
+    <message>
+        <source>N|УСТРОЙСТВО</source>
+        <translation>N|DEVICE</translation>
+    </message>
+    <message>
+        <source>порт COM1..COM4 (по умолчанию 2) или устройство: путь (/dev/ttyUSB0)
+или имя из /dev/serial/by-id; устройство занимает место COM2</source>
+        <translation>the port COM1..COM4 (2 by default) or a device: a path (/dev/ttyUSB0)
+or a name of /dev/serial/by-id; the device takes COM2&apos;s place</translation>
+    </message>
+    <message>
+        <source>ПАПКА</source>
+        <translation>DIR</translation>
+    </message>
+    <message>
+        <source>проверить систему, файлы которой (sys, proc, dev, etc) лежат в ПАПКЕ</source>
+        <translation>check the system whose files (sys, proc, dev, etc) lie in DIR</translation>
+    </message>
+    <message>
+        <source>нарисовать все окна в файлы PNG в папке DIR (на симуляции) и выйти</source>
+        <translation>draw every window into PNG files in the folder DIR (on the simulation) and exit</translation>
+    </message>
+    <message>
+        <source>форма: 1 меандр, 2 Q = 3, 3 Q = 4, 4 Q = 5, 5 Q = 6, 6 Q = 3/4,
+7 Q = 4/5 (по умолчанию 1)</source>
+        <translation>the shape: 1 square wave, 2 Q = 3, 3 Q = 4, 4 Q = 5, 5 Q = 6, 6 Q = 3/4,
+7 Q = 4/5 (1 by default)</translation>
+    </message>
+    <message>
+        <source>делитель 1..65535: 115200/D бит/с (по умолчанию 1000)</source>
+        <translation>the divisor 1..65535: 115200/D bit/s (1000 by default)</translation>
+    </message>
+    <message>
+        <source>однократно, пачками или непрерывно</source>
+        <translation>once, in bursts or continuously</translation>
+    </message>
+    <message>
+        <source>число периодов в цепочке или пачке (по умолчанию 49)</source>
+        <translation>periods in a train or burst (49 by default)</translation>
+    </message>
+    <message>
+        <source>МС</source>
+        <translation>MS</translation>
+    </message>
+    <message>
+        <source>период пачек в мс (по умолчанию 125; удлиняется, если пачка
+в него не помещается)</source>
+        <translation>the burst period in ms (125 by default; lengthened when the burst
+does not fit in it)</translation>
+    </message>
+    <message>
+        <source>число цепочек (single) или пачек (bursts); по умолчанию одна
+цепочка, пачки — до Ctrl-C</source>
+        <translation>the number of trains (single) or bursts (bursts); by default one
+train, bursts until Ctrl-C</translation>
+    </message>
+    <message>
+        <source>С</source>
+        <translation>S</translation>
+    </message>
+    <message>
+        <source>сколько секунд работать (bursts, continuous, меандры)</source>
+        <translation>how many seconds to run (bursts, continuous, square waves)</translation>
+    </message>
+    <message>
+        <source>уровень выхода 2 (DTR) или меандр</source>
+        <translation>the level of output 2 (DTR) or a square wave</translation>
+    </message>
+    <message>
+        <source>уровень выхода 3 (RTS) или меандр</source>
+        <translation>the level of output 3 (RTS) or a square wave</translation>
+    </message>
+    <message>
+        <source>такт изменения меандра DTR (по умолчанию 1000)</source>
+        <translation>the clock of the square wave on DTR (1000 by default)</translation>
+    </message>
+    <message>
+        <source>такт изменения меандра RTS (по умолчанию 500)</source>
+        <translation>the clock of the square wave on RTS (500 by default)</translation>
+    </message>
+    <message>
+        <source>ТЕКСТ</source>
+        <translation>TEXT</translation>
+    </message>
+    <message>
+        <source>шаблон на DTR и RTS, например &quot;DTR=1 RTS=0 100; DTR=0 RTS=1 50&quot;
+(уровни и длительность шага в мс; шаги через «;»)</source>
+        <translation>a pattern on DTR and RTS, e.g. &quot;DTR=1 RTS=0 100; DTR=0 RTS=1 50&quot;
+(the levels and a step&apos;s duration in ms; steps separated by “;”)</translation>
+    </message>
+    <message>
+        <source>повторять шаблон до конца работы</source>
+        <translation>repeat the pattern until the end of the run</translation>
+    </message>
+    <message>
+        <source>ИМЯ</source>
+        <translation>NAME</translation>
+    </message>
+    <message>
+        <source>готовый шаблон:</source>
+        <translation>a ready pattern:</translation>
+    </message>
+    <message>
+        <source>такт анализа в мс</source>
+        <translation>the analyzer&apos;s clock in ms</translation>
+    </message>
+    <message>
+        <source>число отсчётов</source>
+        <translation>the number of samples</translation>
+    </message>
+    <message>
+        <source>длительность записи в секундах</source>
+        <translation>the capture&apos;s duration in seconds</translation>
+    </message>
+    <message>
+        <source>ВХОД:rising|falling</source>
+        <translation>INPUT:rising|falling</translation>
+    </message>
+    <message>
+        <source>начать по фронту или спаду входа 1..4</source>
+        <translation>start on a rising or falling edge of input 1..4</translation>
+    </message>
+    <message>
+        <source>вместо такта записывать каждое изменение входов с его временем
+(driver и sim; --samples — число изменений, --duration — время записи)</source>
+        <translation>record every change of the inputs with its time instead of a clock
+(driver and sim; --samples counts changes, --duration is the time to record)</translation>
+    </message>
+    <message>
+        <source>формат файла (по умолчанию по расширению, иначе vcd);
+csv-ru: таблица для LibreOffice и Excel с русскими настройками
+(«;» между полями, десятичная запятая)</source>
+        <translation>the file&apos;s format (by the extension by default, otherwise vcd);
+csv-ru: a table for LibreOffice and Excel with Russian settings
+(“;” between fields, the decimal comma)</translation>
+    </message>
+    <message>
+        <source>ФАЙЛ|-</source>
+        <translation>FILE|-</translation>
+    </message>
+    <message>
+        <source>куда писать (по умолчанию стандартный вывод)</source>
+        <translation>where to write (standard output by default)</translation>
+    </message>
+    <message>
+        <source>язык программы: ru (русский, по умолчанию) или en (английский);
+без параметра английский выбирается, если LANGUAGE, LC_ALL, LC_MESSAGES
+или LANG начинается с en</source>
+        <translation>the program&apos;s language: ru (Russian, the default) or en (English);
+without the option English is chosen if LANGUAGE, LC_ALL, LC_MESSAGES
+or LANG begins with en</translation>
+    </message>
+    <message>
+        <source>этот текст</source>
+        <translation>this text</translation>
+    </message>
+    <message>
+        <source>версия программы</source>
+        <translation>the program&apos;s version</translation>
+    </message>
+    <message>
+        <source>  --  конец параметров: следующее слово — файл, даже если начинается с «-»
+  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»
+Окна принимают и параметры Qt:
+</source>
+        <translation>  --  ends the options: the next word is the file, even if it starts with “-”
+  FILE.vcd  open a record from the file in the window “Record”
+The windows also take Qt&apos;s options:
+</translation>
+    </message>
+    <message>
+        <source>Команды (без команды открываются окна):</source>
+        <translation>Commands (without a command the windows open):</translation>
+    </message>
+    <message>
+        <source>Справка по команде: kvillar КОМАНДА --help</source>
+        <translation>Help on a command: kvillar COMMAND --help</translation>
+    </message>
+    <message>
+        <source>Проверяет COM1..COM4 и все последовательные устройства (/dev/ttyUSB*, /dev/ttyACM*,
+/dev/serial/by-id): что это за устройство, не системная ли это консоль, можно ли
+его открыть и почему нет, кто держит его открытым, не мешают ли ModemManager и brltty,
+возможен ли прямой доступ к портам и какой способ доступа выберет auto.
+Для каждой проблемы печатает команду, которая её исправляет.
+</source>
+        <translation>Checks COM1..COM4 and every serial device (/dev/ttyUSB*, /dev/ttyACM*,
+/dev/serial/by-id): what the device is, whether it is the system console, whether
+it can be opened and why not, who holds it open, whether ModemManager and brltty
+are in the way, whether direct port access is possible and which backend auto chooses.
+For each problem it prints the command that fixes it.
+</translation>
+    </message>
+    <message>
+        <source>Код выхода: 0 — проблем не найдено, %1 — найдены проблемы (каждая напечатана с командой,
+которая её исправляет), 1 — проверка не удалась, 2 — ошибка в командной строке.
+</source>
+        <translation>Exit status: 0 no problem found, %1 problems found (each printed with the command
+that fixes it), 1 the check failed, 2 a mistake on the command line.
+</translation>
+    </message>
+    <message>
+        <source>Генератор без окон: выход 1 (TxD) и выходы 2 и 3 (DTR и RTS).
+Печатает частоту и период, как окно «Режимы выходных линий», период пачек
+после удлинения и скорость, на которой работает порт.
+--count и --duration, --pattern и --preset нельзя задавать вместе.
+</source>
+        <translation>The generator without windows: output 1 (TxD) and outputs 2 and 3 (DTR and RTS).
+Prints the frequency and the period as the window “Output line modes” does, the
+burst period after lengthening and the bit rate the port runs at.
+--count and --duration, --pattern and --preset cannot be given together.
+</translation>
+    </message>
+    <message>
+        <source>По окончании (или по Ctrl-C) выход 1 остановлен, выходы 2 и 3 с уровнем 0 или 1
+остаются на этом уровне и после выхода из программы, меандр останавливается
+на низком уровне, шаблон оставляет линии такими, как выставил его последний шаг.
+Без --mode, меандров и шаблонов программа выставляет уровни и выходит.
+Каждый запуск выхода 1 заново выставляет DTR и RTS по --dtr и --rts, как в окне.
+</source>
+        <translation>At the end (or on Ctrl-C) output 1 is stopped, outputs 2 and 3 at level 0 or 1
+stay at that level after the program has exited too, a square wave stops
+at the low level, a pattern leaves the lines as its last step set them.
+Without --mode, square waves and patterns the program sets the levels and exits.
+Every start of output 1 sets DTR and RTS again from --dtr and --rts, as the window does.
+</translation>
+    </message>
+    <message>
+        <source>Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС
+в файл VCD или CSV. На терминале показывает ход записи; в конце печатает
+итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.
+Нужны --clock МС и --samples N или --duration С (с --edges — без --clock).
+Ctrl-C, SIGTERM и SIGHUP завершают запись штатно: записанное сохраняется;
+если устройство пропало, записанное тоже сохраняется, а код выхода — 1.
+</source>
+        <translation>The analyzer without windows: records inputs 1..4 (DCD, DSR, CTS, RI) at a clock of MS
+into a VCD or CSV file. On a terminal it shows the progress; at the end it prints
+a summary: the samples, the requested and measured clock, late ticks, glitches.
+Needs --clock MS and --samples N or --duration S (with --edges, no --clock).
+Ctrl-C, SIGTERM and SIGHUP end the capture cleanly: what was recorded is saved;
+if the device vanished, what was recorded is saved too, and the exit status is 1.
+</translation>
+    </message>
+    <message>
+        <source>[ФАЙЛ.vcd]</source>
+        <translation>[FILE.vcd]</translation>
+    </message>
+    <message>
+        <source>проверить последовательные порты</source>
+        <translation>check the serial ports</translation>
+    </message>
+    <message>
+        <source>генератор без окон</source>
+        <translation>the generator without windows</translation>
+    </message>
+    <message>
+        <source>запись входов в файл без окон</source>
+        <translation>record the inputs into a file without windows</translation>
+    </message>
+</context>
+<context>
+    <name>PatternPresets</name>
+    <message>
+        <source>Импульс сброса на DTR, 100 мс</source>
+        <translation>Reset pulse on DTR, 100 ms</translation>
+    </message>
+    <message>
+        <source>Arduino: сброс в загрузчик</source>
+        <translation>Arduino: reset into the boot loader</translation>
+    </message>
+    <message>
+        <source>ESP32/ESP8266: вход в загрузчик</source>
+        <translation>ESP32/ESP8266: enter the boot loader</translation>
+    </message>
+    <message>
+        <source>ESP32/ESP8266: перезапуск программы</source>
+        <translation>ESP32/ESP8266: restart the firmware</translation>
+    </message>
+    <message>
+        <source>DTR и RTS в противофазе, 50 Гц</source>
+        <translation>DTR and RTS in antiphase, 50 Hz</translation>
     </message>
 </context>
 <context>
@@ -265,6 +893,31 @@
     <message>
         <source>точно: фронты сценария симуляции</source>
         <translation>exact: the edges of the simulation&apos;s script</translation>
+    </message>
+</context>
+<context>
+    <name>ToolkitOptions</name>
+    <message>
+        <source>графическая система</source>
+        <translation>the graphics system</translation>
+    </message>
+    <message>
+        <source>графическая платформа «%1»</source>
+        <translation>the graphics platform “%1”</translation>
+    </message>
+    <message>
+        <source>kvillar: Не удалось открыть окна: %1 не запустилась (нет связи с дисплеем?). Без дисплея работают команды kvillar ports, generate и capture; окна без дисплея: -platform offscreen.
+</source>
+        <translation>kvillar: Could not open the windows: %1 did not start (no connection to the display?). Without a display the commands kvillar ports, generate and capture work; windows without a display: -platform offscreen.
+</translation>
+    </message>
+    <message>
+        <source>Параметр -platform ожидает имя графической платформы, а не «%1»</source>
+        <translation>-platform takes the name of a graphics platform, not “%1”</translation>
+    </message>
+    <message>
+        <source>Параметр -platform ожидает имя графической платформы (%1), а не «%2»</source>
+        <translation>-platform takes the name of a graphics platform (%1), not “%2”</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,7 @@
 #include "core/qt/decimal_separator.h"
 #include "core/qt/hires_timer.h"
 #include "core/text_convert.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 
 namespace kv {
@@ -73,10 +74,16 @@ struct CaptureRequest {
     std::string out = "-";
 };
 
+std::string amountMissing() {
+    return translate("CaptureCommand",
+                     "Не задано, сколько записывать: --samples N или --duration С");
+}
+
 CaptureRequest readRequest(const CliArguments& a) {
     CaptureRequest r;
     r.out = a.value("--out").value_or("-");
-    if (r.out.empty()) throw UsageError("Параметр --out ожидает имя файла или «-»");
+    if (r.out.empty())
+        throw UsageError(translate("CaptureCommand", "Параметр --out ожидает имя файла или «-»"));
     const auto format = a.word("--format", {"vcd", "csv", "csv-ru"});
     const bool csvName =
         r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
@@ -91,24 +98,25 @@ CaptureRequest readRequest(const CliArguments& a) {
         refuseTogether(a, "--edges", "--trigger");
         r.samples = a.number("--samples", 1, kLongestCapture).value_or(kLongestCapture);
         r.seconds = a.seconds("--duration");
-        if (!a.has("--samples") && !r.seconds)
-            throw UsageError("Не задано, сколько записывать: --samples N или --duration С");
+        if (!a.has("--samples") && !r.seconds) throw UsageError(amountMissing());
         return r;
     }
     const auto clock = a.number("--clock", 1, 1'000'000);
-    if (!clock) throw UsageError("Не задан такт анализа: --clock МС");
+    if (!clock) throw UsageError(translate("CaptureCommand", "Не задан такт анализа: --clock МС"));
     r.clockMs = *clock;
     if (const auto n = a.number("--samples", 1, kLongestCapture)) {
         r.samples = *n;
     } else if (const auto seconds = a.seconds("--duration")) {
         const double n = std::ceil(*seconds * 1000.0 / static_cast<double>(r.clockMs) - 1e-9);
         if (n > kLongestCapture)
-            throw UsageError("Запись длиннее " + std::to_string(kLongestCapture) +
-                             " отсчётов не помещается в память: уменьшите --duration или "
-                             "увеличьте --clock");
+            throw UsageError(withArguments(translate("CaptureCommand",
+                                                     "Запись длиннее %1 отсчётов не помещается "
+                                                     "в память: уменьшите --duration или "
+                                                     "увеличьте --clock"),
+                                           {std::to_string(kLongestCapture)}));
         r.samples = std::max(1L, static_cast<long>(n));
     } else {
-        throw UsageError("Не задано, сколько записывать: --samples N или --duration С");
+        throw UsageError(amountMissing());
     }
     if (const auto trigger = a.value("--trigger")) {
         const auto colon = trigger->find(':');
@@ -116,15 +124,18 @@ CaptureRequest readRequest(const CliArguments& a) {
         const std::string edge = colon == std::string::npos ? "" : trigger->substr(colon + 1);
         if (input.size() != 1 || input[0] < '1' || input[0] > '4' ||
             (edge != "rising" && edge != "falling"))
-            throw UsageError(
-                "Параметр --trigger ожидает ВХОД:rising или ВХОД:falling, где ВХОД "
-                "от 1 до 4, а не «" +
-                echoedValue(*trigger) + "»");
+            throw UsageError(withArguments(
+                translate("CaptureCommand",
+                          "Параметр --trigger ожидает ВХОД:rising или ВХОД:falling, где ВХОД от 1 "
+                          "до 4, а не «%1»"),
+                {echoedValue(*trigger)}));
         r.triggerInput = input[0] - '0';
         r.edge = edge == "rising" ? TriggerEdge::Rising : TriggerEdge::Falling;
         if (r.samples > kLongestSweep + 1)
-            throw UsageError("Запись по запуску (--trigger) — одна развёртка, не более " +
-                             std::to_string(kLongestSweep + 1) + " отсчётов");
+            throw UsageError(withArguments(
+                translate("CaptureCommand",
+                          "Запись по запуску (--trigger) — одна развёртка, не более %1 отсчётов"),
+                {std::to_string(kLongestSweep + 1)}));
     }
     return r;
 }
@@ -135,11 +146,14 @@ void requireStandardOutput() {
     const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
         throw Failure("EWriteError",
-                      "Не удалось записать данные: стандартный вывод не открыт для записи");
+                      translate("CaptureCommand",
+                                "Не удалось записать данные: стандартный вывод не открыт для "
+                                "записи"));
     pollfd out{STDOUT_FILENO, POLLOUT, 0};
     if (::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0)
         throw Failure("EWriteError",
-                      "Не удалось записать данные: стандартный вывод никто не читает");
+                      translate("CaptureCommand",
+                                "Не удалось записать данные: стандартный вывод никто не читает"));
 }
 
 // Where the record goes: standard output ("-") or the file --out names, opened before the
@@ -158,7 +172,9 @@ class RecordOutput {
         StreamSink sink(std::cout);
         produce(sink);
         if (!std::cout.flush())
-            throw Failure("EWriteError", "Не удалось записать данные: " + fileErrorReason(errno));
+            throw Failure("EWriteError", withArguments(translate("CaptureCommand",
+                                                                 "Не удалось записать данные: %1"),
+                                                       {fileErrorReason(errno)}));
     }
 
   private:
@@ -176,14 +192,24 @@ void writeRecord(const CaptureRecord& record, const CaptureRequest& r, RecordOut
 std::optional<std::string> inputsNotRead(CliSession& s) {
     auto* driver = dynamic_cast<SerialDriverBackend*>(&s.uart().registers());
     if (!driver || !driver->modemLinesMissing(s.state().UartBase)) return std::nullopt;
-    return "Входы не прочитаны: устройство не сообщает их уровни, в записи все они низкие";
+    return translate("CaptureCommand",
+                     "Входы не прочитаны: устройство не сообщает их уровни, в записи все они "
+                     "низкие");
 }
 
 // Said after a capture that failed: what was recorded up to then is saved all the same.
 std::string savedAfterFailure(const std::string& failure) {
     std::string text = failure;
     while (!text.empty() && text.back() == '.') text.pop_back();
-    return text + "; запись прервана, записанное сохранено";
+    return withArguments(translate("CaptureCommand", "%1; запись прервана, записанное сохранено"),
+                         {text});
+}
+
+// A summary line: its clauses, each a whole text, one after another.
+std::string clauses(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const std::string& part : parts) line += (line.empty() ? "" : "; ") + part;
+    return line;
 }
 
 // Pulses shorter than a clock between two samples: the inputs the analyzer marked as changed
@@ -313,7 +339,7 @@ class CaptureRun {
 
     std::string ms(double ns) const {
         const auto us = static_cast<std::int64_t>(std::llround(ns / 1000.0));
-        return fixed3(us, 1000, separator_) + " мс";
+        return withArguments(translate("CaptureCommand", "%1 мс"), {fixed3(us, 1000, separator_)});
     }
 
     void summary() {
@@ -324,21 +350,29 @@ class CaptureRun {
             merged += record.sweep(n).mergedTicks;
         }
         const Intervals iv = intervals(record);
-        std::string line = "Отсчётов: " + std::to_string(record.size()) + " из " +
-                           std::to_string(r_.samples) + "; такт: задан " +
-                           std::to_string(r_.clockMs) + " мс, измерен ";
-        line += iv.count ? ms(iv.meanNs) + " (p99 " + ms(static_cast<double>(iv.p99Ns)) + ")"
-                         : std::string("—");
-        line += "; опоздавших тактов: " + std::to_string(late);
-        if (merged) line += ", из них на целый такт: " + std::to_string(merged);
-        line += "; сбоев короче такта: " + std::to_string(glitches(record));
+        std::vector<std::string> parts = {
+            withArguments(translate("CaptureCommand", "Отсчётов: %1 из %2"),
+                          {std::to_string(record.size()), std::to_string(r_.samples)}),
+            iv.count ? withArguments(
+                           translate("CaptureCommand", "такт: задан %1 мс, измерен %2 (p99 %3)"),
+                           {std::to_string(r_.clockMs), ms(iv.meanNs),
+                            ms(static_cast<double>(iv.p99Ns))})
+                     : withArguments(translate("CaptureCommand", "такт: задан %1 мс, измерен —"),
+                                     {std::to_string(r_.clockMs)}),
+            merged ? withArguments(translate("CaptureCommand",
+                                             "опоздавших тактов: %1, из них на целый такт: %2"),
+                                   {std::to_string(late), std::to_string(merged)})
+                   : withArguments(translate("CaptureCommand", "опоздавших тактов: %1"),
+                                   {std::to_string(late)}),
+            withArguments(translate("CaptureCommand", "сбоев короче такта: %1"),
+                          {std::to_string(glitches(record))})};
         // How the clock was kept, which the figures depend on.
         if (!record.empty()) {
             const std::string how =
                 schedulingText(record.sweep(record.firstSweep()).settings.scheduling);
-            if (!how.empty()) line += "; " + how;
+            if (!how.empty()) parts.push_back(how);
         }
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", clauses(parts).c_str());
     }
 
     void showProgress() {
@@ -349,11 +383,13 @@ class CaptureRun {
         const long leftMs = (r_.samples - static_cast<long>(done)) * r_.clockMs;
         std::string bar(static_cast<std::size_t>(std::clamp(filled, 0, width)), '#');
         bar.resize(width, '.');
-        if (view_.trigger && done == 0)
-            std::fprintf(stderr, "\r[%s] ожидание запуска\033[K", bar.c_str());
-        else
-            std::fprintf(stderr, "\r[%s] %zu/%ld, осталось %ld с\033[K", bar.c_str(), done,
-                         r_.samples, (leftMs + 999) / 1000);
+        const std::string state =
+            view_.trigger && done == 0
+                ? translate("CaptureCommand", "ожидание запуска")
+                : withArguments(translate("CaptureCommand", "%1/%2, осталось %3 с"),
+                                {std::to_string(done), std::to_string(r_.samples),
+                                 std::to_string((leftMs + 999) / 1000)});
+        std::fprintf(stderr, "\r[%s] %s\033[K", bar.c_str(), state.c_str());
         std::fflush(stderr);
     }
 
@@ -382,9 +418,11 @@ class EdgeCaptureRun {
     void start() {
         const Backend& backend = s_.hardware().backend;
         if (!capture_.available())
-            throw UsageError("Способ доступа «" + backendKindName(backend.kind) +
-                             "» не сообщает о событиях линий: запись по фронтам (--edges) "
-                             "возможна через driver или sim");
+            throw UsageError(withArguments(translate("CaptureCommand",
+                                                     "Способ доступа «%1» не сообщает о событиях "
+                                                     "линий: запись по фронтам (--edges) "
+                                                     "возможна через driver или sim"),
+                                           {backendKindName(backend.kind)}));
         s_.uart().deriveUartBase();
         record_.setBackend({backendKindName(backend.kind), backend.label});
         capture_.limitTo(static_cast<std::size_t>(r_.samples));
@@ -422,18 +460,28 @@ class EdgeCaptureRun {
         const std::size_t events = record_.size() - (full || record_.empty() ? 0 : 1);
         writeRecord(record_, r_, out_);
         for (const std::string& remark : status.remarks) s_.printRemark(remark);
-        std::string line = "Событий: " + std::to_string(events);
-        line += status.mode == LineEventMode::Sampling ? "; опрос линий"
-                : status.mode == LineEventMode::Ended  ? "; наблюдение прервано"
-                                                       : "; по прерываниям";
-        if (!status.resolutionText.empty()) line += " (" + status.resolutionText + ")";
-        line += "; потеряно: " + std::to_string(status.overflowed);
-        line += "; скрытых изменений: " + std::to_string(glitches(record_));
+        std::string watch = status.mode == LineEventMode::Sampling
+                                ? translate("CaptureCommand", "опрос линий")
+                            : status.mode == LineEventMode::Ended
+                                ? translate("CaptureCommand", "наблюдение прервано")
+                                : translate("CaptureCommand", "по прерываниям");
+        if (!status.resolutionText.empty())
+            watch = withArguments(translate("CaptureCommand", "%1 (%2)"),
+                                  {watch, status.resolutionText});
+        std::vector<std::string> parts = {
+            withArguments(translate("CaptureCommand", "Событий: %1"), {std::to_string(events)}),
+            watch,
+            withArguments(translate("CaptureCommand", "потеряно: %1"),
+                          {std::to_string(status.overflowed)}),
+            withArguments(translate("CaptureCommand", "скрытых изменений: %1"),
+                          {std::to_string(glitches(record_))})};
         if (const std::string how = schedulingText(status.scheduling); !how.empty())
-            line += "; " + how;
-        std::fprintf(stderr, "%s\n", line.c_str());
+            parts.push_back(how);
+        std::fprintf(stderr, "%s\n", clauses(parts).c_str());
         if (deviceGone)
-            s_.fail("Запись по фронтам прервана: устройство отключено; записанное сохранено.");
+            s_.fail(translate("CaptureCommand",
+                              "Запись по фронтам прервана: устройство отключено; записанное "
+                              "сохранено."));
         else if (const auto unread = inputsNotRead(s_))
             s_.fail(withClosingPeriod(*unread));
         else

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/backend_arguments.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -41,8 +42,9 @@ std::optional<long> CliArguments::number(const std::string& name, long low, long
     errno = 0;
     const long n = std::strtol(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || errno != 0 || n < low || n > high)
-        throw UsageError("Параметр " + name + " ожидает целое число от " + std::to_string(low) +
-                         " до " + std::to_string(high) + ", а не «" + echoedValue(*text) + "»");
+        throw UsageError(withArguments(
+            translate("CliArguments", "Параметр %1 ожидает целое число от %2 до %3, а не «%4»"),
+            {name, std::to_string(low), std::to_string(high), echoedValue(*text)}));
     return n;
 }
 
@@ -56,10 +58,10 @@ std::optional<double> CliArguments::seconds(const std::string& name) const {
     const double v = std::strtod(s.c_str(), &end);
     // A day at most: the timers count milliseconds in 32 bits.
     if (s.empty() || *end != '\0' || !std::isfinite(v) || v <= 0 || v > 86400)
-        throw UsageError("Параметр " + name +
-                         " ожидает число секунд больше 0 (не более 86400), "
-                         "а не «" +
-                         echoedValue(*text) + "»");
+        throw UsageError(withArguments(translate("CliArguments",
+                                                 "Параметр %1 ожидает число секунд больше 0 (не "
+                                                 "более 86400), а не «%2»"),
+                                       {name, echoedValue(*text)}));
     return v;
 }
 
@@ -72,8 +74,9 @@ std::optional<std::string> CliArguments::word(const std::string& name,
         if (*text == w) return text;
         list += (list.empty() ? "" : ", ") + w;
     }
-    throw UsageError("Параметр " + name + " ожидает одно из: " + list + ", а не «" +
-                     echoedValue(*text) + "»");
+    throw UsageError(
+        withArguments(translate("CliArguments", "Параметр %1 ожидает одно из: %2, а не «%3»"),
+                      {name, list, echoedValue(*text)}));
 }
 
 namespace {
@@ -93,10 +96,12 @@ BackendOptions CliArguments::backend() const {
     BackendOptions options = backendOptionsOf(parsed_);
     if (const auto device = portDevice()) {
         if (options.backend == BackendKind::Direct)
-            throw UsageError("Устройство «" + echoedValue(*device) +
-                             "» (--port) доступно только через драйвер последовательного "
-                             "порта: --backend driver; прямой доступ (direct) — только к "
-                             "COM1..COM4");
+            throw UsageError(withArguments(
+                translate("CliArguments",
+                          "Устройство «%1» (--port) доступно только через драйвер "
+                          "последовательного порта: --backend driver; прямой доступ (direct) — "
+                          "только к COM1..COM4"),
+                {echoedValue(*device)}));
         options.devices.setDevicePath(kDevicePort, *device);
     }
     return options;
@@ -120,7 +125,8 @@ int CliArguments::port() const {
 
 void refuseTogether(const CliArguments& arguments, const std::string& a, const std::string& b) {
     if (arguments.has(a) && arguments.has(b))
-        throw UsageError("Параметры " + a + " и " + b + " нельзя задавать вместе");
+        throw UsageError(withArguments(
+            translate("CliArguments", "Параметры %1 и %2 нельзя задавать вместе"), {a, b}));
 }
 
 }  // namespace kv

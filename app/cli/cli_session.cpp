@@ -15,6 +15,7 @@
 #include "core/failure.h"
 #include "core/qt/failure_boundary.h"
 #include "core/realtime/time_keeping.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -53,9 +54,10 @@ CliSession::CliSession(int& argc, char** argv, const BackendOptions& options, in
     if (!hardware_->backend.notice.empty()) printRemark(hardware_->backend.notice);
     // A simulation must never pass for the port: auto says when it fell back to one.
     if (hardware_->backend.simulatedForWantOfPorts)
-        printRemark(
-            "Ни один из COM1..COM4 не доступен через драйвер последовательного порта: работает "
-            "симуляция (что мешает портам, покажет kvillar ports)");
+        printRemark(translate("CliSession",
+                              "Ни один из COM1..COM4 не доступен через драйвер последовательного "
+                              "порта: работает симуляция (что мешает портам, покажет kvillar "
+                              "ports)"));
     // A command ends with the device: there is no menu to choose it again from.
     if (auto* driver = dynamic_cast<SerialDriverBackend*>(hardware_->backend.registers.get()))
         driver->setReconnectAdvice({});

@@ -5,6 +5,7 @@
 
 #include "app/cli/cli_arguments.h"
 #include "app/help_text.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -24,8 +25,10 @@ std::optional<int> runCommand(int& argc, char** argv) {
         if (spec->scope == Scope::Generate) return runGenerate(argc, argv, arguments);
         return runCapture(argc, argv, arguments);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "kvillar %s: %s\nСправка: kvillar %s --help\n", command.c_str(),
-                     withEchoesShortened(e.what()).c_str(), command.c_str());
+        const std::string text =
+            withArguments(translate("Commands", "kvillar %1: %2\nСправка: kvillar %1 --help\n"),
+                          {command, withEchoesShortened(e.what())});
+        std::fputs(text.c_str(), stderr);
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kvillar: %s\n",

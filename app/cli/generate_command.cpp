@@ -12,6 +12,7 @@
 #include "core/qt/hires_timer.h"
 #include "core/qt/hires_timer_control.h"
 #include "core/text_convert.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 #include "generator/engine/bit_rate.h"
 #include "generator/engine/generator_engine.h"
@@ -92,6 +93,11 @@ struct GenerateRequest {
     Playback playback = Playback::Once;
 };
 
+// One line of what the run did, on standard output.
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+}
+
 // "--preset" names, for the message that lists them.
 std::string presetNames() {
     std::string names;
@@ -128,40 +134,47 @@ GenerateRequest readRequest(const CliArguments& a) {
         } else if (const auto name = a.value("--preset")) {
             const PatternPreset* preset = findPatternPreset(*name);
             if (!preset)
-                throw UsageError("Нет шаблона «" + echoedValue(*name) + "» (--preset): есть " +
-                                 presetNames());
+                throw UsageError(withArguments(
+                    translate("GenerateCommand", "Нет шаблона «%1» (--preset): есть %2"),
+                    {echoedValue(*name), presetNames()}));
             r.pattern = parsePattern(preset->text);
             r.playback = preset->playback;
         }
     } catch (const PatternError& e) {
-        throw UsageError(std::string("Шаблон (--pattern): ") + e.what());
+        throw UsageError(
+            withArguments(translate("GenerateCommand", "Шаблон (--pattern): %1"), {e.what()}));
     }
     if (a.has("--repeat")) {
-        if (!r.pattern) throw UsageError("Параметр --repeat повторяет шаблон: задайте --pattern");
+        if (!r.pattern)
+            throw UsageError(translate("GenerateCommand",
+                                       "Параметр --repeat повторяет шаблон: задайте --pattern"));
         r.playback = Playback::Repeat;
     }
     const bool square = r.levels[0] == Level::Square || r.levels[1] == Level::Square ||
                         (r.pattern && r.playback == Playback::Repeat);
     if (!r.mode && !r.levels[0] && !r.levels[1] && !r.pattern)
-        throw UsageError("Нечего генерировать: задайте --mode, --dtr, --rts или --pattern");
+        throw UsageError(translate(
+            "GenerateCommand", "Нечего генерировать: задайте --mode, --dtr, --rts или --pattern"));
     if (r.mode == "continuous" && r.count)
-        throw UsageError(
-            "Непрерывный режим (--mode continuous) не считает повторы: задайте "
-            "--duration");
+        throw UsageError(translate("GenerateCommand",
+                                   "Непрерывный режим (--mode continuous) не считает повторы: "
+                                   "задайте --duration"));
     if (r.mode == "single" && r.duration)
-        throw UsageError(
-            "Однократный режим (--mode single) длится столько, сколько цепочка: "
-            "задайте --count");
+        throw UsageError(translate("GenerateCommand",
+                                   "Однократный режим (--mode single) длится столько, сколько "
+                                   "цепочка: задайте --count"));
     if (!r.mode && r.count)
-        throw UsageError("Параметр --count относится к выходу 1: задайте --mode");
-    if (!r.mode && r.duration && !square && !r.pattern)
         throw UsageError(
-            "Уровни DTR и RTS держатся и после выхода: --duration нужен только "
-            "меандру (square), шаблону или выходу 1");
+            translate("GenerateCommand", "Параметр --count относится к выходу 1: задайте --mode"));
+    if (!r.mode && r.duration && !square && !r.pattern)
+        throw UsageError(translate("GenerateCommand",
+                                   "Уровни DTR и RTS держатся и после выхода: --duration нужен "
+                                   "только меандру (square), шаблону или выходу 1"));
     for (int i = 0; i < 2; ++i)
         if (r.toggleMs[i] && r.levels[i] != Level::Square)
-            throw UsageError(std::string("Параметр ") + clocks[i] +
-                             " задаёт такт меандра: " + lines[i] + " square");
+            throw UsageError(withArguments(
+                translate("GenerateCommand", "Параметр %1 задаёт такт меандра: %2 square"),
+                {clocks[i], lines[i]}));
     return r;
 }
 
@@ -193,7 +206,8 @@ class GenerateRun {
         for (int i = 4; i >= 0; --i, rest /= 10)
             view_.digits[static_cast<std::size_t>(i)] = static_cast<int>(rest % 10);
         engine_.onDivisorPicked();
-        std::printf("Частота: %s\nПериод: %s\n", view_.frequency.c_str(), view_.period.c_str());
+        say(withArguments(translate("GenerateCommand", "Частота: %1\nПериод: %2"),
+                          {view_.frequency, view_.period}));
 
         startLines();
         if (r_.levels[0] || r_.levels[1]) refuseLinesNotSet();
@@ -204,9 +218,10 @@ class GenerateRun {
         if (r_.pattern) {
             player_.start(*r_.pattern, r_.playback);
             refuseLinesNotSet();
-            std::printf("Шаблон: %s (%s мс, %s)\n", patternText(*r_.pattern).c_str(),
-                        intToText(patternLengthMs(*r_.pattern)).c_str(),
-                        r_.playback == Playback::Once ? "однократно" : "с повторами");
+            say(withArguments(r_.playback == Playback::Once
+                                  ? translate("GenerateCommand", "Шаблон: %1 (%2 мс, однократно)")
+                                  : translate("GenerateCommand", "Шаблон: %1 (%2 мс, с повторами)"),
+                              {patternText(*r_.pattern), intToText(patternLengthMs(*r_.pattern))}));
         }
         if (r_.duration)
             QTimer::singleShot(static_cast<int>(*r_.duration * 1000), Qt::PreciseTimer,
@@ -237,10 +252,14 @@ class GenerateRun {
             engine_.setLevel(HandshakeOutput::Output3);
         }
         s_.keepModemLinesAtExit();
-        if (r_.mode == "single") std::printf("Передано цепочек: %ld\n", trains_);
-        if (r_.mode == "bursts") std::printf("Передано пачек: %ld\n", bursts_);
-        std::printf("Выход 1 остановлен; DTR = %d, RTS = %d\n", view_.high[0] ? 1 : 0,
-                    view_.high[1] ? 1 : 0);
+        if (r_.mode == "single")
+            say(withArguments(translate("GenerateCommand", "Передано цепочек: %1"),
+                              {std::to_string(trains_)}));
+        if (r_.mode == "bursts")
+            say(withArguments(translate("GenerateCommand", "Передано пачек: %1"),
+                              {std::to_string(bursts_)}));
+        say(withArguments(translate("GenerateCommand", "Выход 1 остановлен; DTR = %1, RTS = %2"),
+                          {view_.high[0] ? "1" : "0", view_.high[1] ? "1" : "0"}));
         std::fflush(stdout);
         s_.finish(0);
     }
@@ -251,7 +270,9 @@ class GenerateRun {
     void refuseLinesNotSet() {
         auto* driver = dynamic_cast<SerialDriverBackend*>(&s_.uart().registers());
         if (driver && driver->modemLinesMissing(s_.state().UartBase))
-            throw Failure("DTR и RTS не выставлены: устройство не управляет линиями модема");
+            throw Failure(translate("GenerateCommand",
+                                    "DTR и RTS не выставлены: устройство не управляет линиями "
+                                    "модема"));
     }
 
     void startLines() {
@@ -281,11 +302,13 @@ class GenerateRun {
             // The burst's bits at 115.2 bits per ms, as the lengthening reckons it.
             const std::int64_t bits =
                 std::int64_t{textToInt(view_.size)} * s_.state().Divisor * s_.state().PeriodBits;
-            std::printf("Период пачек: %s мс", view_.burstPeriod.c_str());
-            if (view_.burstPeriod != asked)
-                std::printf(" (удлинён: пачка длится %s мс)",
-                            fixed3(bits * 10, 1152, view_.decimalSeparator()).c_str());
-            std::printf("\n");
+            say(view_.burstPeriod == asked
+                    ? withArguments(translate("GenerateCommand", "Период пачек: %1 мс"),
+                                    {view_.burstPeriod})
+                    : withArguments(
+                          translate("GenerateCommand",
+                                    "Период пачек: %1 мс (удлинён: пачка длится %2 мс)"),
+                          {view_.burstPeriod, fixed3(bits * 10, 1152, view_.decimalSeparator())}));
             port_.afterEvent = [this] {
                 if (!r_.count || bursts_ < *r_.count || output1Done_) return;
                 output1Done_ = true;
@@ -295,7 +318,7 @@ class GenerateRun {
             view_.mode = ModeButton::Continuous;
             engine_.startContinuous();
         }
-        std::printf("Скорость: %s\n", bitRateText().c_str());
+        say(withArguments(translate("GenerateCommand", "Скорость: %1"), {bitRateText()}));
     }
 
     void startTrain() {
