@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev
   libgl-dev libcap-dev zlib1g-dev  # zlib: the port check reads /proc/config.gz
   libsystemd-dev  # sd-bus: real time for the time-keeping threads asked of RealtimeKit
+  dbus-daemon  # a bus of the test's own, with a stand-in RealtimeKit, for the client's test
   libgtest-dev libgmock-dev
   fonts-liberation2 fonts-dejavu-core
   qt6-translations-l10n  # Qt's own dialogs and buttons in the program's language
