@@ -99,11 +99,10 @@ RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {
     updateAccessibleTexts();
 }
 
-void RecordLanes::setSamples(const TimedSamples* samples) {
+void RecordLanes::setSamples(const ViewSource* samples) {
     samples_ = samples;
     for (auto& list : glitches_) list.clear();
     glitchScanEnd_ = 0;
-    summary_.reset();
     columnsValid_ = false;
     cursors_ = {};
     originTaken_ = false;
@@ -253,8 +252,7 @@ const std::vector<ColumnLevels>& RecordLanes::columns() const {
     if (!columnsValid_) {
         columns_.resize(static_cast<std::size_t>(traceWidth()));
         if (samples_ != nullptr) {
-            summary_.update(*samples_);
-            summary_.columns(*samples_, startNs_, nsPerPixel_, columns_);
+            samples_->columns(startNs_, nsPerPixel_, columns_);
         } else {
             std::fill(columns_.begin(), columns_.end(), ColumnLevels{});
         }
@@ -559,7 +557,7 @@ void RecordLanes::moveCursorToChange(bool forward) {
     if (samples_ == nullptr) return;
     const std::int64_t from =
         cursors_[active_] ? *cursors_[active_] : viewTimeNs(forward ? startNs_ : viewEndNs());
-    if (const auto t = nearestChangeNs(*samples_, from, forward)) {
+    if (const auto t = samples_->nearestChangeNs(from, forward, kLineLevelMask)) {
         setCursor(active_, *t);
         // Keep the cursor in view.
         if (*t < startNs_ || *t > viewEndNs()) {

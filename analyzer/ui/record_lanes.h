@@ -7,8 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "analyzer/engine/record_view/level_summary.h"
-#include "analyzer/engine/record_view/timed_samples.h"
+#include "analyzer/engine/record_view/view_source.h"
 
 namespace kv {
 
@@ -30,7 +29,7 @@ class RecordLanes : public QWidget {
     explicit RecordLanes(QWidget* parent = nullptr);
 
     // The samples shown; nullptr shows none. Read at paint time.
-    void setSamples(const TimedSamples* samples);
+    void setSamples(const ViewSource* samples);
     // To be called when samples were added (or the oldest dropped); a new record needs
     // setSamples() again.
     void samplesChanged();
@@ -117,8 +116,7 @@ class RecordLanes : public QWidget {
     // Brings the glitch lists up to the samples now kept.
     void scanGlitches() const;
 
-    const TimedSamples* samples_ = nullptr;
-    mutable LevelSummary summary_;
+    const ViewSource* samples_ = nullptr;
     mutable std::vector<ColumnLevels> columns_;
     mutable bool columnsValid_ = false;
     std::array<QWidget*, 4> lanes_{};

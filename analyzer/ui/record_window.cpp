@@ -459,7 +459,7 @@ void RecordWindow::updateMeasurements() {
     const auto t1 = controls_.Lanes->cursor(0);
     const auto t2 = controls_.Lanes->cursor(1);
     std::optional<InputMeasurements> m;
-    if (t1 && t2) m = measureBetween(*samples_, *t1, *t2);
+    if (t1 && t2) m = samples_->measure(*t1, *t2);
     for (int r = 0; r < 4; ++r) {
         QStringList cells;
         if (m) {

@@ -16,6 +16,7 @@ struct SampleVector : kv::TimedSamples {
     void add(std::int64_t timeNs, std::uint8_t status, std::uint32_t sweep = 0) {
         samples.push_back({timeNs, status, sweep});
     }
+    void add(const kv::TimedSample& sample) { samples.push_back(sample); }
     void dropOldest(std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) samples.pop_front();
         dropped += count;

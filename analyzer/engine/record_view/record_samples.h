@@ -1,12 +1,12 @@
 #pragma once
 
 #include "analyzer/engine/record/capture_record.h"
-#include "analyzer/engine/record_view/timed_samples.h"
+#include "analyzer/engine/record_view/view_source.h"
 
 namespace kv {
 
 // A capture record's kept samples as the viewer's arithmetic reads them.
-class RecordSamples final : public TimedSamples {
+class RecordSamples final : public SummarizedSamples {
   public:
     explicit RecordSamples(const CaptureRecord& record) : record_(record) {}
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "analyzer/engine/record_view/level_summary.h"
+#include "analyzer/engine/record_view/measurements.h"
+#include "analyzer/engine/record_view/run_summary.h"
+#include "analyzer/engine/record_view/timed_samples.h"
+
+namespace kv {
+
+// A record as the viewer draws and measures it: its samples, and what it answers from a
+// summary rather than from a walk over them, so that the picture, the cursor measurements and
+// the jumps cost the same at any length. The in-memory record is one; a record read from a file
+// in parts may be another.
+class ViewSource : public TimedSamples {
+  public:
+    // One entry per column: column c covers [startNs + c·nsPerColumn, startNs + (c+1)·nsPerColumn).
+    virtual void columns(double startNs, double nsPerColumn,
+                         std::vector<ColumnLevels>& out) const = 0;
+    // What measureBetween gives between a and b.
+    virtual InputMeasurements measure(std::int64_t a, std::int64_t b) const = 0;
+    // The nearest change (as nearestChangeNs tells one) of the inputs in `inputs` (status bits)
+    // strictly after (forward) or before timeNs.
+    virtual std::optional<std::int64_t> nearestChangeNs(std::int64_t timeNs, bool forward,
+                                                        std::uint8_t inputs) const = 0;
+    // The nearest sample strictly after or before timeNs with a glitch mark of the inputs in
+    // `inputs` (bit 0 for input 1 .. bit 3 for input 4).
+    virtual std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
+                                                        std::uint8_t inputs) const = 0;
+};
+
+// Samples in memory with their summaries beside them, brought up to date as they grow.
+class SummarizedSamples : public ViewSource {
+  public:
+    void columns(double startNs, double nsPerColumn, std::vector<ColumnLevels>& out) const override;
+    InputMeasurements measure(std::int64_t a, std::int64_t b) const override;
+    std::optional<std::int64_t> nearestChangeNs(std::int64_t timeNs, bool forward,
+                                                std::uint8_t inputs) const override;
+    std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
+                                                std::uint8_t inputs) const override;
+
+  private:
+    mutable LevelSummary levels_;
+    mutable RunSummary runs_;
+};
+
+}  // namespace kv
