@@ -2,15 +2,20 @@
 
 #include <charconv>
 
+#include "core/translate.h"
+
 namespace kv {
 
 std::string schedulingText(const Scheduling& s) {
     switch (s.kind) {
         case Scheduling::Kind::Realtime:
-            return "реальное время, приоритет " + std::to_string(s.priority);
+            return withArguments(translate("Scheduling", "реальное время, приоритет %1"),
+                                 {std::to_string(s.priority)});
         case Scheduling::Kind::Normal:
-            return s.reason.empty() ? std::string("обычный приоритет")
-                                    : "обычный приоритет: " + s.reason;
+            return s.reason.empty()
+                       ? translate("Scheduling", "обычный приоритет")
+                       : withArguments(translate("Scheduling", "обычный приоритет: %1"),
+                                       {s.reason});
         case Scheduling::Kind::Unknown:
             break;
     }

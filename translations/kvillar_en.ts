@@ -689,6 +689,83 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>RealtimeRequest</name>
+    <message>
+        <source>нет права</source>
+        <translation>not permitted</translation>
+    </message>
+    <message>
+        <source>ядро не принимает такой приоритет</source>
+        <translation>the kernel does not take that priority</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1 (%2)</source>
+        <translation>system error %1 (%2)</translation>
+    </message>
+    <message>
+        <source>RealtimeKit не установлен (пакет rtkit)</source>
+        <translation>RealtimeKit is not installed (package rtkit)</translation>
+    </message>
+    <message>
+        <source>RealtimeKit недоступен: нет системной шины D-Bus</source>
+        <translation>RealtimeKit cannot be reached: no D-Bus system bus</translation>
+    </message>
+    <message>
+        <source>RealtimeKit не ответил</source>
+        <translation>RealtimeKit did not answer</translation>
+    </message>
+    <message>
+        <source>RealtimeKit отказал (%1)</source>
+        <translation>RealtimeKit refused (%1)</translation>
+    </message>
+    <message>
+        <source>RealtimeKit отказал</source>
+        <translation>RealtimeKit refused</translation>
+    </message>
+    <message>
+        <source>не удалось ограничить время без сна (RLIMIT_RTTIME): %1</source>
+        <translation>the time without sleep could not be bounded (RLIMIT_RTTIME): %1</translation>
+    </message>
+    <message>
+        <source>RealtimeKit не спрошен</source>
+        <translation>RealtimeKit not asked</translation>
+    </message>
+    <message>
+        <source>RealtimeKit не даёт реального времени (%1 %2)</source>
+        <translation>RealtimeKit gives no real time (%1 %2)</translation>
+    </message>
+    <message>
+        <source>SCHED_FIFO не установлен: %1</source>
+        <translation>SCHED_FIFO not set: %1</translation>
+    </message>
+    <message>
+        <source>нет права на SCHED_FIFO (RLIMIT_RTPRIO %1, нет CAP_SYS_NICE)</source>
+        <translation>no right to SCHED_FIFO (RLIMIT_RTPRIO %1, no CAP_SYS_NICE)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordText</name>
+    <message>
+        <source>Планирование: %1</source>
+        <translation>Scheduling: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Scheduling</name>
+    <message>
+        <source>реальное время, приоритет %1</source>
+        <translation>real time, priority %1</translation>
+    </message>
+    <message>
+        <source>обычный приоритет</source>
+        <translation>normal priority</translation>
+    </message>
+    <message>
+        <source>обычный приоритет: %1</source>
+        <translation>normal priority: %1</translation>
+    </message>
+</context>
+<context>
     <name>SerialDeviceTexts</name>
     <message>
         <source>Порта COM%1 нет: есть COM1..COM4</source>
@@ -893,6 +970,13 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>точно: фронты сценария симуляции</source>
         <translation>exact: the edges of the simulation&apos;s script</translation>
+    </message>
+</context>
+<context>
+    <name>TimeKeeping</name>
+    <message>
+        <source>Отсчёт времени идёт с обычным приоритетом (%1): под нагрузкой такты могут опаздывать; реальное время даёт пакет rtkit</source>
+        <translation>Time is kept at normal priority (%1): under load, ticks may run late; the package rtkit gives real time</translation>
     </message>
 </context>
 <context>

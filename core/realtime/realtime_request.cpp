@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/translate.h"
+
 namespace kv {
 
 namespace {
@@ -13,14 +15,14 @@ using Limit = RealtimeSystem::Limit;
 std::string errorText(int error) {
     switch (error) {
         case EPERM:
-            return "нет права";
+            return translate("RealtimeRequest", "нет права");
         case EINVAL:
-            return "ядро не принимает такой приоритет";
+            return translate("RealtimeRequest", "ядро не принимает такой приоритет");
         default: {
             // The system's own description is English: name the error instead.
             const char* name = ::strerrorname_np(error);
-            return "системная ошибка " + (name ? std::string(name) + " (" : std::string("(")) +
-                   std::to_string(error) + ")";
+            return withArguments(translate("RealtimeRequest", "системная ошибка %1 (%2)"),
+                                 {name ? name : "", std::to_string(error)});
         }
     }
 }
@@ -36,20 +38,20 @@ std::string realtimeKitRefusal(const RealtimeKit::Reply& reply) {
     const std::string& name = reply.errorName;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" ||
         name == "org.freedesktop.DBus.Error.NameHasNoOwner")
-        return "RealtimeKit не установлен (пакет rtkit)";
+        return translate("RealtimeRequest", "RealtimeKit не установлен (пакет rtkit)");
     if (name == "ENOENT" || name == "ECONNREFUSED" ||
         name == "org.freedesktop.DBus.Error.FileNotFound" ||
         name == "org.freedesktop.DBus.Error.NoServer")
-        return "RealtimeKit не спросить: системная шина D-Bus недоступна";
+        return translate("RealtimeRequest", "RealtimeKit недоступен: нет системной шины D-Bus");
     if (name == "org.freedesktop.DBus.Error.NoReply" || name == "ETIMEDOUT" ||
         name == "org.freedesktop.DBus.Error.Timeout")
-        return "RealtimeKit не ответил";
+        return translate("RealtimeRequest", "RealtimeKit не ответил");
     if (endsWith(name, ".AccessDenied") || endsWith(name, ".NotAuthorized") || name == "EPERM" ||
         name == "EACCES")
-        return "RealtimeKit отказал (" + name + ")";
-    std::string text = "RealtimeKit отказал";
-    if (!name.empty()) text += " (" + name + ")";
-    return text;
+        return withArguments(translate("RealtimeRequest", "RealtimeKit отказал (%1)"), {name});
+    return name.empty()
+               ? translate("RealtimeRequest", "RealtimeKit отказал")
+               : withArguments(translate("RealtimeRequest", "RealtimeKit отказал (%1)"), {name});
 }
 
 RealtimeRequest::RealtimeRequest(std::unique_ptr<RealtimeSystem> system, KitFactory kitFactory)
@@ -100,7 +102,9 @@ bool RealtimeRequest::boundCpuTime(std::uint64_t limitUs, std::string& reason) {
     if (now.hard <= bound && now.soft <= bound) return true;
     const int error = system_->setCpuTimeLimit({std::min(now.soft, bound), bound});
     if (error == 0) return true;
-    reason = "не удалось ограничить время без сна (RLIMIT_RTTIME): " + errorText(error);
+    reason = withArguments(
+        translate("RealtimeRequest", "не удалось ограничить время без сна (RLIMIT_RTTIME): %1"),
+        {errorText(error)});
     return false;
 }
 
@@ -109,17 +113,19 @@ bool RealtimeRequest::kitLimits(std::string& reason) {
         kitAsked_ = true;
         if (!kit_ && kitFactory_) kit_ = kitFactory_();
         if (!kit_) {
-            kitRefusal_ = "RealtimeKit не спрошен";
+            kitRefusal_ = translate("RealtimeRequest", "RealtimeKit не спрошен");
         } else if (const RealtimeKit::Reply priority = kit_->maxRealtimePriority(); !priority.ok) {
             kitRefusal_ = realtimeKitRefusal(priority);
         } else if (priority.value < 1) {
-            kitRefusal_ = "RealtimeKit не даёт реального времени (MaxRealtimePriority " +
-                          std::to_string(priority.value) + ")";
+            kitRefusal_ = withArguments(
+                translate("RealtimeRequest", "RealtimeKit не даёт реального времени (%1 %2)"),
+                {"MaxRealtimePriority", std::to_string(priority.value)});
         } else if (const RealtimeKit::Reply cpu = kit_->cpuTimeLimitMaxUs(); !cpu.ok) {
             kitRefusal_ = realtimeKitRefusal(cpu);
         } else if (cpu.value < 1) {
-            kitRefusal_ = "RealtimeKit не даёт реального времени (RTTimeUSecMax " +
-                          std::to_string(cpu.value) + ")";
+            kitRefusal_ = withArguments(
+                translate("RealtimeRequest", "RealtimeKit не даёт реального времени (%1 %2)"),
+                {"RTTimeUSecMax", std::to_string(cpu.value)});
         } else {
             // RealtimeKit serves only a process whose time without sleep is bounded to its own.
             kitCpuTimeUs_ = static_cast<std::uint64_t>(cpu.value);
@@ -155,10 +161,13 @@ Scheduling RealtimeRequest::requestForThisThread() {
             last_ = Scheduling::realtime(direct);
             return last_;
         }
-        why = "SCHED_FIFO не установлен: " + errorText(error);
+        why = withArguments(translate("RealtimeRequest", "SCHED_FIFO не установлен: %1"),
+                            {errorText(error)});
     } else {
-        why = "нет права на SCHED_FIFO (RLIMIT_RTPRIO " + std::to_string(limit.soft) +
-              ", нет CAP_SYS_NICE)";
+        why =
+            withArguments(translate("RealtimeRequest",
+                                    "нет права на SCHED_FIFO (RLIMIT_RTPRIO %1, нет CAP_SYS_NICE)"),
+                          {std::to_string(limit.soft)});
     }
     std::string kitWhy;
     if (kitLimits(kitWhy)) {

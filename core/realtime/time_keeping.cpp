@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/translate.h"
+
 namespace kv {
 
 namespace {
@@ -42,8 +44,10 @@ Scheduling timeKeepingScheduling() {
 std::optional<std::string> timeKeepingRemark() {
     const Scheduling s = timeKeepingScheduling();
     if (s.kind != Scheduling::Kind::Normal) return std::nullopt;
-    return "Отсчёт времени идёт с обычным приоритетом (" + s.reason +
-           "): под нагрузкой такты могут опаздывать; реальное время даёт пакет rtkit";
+    return withArguments(translate("TimeKeeping",
+                                   "Отсчёт времени идёт с обычным приоритетом (%1): под нагрузкой "
+                                   "такты могут опаздывать; реальное время даёт пакет rtkit"),
+                         {s.reason});
 }
 
 bool holdInMemory(void* data, std::size_t size) {

@@ -193,7 +193,7 @@ TEST(RealtimeKitClient, NoSystemBusIsSaidSo) {
     const auto client = kv::makeRealtimeKitClient();
     const kv::RealtimeKit::Reply r = client->makeThreadRealtime(1, 10);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(kv::realtimeKitRefusal(r), "RealtimeKit не спросить: системная шина D-Bus недоступна")
+    EXPECT_EQ(kv::realtimeKitRefusal(r), "RealtimeKit недоступен: нет системной шины D-Bus")
         << r.errorName;
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }

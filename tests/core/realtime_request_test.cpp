@@ -113,7 +113,7 @@ TEST(RealtimeRequest, EveryRefusalLeavesTheThreadAsItWasAndSaysWhy) {
          {false, 0, "ENOENT", {}},
          ok,
          true,
-         "RealtimeKit не спросить: системная шина D-Bus недоступна"},
+         "RealtimeKit недоступен: нет системной шины D-Bus"},
         {"no answer",
          {false, 0, "org.freedesktop.DBus.Error.NoReply", {}},
          ok,

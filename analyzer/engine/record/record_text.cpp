@@ -3,6 +3,7 @@
 #include <array>
 
 #include "analyzer/engine/record/file_output.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -73,7 +74,7 @@ std::string resolutionText(const SweepSettings& settings) {
 
 std::string schedulingNote(const SweepSettings& settings) {
     const std::string text = schedulingText(settings.scheduling);
-    return text.empty() ? text : "Планирование: " + text;
+    return text.empty() ? text : withArguments(translate("RecordText", "Планирование: %1"), {text});
 }
 
 std::string riCountingText(const SweepSettings& settings) {
