@@ -24,6 +24,7 @@
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
+#include "tests/support/fake_realtime.h"
 #include "tests/support/pump.h"
 
 using namespace kv;
@@ -163,6 +164,27 @@ TEST_F(DriverHardware, TheBackendsRemarksReachTheBackendPanel) {
 
     showBackendPanel(*windows.form1, *hw->backend.registers);
     EXPECT_EQ(panel->toolTip().count(remark), 1) << "each remark once";
+}
+
+// Time kept without real time is said once on the backend panel, beside the backend's remarks.
+TEST_F(DriverHardware, TimeKeptWithoutRealTimeIsARemarkOnTheBackendPanel) {
+    kv::test::FakeRealtime refused;
+    refused.kitPresent = false;
+    kv::setRealtimeRequest(refused.request());
+    kv::onTimeKeepingThreadStart();
+    showBackendPanel(*windows.form1, *hw->backend.registers);
+    showBackendPanel(*windows.form1, *hw->backend.registers);
+    kv::test::installGrantedRealtime();
+    const QLabel* panel = backendPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->text().endsWith(QStringLiteral("(замечаний: 2)")))
+        << panel->text().toStdString();
+    const QString remark = QStringLiteral(
+        "Отсчёт времени идёт с обычным приоритетом (нет права на "
+        "SCHED_FIFO (RLIMIT_RTPRIO 0, нет CAP_SYS_NICE); "
+        "RealtimeKit не спрошен)");
+    EXPECT_EQ(panel->toolTip().count(remark), 1) << panel->toolTip().toStdString();
+    EXPECT_TRUE(boxes.empty()) << "never a box";
 }
 
 // A pseudo-terminal drains at once; the line as programmed (divisor 1000: 115.2 bit/s, 220

@@ -223,7 +223,7 @@ TEST(HiResTimer, EachTickKnowsHowLateItRuns) {
 // tells what it got; a refusal is said once as a remark, and the timer ticks all the same.
 TEST(HiResTimer, ItsThreadAsksForRealTimeAsItStarts) {
     struct Restore {
-        ~Restore() { kv::setRealtimeRequest(nullptr); }
+        ~Restore() { kv::test::installGrantedRealtime(); }
     } restore;
     kv::test::FakeRealtime rt;  // an ordinary user, RealtimeKit installed
     kv::setRealtimeRequest(rt.request());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/realtime/realtime_request.h"
+#include "core/realtime/time_keeping.h"
 
 namespace kv::test {
 
@@ -114,5 +115,15 @@ struct FakeRealtime {
             kitPresent ? std::make_unique<FakeRealtimeKit>(kit) : nullptr);
     }
 };
+
+// What the tests' time-keeping threads get unless a test says otherwise: real time, granted as
+// to root, without the scheduler really being touched, so that every test reads the same
+// whoever runs it.
+inline void installGrantedRealtime() {
+    FakeRealtime granted;
+    granted.kernel->sysNice = true;
+    granted.kernel->fifoError = 0;
+    setRealtimeRequest(granted.request());
+}
 
 }  // namespace kv::test
