@@ -1,0 +1,725 @@
+#include "analyzer/engine/stream/stream_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+#include "analyzer/engine/record/file_output.h"
+#include "analyzer/engine/record_view/time_arithmetic.h"
+#include "core/failure.h"
+#include "core/line_events.h"
+
+namespace kv::stream {
+
+namespace {
+
+constexpr std::size_t kFanout = 16;
+constexpr std::size_t kCachedChunks = 16;
+constexpr std::size_t kEndBlock = kBlockHead + 24 + kBlockTail;
+
+class StreamTimedSamples final : public TimedSamples {
+  public:
+    explicit StreamTimedSamples(const StreamRecord& r) : r_(r) {}
+    std::size_t size() const override { return static_cast<std::size_t>(r_.size()); }
+    TimedSample at(std::size_t index) const override {
+        const RecordSample s = r_.at(index);
+        return {s.timeNs, s.status, s.sweep, s.flags, s.unknown};
+    }
+    std::uint64_t firstNumber() const override { return 0; }
+    std::int64_t lastHoldNs(std::uint32_t sweep) const override { return r_.lastHoldNs(sweep); }
+    bool sweepTriggered(std::uint32_t sweep) const override {
+        return sweep < r_.sweepCount() && r_.sweep(sweep).settings.triggered;
+    }
+
+  private:
+    const StreamRecord& r_;
+};
+
+std::uint32_t little32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+void widen(std::optional<std::int64_t>& shortest, std::optional<std::int64_t>& longest,
+           const std::optional<std::int64_t>& lo, const std::optional<std::int64_t>& hi) {
+    if (lo) shortest = shortest ? std::min(*shortest, *lo) : *lo;
+    if (hi) longest = longest ? std::max(*longest, *hi) : *hi;
+}
+
+void widen(std::optional<std::int64_t>& shortest, std::optional<std::int64_t>& longest,
+           std::int64_t width) {
+    widen(shortest, longest, width, width);
+}
+
+// The running account of the four inputs between two cursors, as measureBetween keeps it, fed
+// with single samples or with whole chunks' summaries.
+class Tracker {
+  public:
+    Tracker(std::int64_t a, std::int64_t b) : a_(a), b_(b) {}
+
+    void before(const RecordSample& s) { previous_ = s; }
+
+    void sample(const RecordSample& s, std::int64_t holdEnd) {
+        const bool sameSweep = previous_ && previous_->sweep == s.sweep;
+        const std::int64_t from = std::max(s.timeNs, a_);
+        const std::int64_t to = std::min(holdEnd, b_);
+        const std::int64_t shown = std::max<std::int64_t>(0, subSaturated(to, from));
+        for (std::size_t k = 0; k < 4; ++k) {
+            Input& in = inputs_[k];
+            const std::uint8_t mask = kLineInputBits[k];
+            if (!sameSweep || (s.unknown & mask) != 0) in.newSweep();
+            if ((s.unknown & mask) != 0) continue;
+            const bool high = (s.status & mask) != 0;
+            in.r.shownNs = addSaturated(in.r.shownNs, shown);
+            if (high) in.r.highNs = addSaturated(in.r.highNs, shown);
+            const bool wasKnown = previous_ && (previous_->unknown & mask) == 0;
+            if (sameSweep && wasKnown && s.timeNs >= a_ &&
+                high != ((previous_->status & mask) != 0))
+                in.edge(s.timeNs, high);
+        }
+        previous_ = s;
+    }
+
+    // A whole chunk whose samples lie between the cursors; its last sample holds to holdEnd.
+    void chunk(const ChunkSummary& c, std::int64_t holdEnd) {
+        const bool sameSweep = previous_ && previous_->sweep == c.sweep;
+        const std::int64_t tail = std::max<std::int64_t>(
+            0, subSaturated(std::min(holdEnd, b_), std::max(c.lastTimeNs, a_)));
+        for (std::size_t k = 0; k < 4; ++k) {
+            Input& in = inputs_[k];
+            const InputSummary& s = c.inputs[k];
+            const std::uint8_t mask = kLineInputBits[k];
+            if (!sameSweep) in.newSweep();
+            in.r.edges += static_cast<int>(s.edges);
+            in.r.risingEdges += static_cast<int>(s.rises);
+            in.r.shownNs = addSaturated(in.r.shownNs, s.shownNs);
+            in.r.highNs = addSaturated(in.r.highNs, s.highNs);
+            if ((c.lastUnknown & mask) == 0) {
+                in.r.shownNs = addSaturated(in.r.shownNs, tail);
+                if ((c.lastStatus & mask) != 0) in.r.highNs = addSaturated(in.r.highNs, tail);
+            }
+            if (s.firstEdgeNs && in.lastEdge) {
+                const std::int64_t width = subSaturated(*s.firstEdgeNs, *in.lastEdge);
+                if (s.firstEdgeRising)
+                    widen(in.r.shortestLowNs, in.r.longestLowNs, width);
+                else
+                    widen(in.r.shortestHighNs, in.r.longestHighNs, width);
+            }
+            if (s.firstRiseNs && in.lastRise) {
+                in.periodSum +=
+                    static_cast<double>(*s.firstRiseNs) - static_cast<double>(*in.lastRise);
+                ++in.periods;
+            }
+            widen(in.r.shortestHighNs, in.r.longestHighNs, s.shortestHighNs, s.longestHighNs);
+            widen(in.r.shortestLowNs, in.r.longestLowNs, s.shortestLowNs, s.longestLowNs);
+            in.periodSum += static_cast<double>(s.periodSumNs);
+            in.periods += static_cast<int>(s.periods);
+            if (s.reset) {
+                in.lastEdge = s.lastEdgeNs;
+                in.lastRise = s.lastRiseNs;
+            } else {
+                if (s.lastEdgeNs) in.lastEdge = s.lastEdgeNs;
+                if (s.lastRiseNs) in.lastRise = s.lastRiseNs;
+            }
+        }
+        previous_ = RecordSample{c.lastTimeNs, c.sweep, c.lastStatus, 0, c.lastUnknown, 0};
+    }
+
+    InputMeasurements result() const {
+        InputMeasurements out;
+        for (std::size_t k = 0; k < 4; ++k) {
+            out[k] = inputs_[k].r;
+            if (inputs_[k].periods > 0) out[k].periodNs = inputs_[k].periodSum / inputs_[k].periods;
+        }
+        return out;
+    }
+
+  private:
+    struct Input {
+        InputMeasurement r;
+        std::optional<std::int64_t> lastEdge, lastRise;
+        double periodSum = 0;
+        int periods = 0;
+        void newSweep() {
+            lastEdge.reset();
+            lastRise.reset();
+        }
+        void edge(std::int64_t t, bool rising) {
+            ++r.edges;
+            if (lastEdge) {
+                const std::int64_t width = subSaturated(t, *lastEdge);
+                if (rising)
+                    widen(r.shortestLowNs, r.longestLowNs, width);
+                else
+                    widen(r.shortestHighNs, r.longestHighNs, width);
+            }
+            lastEdge = t;
+            if (rising) {
+                ++r.risingEdges;
+                if (lastRise) {
+                    periodSum += static_cast<double>(t) - static_cast<double>(*lastRise);
+                    ++periods;
+                }
+                lastRise = t;
+            }
+        }
+    };
+    std::int64_t a_, b_;
+    std::optional<RecordSample> previous_;
+    std::array<Input, 4> inputs_{};
+};
+
+}  // namespace
+
+StreamRecord::~StreamRecord() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void StreamRecord::damaged() const {
+    throw Failure("EStreamError", "Файл записи «" + path_ + "» повреждён");
+}
+
+void StreamRecord::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
+    while (!into.empty()) {
+        const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0)
+            throw Failure("EReadError",
+                          "Не удалось прочитать файл «" + path_ + "»: " + fileErrorReason(errno));
+        if (n == 0) damaged();
+        into = into.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
+std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
+    std::unique_ptr<StreamRecord> r(new StreamRecord);
+    r->path_ = path;
+    r->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (r->fd_ < 0)
+        throw Failure("EReadError",
+                      "Не удалось открыть файл «" + path + "»: " + fileErrorReason(errno));
+    struct stat st {};
+    if (::fstat(r->fd_, &st) != 0 || !S_ISREG(st.st_mode))
+        throw Failure("EReadError", "«" + path + "» — не обычный файл");
+    r->fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    std::array<std::uint8_t, kHeaderSize> header{};
+    const auto notRecord = [&] {
+        return Failure("EStreamError", "Файл «" + path + "» — не файл записи Kvillar");
+    };
+    if (r->fileSize_ < kHeaderSize) throw notRecord();
+    r->readAt(0, header);
+    if (!std::equal(kMagic.begin(), kMagic.end(), header.begin(),
+                    [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; }) ||
+        crc32Of(std::span(header.data(), kHeaderSize - 4)) != little32(&header[kHeaderSize - 4]))
+        throw notRecord();
+    Reader in(header);
+    for (std::size_t i = 0; i < kMagic.size(); ++i) in.get<std::uint8_t>();
+    if (in.get<std::uint32_t>() != kVersion)
+        throw Failure(
+            "EStreamError",
+            "Файл «" + path + "» записан более новой версией Kvillar: откройте его в ней");
+    in.get<std::uint32_t>();
+    r->timeGrainNs_ = in.get<std::int64_t>();
+    try {
+        if (!r->readIndex()) r->scanBlocks();
+        r->finish();
+    } catch (const std::bad_alloc&) {
+        throw Failure("EOutOfMemory", "Файл «" + path + "» не помещается в памяти");
+    }
+    r->timed_ = std::make_unique<StreamTimedSamples>(*r);
+    return r;
+}
+
+void StreamRecord::addSweep(std::uint64_t firstSample, const std::string& text) {
+    Sweep sweep;
+    RecordBackend backend;
+    readSweepText(text, sweep.settings, backend);
+    sweep.firstSample = firstSample;
+    auto found = std::find(backends_.begin(), backends_.end(), backend);
+    if (found == backends_.end()) found = backends_.insert(backends_.end(), backend);
+    sweep.backend = static_cast<std::uint32_t>(found - backends_.begin());
+    sweeps_.push_back(std::move(sweep));
+}
+
+bool StreamRecord::readIndex() {
+    if (fileSize_ < kHeaderSize + kEndBlock) return false;
+    std::array<std::uint8_t, kEndBlock> end{};
+    readAt(fileSize_ - kEndBlock, end);
+    if (end[0] != 'K' || end[1] != 'V' || end[2] != 'B' || end[3] != 'E' ||
+        little32(&end[4]) != 24 ||
+        crc32Of(std::span(end.data(), kEndBlock - 4)) != little32(&end[kEndBlock - 4]))
+        return false;
+    Reader e(std::span(end.data() + kBlockHead, 24));
+    const auto indexAt = e.get<std::uint64_t>();
+    const auto samples = e.get<std::uint64_t>();
+    const auto chunks = e.get<std::uint64_t>();
+    if (indexAt < kHeaderSize || indexAt + kBlockHead + kBlockTail > fileSize_ - kEndBlock)
+        return false;
+    const std::uint64_t length = fileSize_ - kEndBlock - indexAt;
+    std::vector<std::uint8_t> block(length);
+    readAt(indexAt, block);
+    if (block[3] != 'I' || little32(&block[4]) != length - kBlockHead - kBlockTail ||
+        crc32Of(std::span(block.data(), length - 4)) != little32(&block[length - 4]))
+        return false;
+    Reader in(std::span(block.data() + kBlockHead, length - kBlockHead - kBlockTail));
+    const auto sweeps = in.get<std::uint32_t>();
+    for (std::uint32_t n = 0; n < sweeps && in.ok(); ++n) {
+        const auto first = in.get<std::uint64_t>();
+        addSweep(first, in.getText());
+    }
+    const auto count = in.get<std::uint64_t>();
+    if (!in.ok() || count != chunks) return false;
+    chunks_.reserve(static_cast<std::size_t>(count));
+    std::uint64_t next = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        ChunkSummary s;
+        s.offset = in.get<std::uint64_t>();
+        if (!getSummary(in, s) || s.firstSample != next || s.sweep >= sweeps_.size()) return false;
+        next += s.count;
+        chunks_.push_back(s);
+    }
+    return next == samples;
+}
+
+void StreamRecord::scanBlocks() {
+    sweeps_.clear();
+    backends_.clear();
+    chunks_.clear();
+    cutShort_ = true;
+    std::vector<std::string> texts;
+    std::vector<std::uint64_t> firsts;
+    std::uint64_t at = kHeaderSize;
+    std::uint64_t next = 0;
+    std::vector<std::uint8_t> block;
+    while (at + kBlockHead + kBlockTail <= fileSize_) {
+        std::array<std::uint8_t, kBlockHead> head{};
+        readAt(at, head);
+        const std::uint32_t length = little32(&head[4]);
+        if (head[0] != 'K' || head[1] != 'V' || head[2] != 'B' || length > kLongestPayload ||
+            at + kBlockHead + length + kBlockTail > fileSize_)
+            break;
+        block.resize(kBlockHead + length + kBlockTail);
+        readAt(at, block);
+        if (crc32Of(std::span(block.data(), block.size() - 4)) !=
+            little32(&block[block.size() - 4]))
+            break;
+        Reader in(std::span(block.data() + kBlockHead, length));
+        const auto kind = static_cast<BlockKind>(head[3]);
+        if (kind == BlockKind::Sweep) {
+            const auto number = in.get<std::uint32_t>();
+            const auto first = in.get<std::uint64_t>();
+            std::string text = in.getText();
+            if (!in.ok()) break;
+            if (number == texts.size() && first == next) {
+                texts.push_back(std::move(text));
+                firsts.push_back(first);
+            } else if (number + 1 == texts.size() && first == firsts[number]) {
+                texts[number] = std::move(text);  // the newest sweep amended
+            } else {
+                break;
+            }
+        } else if (kind == BlockKind::Chunk) {
+            ChunkSummary s;
+            s.offset = at;
+            if (!getSummary(in, s) || s.firstSample != next || s.sweep + 1 != texts.size()) break;
+            next += s.count;
+            chunks_.push_back(s);
+        } else if (kind == BlockKind::End) {
+            cutShort_ = false;
+        } else if (kind != BlockKind::Index) {
+            break;
+        }
+        at += block.size();
+    }
+    leftOver_ = fileSize_ - at;
+    if (leftOver_ != 0) cutShort_ = true;
+    for (std::size_t n = 0; n < texts.size(); ++n) addSweep(firsts[n], texts[n]);
+}
+
+void StreamRecord::finish() {
+    samples_ = chunks_.empty() ? 0 : chunks_.back().firstSample + chunks_.back().count;
+    // A sweep's tick counts are its last chunk's.
+    for (const ChunkSummary& c : chunks_) {
+        Sweep& s = sweeps_[c.sweep];
+        s.lateTicks = c.lateTicks;
+        s.mergedTicks = c.mergedTicks;
+        s.unpacedTicks = c.unpacedTicks;
+    }
+    pyramid_.clear();
+    std::vector<LevelSpan> below;
+    below.reserve(chunks_.size());
+    for (const ChunkSummary& c : chunks_) below.push_back(c.levels);
+    const std::vector<LevelSpan>* level = &below;
+    while (level->size() >= 2 * kFanout) {
+        std::vector<LevelSpan> up(level->size() / kFanout);
+        for (std::size_t i = 0; i < up.size(); ++i)
+            for (std::size_t j = 0; j < kFanout; ++j) up[i].add((*level)[i * kFanout + j]);
+        pyramid_.push_back(std::move(up));
+        level = &pyramid_.back();
+    }
+}
+
+std::size_t StreamRecord::chunkOf(std::uint64_t sample) const {
+    const auto it =
+        std::upper_bound(chunks_.begin(), chunks_.end(), sample,
+                         [](std::uint64_t s, const ChunkSummary& c) { return s < c.firstSample; });
+    return static_cast<std::size_t>(it - chunks_.begin()) - 1;
+}
+
+const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->first == chunk) {
+            cache_.splice(cache_.begin(), cache_, it);
+            return cache_.front().second;
+        }
+    const ChunkSummary& c = chunks_[chunk];
+    std::array<std::uint8_t, kBlockHead> head{};
+    readAt(c.offset, head);
+    const std::uint32_t length = little32(&head[4]);
+    if (length > kLongestPayload || c.offset + kBlockHead + length + kBlockTail > fileSize_)
+        damaged();
+    std::vector<std::uint8_t> block(kBlockHead + length + kBlockTail);
+    readAt(c.offset, block);
+    if (crc32Of(std::span(block.data(), block.size() - 4)) != little32(&block[block.size() - 4]))
+        damaged();
+    Reader in(std::span(block.data() + kBlockHead + kSummaryBytes, length - kSummaryBytes));
+    const auto packed = in.get<std::uint32_t>();
+    if (!in.ok() || packed != in.rest().size()) damaged();
+    std::vector<RecordSample> samples;
+    if (!unpackSamples(in.rest(), c, samples)) damaged();
+    if (cache_.size() >= kCachedChunks) cache_.pop_back();
+    cache_.emplace_front(chunk, std::move(samples));
+    return cache_.front().second;
+}
+
+RecordSample StreamRecord::at(std::uint64_t index) const {
+    const std::size_t c = chunkOf(index);
+    return decoded(c)[static_cast<std::size_t>(index - chunks_[c].firstSample)];
+}
+
+void StreamRecord::samples(std::uint64_t from, std::uint64_t to,
+                           std::vector<RecordSample>& out) const {
+    out.clear();
+    to = std::min(to, samples_);
+    if (from >= to) return;
+    out.reserve(static_cast<std::size_t>(to - from));
+    for (std::size_t c = chunkOf(from); c < chunks_.size() && chunks_[c].firstSample < to; ++c) {
+        const std::vector<RecordSample>& d = decoded(c);
+        const std::uint64_t lo = std::max(from, chunks_[c].firstSample) - chunks_[c].firstSample;
+        const std::uint64_t hi = std::min<std::uint64_t>(to - chunks_[c].firstSample, d.size());
+        out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(lo),
+                   d.begin() + static_cast<std::ptrdiff_t>(hi));
+    }
+}
+
+std::uint64_t StreamRecord::searchChunk(std::size_t c, std::int64_t timeNs, bool strictly) const {
+    const std::vector<RecordSample>& d = decoded(c);
+    const auto it = std::partition_point(d.begin(), d.end(), [&](const RecordSample& s) {
+        return s.timeNs < timeNs || (strictly && s.timeNs == timeNs);
+    });
+    return chunks_[c].firstSample + static_cast<std::uint64_t>(it - d.begin());
+}
+
+// The first sample not before timeNs (or, with `strictly`, after it); decodes one chunk at most.
+std::uint64_t StreamRecord::partition(std::int64_t timeNs, bool strictly) const {
+    auto before = [&](std::int64_t t) { return t < timeNs || (strictly && t == timeNs); };
+    // The first chunk whose last sample is not before the time.
+    const auto it =
+        std::partition_point(chunks_.begin(), chunks_.end(),
+                             [&](const ChunkSummary& c) { return before(c.lastTimeNs); });
+    if (it == chunks_.end()) return samples_;
+    if (!before(it->firstTimeNs)) return it->firstSample;
+    return searchChunk(static_cast<std::size_t>(it - chunks_.begin()), timeNs, strictly);
+}
+
+std::uint64_t StreamRecord::firstAtOrAfter(std::int64_t timeNs) const {
+    return partition(timeNs, false);
+}
+
+std::int64_t StreamRecord::holdEnd(std::size_t chunk) const {
+    const ChunkSummary& c = chunks_[chunk];
+    if (chunk + 1 < chunks_.size() && chunks_[chunk + 1].sweep == c.sweep)
+        return chunks_[chunk + 1].firstTimeNs;
+    return addSaturated(c.lastTimeNs, lastHoldNs(c.sweep));
+}
+
+std::uint64_t StreamRecord::shownAt(std::int64_t timeNs) const {
+    const std::uint64_t after = partition(timeNs, true);
+    if (after == 0) return samples_;
+    const std::uint64_t candidate = after - 1;
+    const std::size_t c = chunkOf(candidate);
+    const std::vector<RecordSample>& d = decoded(c);
+    const std::size_t i = static_cast<std::size_t>(candidate - chunks_[c].firstSample);
+    if (d[i].timeNs == timeNs) return candidate;
+    const std::int64_t end = i + 1 < d.size() ? d[i + 1].timeNs : holdEnd(c);
+    return end > timeNs ? candidate : samples_;
+}
+
+std::int64_t StreamRecord::startNs() const {
+    return chunks_.empty() ? 0 : chunks_.front().firstTimeNs;
+}
+
+std::int64_t StreamRecord::endNs() const {
+    return chunks_.empty() ? 0 : holdEnd(chunks_.size() - 1);
+}
+
+std::uint64_t StreamRecord::sweepEnd(std::size_t n) const {
+    return n + 1 < sweeps_.size() ? sweeps_[n + 1].firstSample : samples_;
+}
+
+std::int64_t StreamRecord::lastHoldNs(std::uint32_t sweep) const {
+    if (sweep >= sweeps_.size()) return 0;
+    const SweepSettings& s = sweeps_[sweep].settings;
+    if (s.kind == SweepKind::Edges || s.clockPeriodMs <= 0) return 0;
+    return std::int64_t{s.clockPeriodMs} * 1'000'000;
+}
+
+SweepTiming StreamRecord::timing(std::size_t n) const {
+    const Sweep& s = sweeps_[n];
+    SweepTiming t;
+    t.requestedNs = std::int64_t{s.settings.clockPeriodMs} * 1'000'000;
+    t.lateTicks = s.lateTicks;
+    t.mergedTicks = s.mergedTicks;
+    t.measured = s.settings.ticksMeasured;
+    std::int64_t sum = 0;
+    const std::uint64_t first = s.firstSample;
+    for (std::size_t c = first < samples_ ? chunkOf(first) : chunks_.size();
+         c < chunks_.size() && chunks_[c].sweep == n; ++c) {
+        const ChunkSummary& k = chunks_[c];
+        if (k.intervals == 0) continue;
+        t.minNs = t.intervals ? std::min(t.minNs, k.shortestIntervalNs) : k.shortestIntervalNs;
+        t.maxNs = t.intervals ? std::max(t.maxNs, k.longestIntervalNs) : k.longestIntervalNs;
+        t.intervals += k.intervals;
+        sum += k.intervalSumNs;
+    }
+    if (t.intervals) t.meanNs = sum / static_cast<std::int64_t>(t.intervals);
+    const auto requested = static_cast<double>(t.requestedNs);
+    const bool onGrid = t.intervals == 0 || t.requestedNs <= 0 ||
+                        (2.0 * static_cast<double>(t.minNs) >= requested &&
+                         2.0 * static_cast<double>(t.maxNs) <= 3.0 * requested);
+    t.asRequested = t.measured && t.lateTicks == 0 && onGrid;
+    return t;
+}
+
+LevelSpan StreamRecord::over(std::uint64_t from, std::uint64_t to) const {
+    LevelSpan span;
+    to = std::min(to, samples_);
+    if (from >= to) return span;
+    const std::size_t cFrom = chunkOf(from);
+    const std::size_t cTo = chunkOf(to - 1);
+    auto part = [&](std::size_t c) {
+        const ChunkSummary& k = chunks_[c];
+        const std::uint64_t lo = std::max(from, k.firstSample);
+        const std::uint64_t hi = std::min<std::uint64_t>(to, k.firstSample + k.count);
+        // A chunk of one level gives it for any part.
+        if ((lo == k.firstSample && hi == k.firstSample + k.count) ||
+            (k.levels.any == k.levels.all && k.firstUnknown == k.levels.unknown &&
+             k.lastUnknown == k.levels.unknown && k.levels.unknown == 0)) {
+            span.add(k.levels);
+            return;
+        }
+        const std::vector<RecordSample>& d = decoded(c);
+        for (std::uint64_t i = lo; i < hi; ++i) {
+            const RecordSample& s = d[static_cast<std::size_t>(i - k.firstSample)];
+            span.add(s.status, s.unknown);
+        }
+    };
+    part(cFrom);
+    if (cTo == cFrom) return span;
+    part(cTo);
+    // Whole chunks between, from the pyramid.
+    auto combine = [&](auto&& self, std::size_t level, std::size_t lo, std::size_t hi) -> void {
+        auto entry = [&](std::size_t i) {
+            span.add(level == 0 ? chunks_[i].levels : pyramid_[level - 1][i]);
+        };
+        if (level >= pyramid_.size() || hi - lo < 2 * kFanout) {
+            for (std::size_t i = lo; i < hi; ++i) entry(i);
+            return;
+        }
+        const std::size_t upLo = (lo + kFanout - 1) / kFanout;
+        const std::size_t upHi = std::min(hi / kFanout, pyramid_[level].size());
+        for (std::size_t i = lo; i < upLo * kFanout; ++i) entry(i);
+        for (std::size_t i = upHi * kFanout; i < hi; ++i) entry(i);
+        self(self, level + 1, upLo, upHi);
+    };
+    combine(combine, 0, cFrom + 1, cTo);
+    return span;
+}
+
+void StreamRecord::columns(double startNs, double nsPerColumn,
+                           std::vector<ColumnLevels>& out) const {
+    auto columnStart = [&](std::size_t c) {
+        return viewTimeNs(std::floor(startNs + nsPerColumn * static_cast<double>(c)));
+    };
+    std::uint64_t next = firstAtOrAfter(columnStart(0));
+    for (std::size_t c = 0; c < out.size(); ++c) {
+        ColumnLevels& column = out[c];
+        column = ColumnLevels{};
+        const std::int64_t a = columnStart(c);
+        const std::int64_t b = columnStart(c + 1);
+        std::uint64_t from = next;
+        if (next > 0 && (next >= samples_ || at(next).timeNs > a)) {
+            // The sample before shows here when its hold reaches past the column's start.
+            const std::size_t k = chunkOf(next - 1);
+            const ChunkSummary& chunk = chunks_[k];
+            const std::int64_t end =
+                next - 1 == chunk.firstSample + chunk.count - 1 ? holdEnd(k) : at(next).timeNs;
+            if (end > a) from = next - 1;
+        }
+        const std::uint64_t end = b <= a ? next : std::max(next, firstAtOrAfter(b));
+        if (from < end) {
+            column.shown = true;
+            column.levels = over(from, end);
+            if (next < end) {
+                const std::uint32_t last = at(end - 1).sweep;
+                const bool started = next > 0 ? at(next - 1).sweep != last : true;
+                if (started) {
+                    column.sweepStart = true;
+                    column.trigger = last < sweeps_.size() && sweeps_[last].settings.triggered;
+                }
+            }
+        }
+        next = end;
+    }
+}
+
+InputMeasurements StreamRecord::measureBetween(std::int64_t a, std::int64_t b) const {
+    if (b < a) std::swap(a, b);
+    Tracker tracker(a, b);
+    std::uint64_t i = shownAt(a);
+    if (i >= samples_) i = firstAtOrAfter(a);
+    if (i >= samples_) return tracker.result();
+    if (i > 0) tracker.before(at(i - 1));
+    for (std::size_t c = chunkOf(i); c < chunks_.size() && chunks_[c].firstTimeNs <= b; ++c) {
+        const ChunkSummary& k = chunks_[c];
+        if (i == k.firstSample && k.firstTimeNs >= a && k.lastTimeNs <= b) {
+            tracker.chunk(k, holdEnd(c));
+        } else {
+            const std::vector<RecordSample>& d = decoded(c);
+            for (std::size_t j = static_cast<std::size_t>(i - k.firstSample);
+                 j < d.size() && d[j].timeNs <= b; ++j)
+                tracker.sample(d[j], j + 1 < d.size() ? d[j + 1].timeNs : holdEnd(c));
+        }
+        i = k.firstSample + k.count;
+    }
+    return tracker.result();
+}
+
+std::optional<std::int64_t> StreamRecord::nearestChange(std::optional<int> input,
+                                                        std::int64_t timeNs, bool forward) const {
+    const std::uint8_t mask =
+        input ? kLineInputBits[static_cast<std::size_t>(*input)] : kLineLevelMask;
+    auto changes = [&](const ChunkSummary& c) {
+        if (input) return c.inputs[static_cast<std::size_t>(*input)].changes != 0;
+        for (const InputSummary& in : c.inputs)
+            if (in.changes != 0) return true;
+        return false;
+    };
+    // Sample j of chunk c changes from the one before it in its sweep.
+    auto changesAt = [&](std::size_t c, std::size_t j) {
+        const std::vector<RecordSample>& d = decoded(c);
+        const ChunkSummary& k = chunks_[c];
+        RecordSample before;
+        if (j > 0) {
+            before = d[j - 1];
+        } else {
+            if (c == 0 || chunks_[c - 1].sweep != k.sweep) return false;
+            const ChunkSummary& p = chunks_[c - 1];
+            before = RecordSample{p.lastTimeNs, p.sweep, p.lastStatus, 0, p.lastUnknown, 0};
+        }
+        return (((before.status ^ d[j].status) | (before.unknown ^ d[j].unknown)) & mask) != 0;
+    };
+    const std::uint64_t start = partition(timeNs, forward);
+    if (forward) {
+        for (std::size_t c = start < samples_ ? chunkOf(start) : chunks_.size(); c < chunks_.size();
+             ++c) {
+            if (!changes(chunks_[c])) continue;
+            const std::size_t from = static_cast<std::size_t>(
+                std::max(start, chunks_[c].firstSample) - chunks_[c].firstSample);
+            for (std::size_t j = from; j < chunks_[c].count; ++j)
+                if (changesAt(c, j)) return decoded(c)[j].timeNs;
+        }
+    } else {
+        if (start == 0) return std::nullopt;
+        for (std::size_t c = chunkOf(start - 1) + 1; c-- > 0;) {
+            if (!changes(chunks_[c])) continue;
+            const std::size_t to = static_cast<std::size_t>(
+                std::min<std::uint64_t>(start - chunks_[c].firstSample, chunks_[c].count));
+            for (std::size_t j = to; j-- > 0;)
+                if (changesAt(c, j)) return decoded(c)[j].timeNs;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, bool forward) const {
+    if (forward) {
+        const std::uint64_t start = partition(timeNs, true);
+        for (std::size_t c = start < samples_ ? chunkOf(start) : chunks_.size(); c < chunks_.size();
+             ++c) {
+            if (chunks_[c].glitchBits == 0) continue;
+            const std::vector<RecordSample>& d = decoded(c);
+            for (std::size_t j = static_cast<std::size_t>(std::max(start, chunks_[c].firstSample) -
+                                                          chunks_[c].firstSample);
+                 j < d.size(); ++j)
+                if (d[j].flags != 0) return d[j].timeNs;
+        }
+    } else {
+        const std::uint64_t start = partition(timeNs, false);
+        if (start == 0) return std::nullopt;
+        for (std::size_t c = chunkOf(start - 1) + 1; c-- > 0;) {
+            if (chunks_[c].glitchBits == 0) continue;
+            const std::vector<RecordSample>& d = decoded(c);
+            for (std::size_t j = static_cast<std::size_t>(
+                     std::min<std::uint64_t>(start - chunks_[c].firstSample, d.size()));
+                 j-- > 0;)
+                if (d[j].flags != 0) return d[j].timeNs;
+        }
+    }
+    return std::nullopt;
+}
+
+std::uint64_t StreamRecord::glitchCount() const {
+    std::uint64_t n = 0;
+    for (const ChunkSummary& c : chunks_)
+        for (const InputSummary& in : c.inputs) n += in.glitches;
+    return n;
+}
+
+CaptureRecord StreamRecord::copy(std::uint64_t from, std::uint64_t to) const {
+    to = std::min(to, samples_);
+    from = std::min(from, to);
+    try {
+        CaptureRecord record(static_cast<std::size_t>(std::max<std::uint64_t>(to - from, 1)));
+        record.setTimeGrainNs(timeGrainNs_);
+        std::vector<RecordSample> part;
+        std::optional<std::uint32_t> sweep;
+        for (std::uint64_t i = from; i < to; i += kChunkSamples * 64) {
+            samples(i, std::min<std::uint64_t>(to, i + kChunkSamples * 64), part);
+            for (const RecordSample& s : part) {
+                if (s.sweep != sweep) {
+                    sweep = s.sweep;
+                    record.setBackend(backendOf(s.sweep));
+                    SweepSettings settings = sweeps_[s.sweep].settings;
+                    // A sweep begun before the span did not start on its trigger here.
+                    if (sweeps_[s.sweep].firstSample !=
+                        i + static_cast<std::uint64_t>(&s - part.data()))
+                        settings.triggered = false;
+                    record.beginSweep(settings);
+                }
+                record.append(s.timeNs, s.status, TickPace::Unknown, s.flags, s.unknown);
+            }
+        }
+        return record;
+    } catch (const std::bad_alloc&) {
+        throw Failure("EOutOfMemory", "Отрезок записи не помещается в памяти: выберите покороче");
+    }
+}
+
+}  // namespace kv::stream
