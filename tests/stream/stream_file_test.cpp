@@ -70,6 +70,7 @@ TEST_F(StreamFileTest, KeepsEverySampleAndSweepAndClosesWhole) {
         EXPECT_EQ(got.resolutionNs, want.resolutionNs);
         EXPECT_EQ(got.resolutionNote, want.resolutionNote);
         EXPECT_EQ(got.riTrailingOnly, want.riTrailingOnly);
+        EXPECT_EQ(got.scheduling, want.scheduling);
         EXPECT_EQ(file->backendOf(n), record.backendOf(record.sweep(n)));
         EXPECT_EQ(file->sweep(n).firstSample, record.sweep(n).firstSample);
         EXPECT_EQ(file->sweepEnd(n), record.sweepEnd(n));
@@ -149,7 +150,7 @@ TEST_F(StreamFileTest, DrawsTheColumnsTheViewerDraws) {
              {static_cast<double>(record.at(2490).timeNs), 1e6 / 7}}) {  // a sweep's start
         std::vector<ColumnLevels> want(640), got(640);
         summary.columns(samples, from, perColumn, want);
-        file->columns(from, perColumn, got);
+        file->view().columns(from, perColumn, got);  // as the viewer asks
         for (std::size_t c = 0; c < want.size(); ++c) {
             SCOPED_TRACE(::testing::Message() << "column " << c << " from " << from);
             EXPECT_EQ(got[c].shown, want[c].shown);
@@ -198,10 +199,11 @@ TEST_F(StreamFileTest, FindsTheNearestEdgeAndGlitchAcrossTheFile) {
                                      : t0 + static_cast<std::int64_t>(random() % span);
         for (bool forward : {true, false}) {
             SCOPED_TRACE(::testing::Message() << t << (forward ? " forward" : " backward"));
-            EXPECT_EQ(file->nearestChange(std::nullopt, t, forward),
-                      nearestChangeNs(samples, t, forward));
+            EXPECT_EQ(file->nearestChange(t, forward), nearestChangeNs(samples, t, forward));
             for (int input = 0; input < 4; ++input)
-                EXPECT_EQ(file->nearestChange(input, t, forward), changeNear(input, t, forward));
+                EXPECT_EQ(file->nearestChange(t, forward,
+                                              kLineInputBits[static_cast<std::size_t>(input)]),
+                          changeNear(input, t, forward));
             EXPECT_EQ(file->nearestGlitch(t, forward), glitchNear(t, forward));
         }
     }

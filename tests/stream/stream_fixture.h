@@ -66,6 +66,9 @@ inline std::vector<Step> generatedCapture(unsigned seed, std::size_t samples) {
                 s.settings.resolutionNote = "опрос раз в 1 мс";
                 s.settings.riTrailingOnly = false;
             }
+            s.settings.scheduling = kind == 0   ? Scheduling::realtime(10)
+                                    : kind == 1 ? Scheduling::normal("RealtimeKit отказал")
+                                                : Scheduling{};
             s.backend = {kind == 3 ? "driver" : "sim", kind == 3 ? "/dev/ttyUSB0" : "симуляция"};
             steps.push_back(s);
             t += 7'000'000;

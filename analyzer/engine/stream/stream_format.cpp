@@ -216,7 +216,7 @@ bool getSummary(Reader& in, ChunkSummary& s) {
 }
 
 // A new field of a sweep has to be carried here too, and read back below.
-static_assert(sizeof(SweepSettings) == 88, "carry every field of SweepSettings in sweepText");
+static_assert(sizeof(SweepSettings) == 128, "carry every field of SweepSettings in sweepText");
 
 std::string sweepText(const SweepSettings& s, const RecordBackend& backend) {
     std::string out;
@@ -239,6 +239,8 @@ std::string sweepText(const SweepSettings& s, const RecordBackend& backend) {
     word("resolution_ns", std::to_string(s.resolutionNs));
     word("resolution", vcd::escaped(s.resolutionNote));
     word("ri", s.riTrailingOnly ? "trailing" : "every");
+    word("sched", schedulingKey(s.scheduling));
+    word("sched_reason", vcd::escaped(s.scheduling.reason));
     word("backend", vcd::escaped(backend.name));
     word("description", vcd::escaped(backend.description));
     return out;
@@ -247,6 +249,8 @@ std::string sweepText(const SweepSettings& s, const RecordBackend& backend) {
 void readSweepText(std::string_view text, SweepSettings& s, RecordBackend& backend) {
     s = SweepSettings{};
     backend = RecordBackend{};
+    std::string_view sched;
+    std::string schedReason;
     while (!text.empty()) {
         const std::size_t space = text.find(' ');
         const std::string_view w = text.substr(0, space);
@@ -273,7 +277,10 @@ void readSweepText(std::string_view text, SweepSettings& s, RecordBackend& backe
         if (key == "ri") s.riTrailingOnly = value != "every";
         if (key == "backend") backend.name = vcd::unescaped(value);
         if (key == "description") backend.description = vcd::unescaped(value);
+        if (key == "sched") sched = value;
+        if (key == "sched_reason") schedReason = vcd::unescaped(value);
     }
+    s.scheduling = schedulingFromKey(sched, std::move(schedReason));
 }
 
 namespace {

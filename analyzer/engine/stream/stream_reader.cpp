@@ -22,9 +22,9 @@ constexpr std::size_t kFanout = 16;
 constexpr std::size_t kCachedChunks = 16;
 constexpr std::size_t kEndBlock = kBlockHead + 24 + kBlockTail;
 
-class StreamTimedSamples final : public TimedSamples {
+class StreamView final : public ViewSource {
   public:
-    explicit StreamTimedSamples(const StreamRecord& r) : r_(r) {}
+    explicit StreamView(const StreamRecord& r) : r_(r) {}
     std::size_t size() const override { return static_cast<std::size_t>(r_.size()); }
     TimedSample at(std::size_t index) const override {
         const RecordSample s = r_.at(index);
@@ -34,6 +34,21 @@ class StreamTimedSamples final : public TimedSamples {
     std::int64_t lastHoldNs(std::uint32_t sweep) const override { return r_.lastHoldNs(sweep); }
     bool sweepTriggered(std::uint32_t sweep) const override {
         return sweep < r_.sweepCount() && r_.sweep(sweep).settings.triggered;
+    }
+    void columns(double startNs, double nsPerColumn,
+                 std::vector<ColumnLevels>& out) const override {
+        r_.columns(startNs, nsPerColumn, out);
+    }
+    InputMeasurements measure(std::int64_t a, std::int64_t b) const override {
+        return r_.measureBetween(a, b);
+    }
+    std::optional<std::int64_t> nearestChangeNs(std::int64_t timeNs, bool forward,
+                                                std::uint8_t inputs) const override {
+        return r_.nearestChange(timeNs, forward, inputs);
+    }
+    std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
+                                                std::uint8_t inputs) const override {
+        return r_.nearestGlitch(timeNs, forward, inputs);
     }
 
   private:
@@ -232,7 +247,7 @@ std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
     } catch (const std::bad_alloc&) {
         throw Failure("EOutOfMemory", "Файл «" + path + "» не помещается в памяти");
     }
-    r->timed_ = std::make_unique<StreamTimedSamples>(*r);
+    r->view_ = std::make_unique<StreamView>(*r);
     return r;
 }
 
@@ -611,14 +626,12 @@ InputMeasurements StreamRecord::measureBetween(std::int64_t a, std::int64_t b) c
     return tracker.result();
 }
 
-std::optional<std::int64_t> StreamRecord::nearestChange(std::optional<int> input,
-                                                        std::int64_t timeNs, bool forward) const {
-    const std::uint8_t mask =
-        input ? kLineInputBits[static_cast<std::size_t>(*input)] : kLineLevelMask;
+std::optional<std::int64_t> StreamRecord::nearestChange(std::int64_t timeNs, bool forward,
+                                                        std::uint8_t inputs) const {
+    const std::uint8_t mask = inputs & kLineLevelMask;
     auto changes = [&](const ChunkSummary& c) {
-        if (input) return c.inputs[static_cast<std::size_t>(*input)].changes != 0;
-        for (const InputSummary& in : c.inputs)
-            if (in.changes != 0) return true;
+        for (std::size_t k = 0; k < 4; ++k)
+            if ((mask & kLineInputBits[k]) != 0 && c.inputs[k].changes != 0) return true;
         return false;
     };
     // Sample j of chunk c changes from the one before it in its sweep.
@@ -658,28 +671,29 @@ std::optional<std::int64_t> StreamRecord::nearestChange(std::optional<int> input
     return std::nullopt;
 }
 
-std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, bool forward) const {
+std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, bool forward,
+                                                        std::uint8_t inputs) const {
     if (forward) {
         const std::uint64_t start = partition(timeNs, true);
         for (std::size_t c = start < samples_ ? chunkOf(start) : chunks_.size(); c < chunks_.size();
              ++c) {
-            if (chunks_[c].glitchBits == 0) continue;
+            if ((chunks_[c].glitchBits & inputs) == 0) continue;
             const std::vector<RecordSample>& d = decoded(c);
             for (std::size_t j = static_cast<std::size_t>(std::max(start, chunks_[c].firstSample) -
                                                           chunks_[c].firstSample);
                  j < d.size(); ++j)
-                if (d[j].flags != 0) return d[j].timeNs;
+                if ((d[j].flags & inputs) != 0) return d[j].timeNs;
         }
     } else {
         const std::uint64_t start = partition(timeNs, false);
         if (start == 0) return std::nullopt;
         for (std::size_t c = chunkOf(start - 1) + 1; c-- > 0;) {
-            if (chunks_[c].glitchBits == 0) continue;
+            if ((chunks_[c].glitchBits & inputs) == 0) continue;
             const std::vector<RecordSample>& d = decoded(c);
             for (std::size_t j = static_cast<std::size_t>(
                      std::min<std::uint64_t>(start - chunks_[c].firstSample, d.size()));
                  j-- > 0;)
-                if (d[j].flags != 0) return d[j].timeNs;
+                if ((d[j].flags & inputs) != 0) return d[j].timeNs;
         }
     }
     return std::nullopt;

@@ -11,7 +11,9 @@
 #include "analyzer/engine/record_view/level_summary.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/timed_samples.h"
+#include "analyzer/engine/record_view/view_source.h"
 #include "analyzer/engine/stream/stream_format.h"
+#include "core/line_events.h"
 
 namespace kv::stream {
 
@@ -51,8 +53,8 @@ class StreamRecord {
     // The first sample's time and the end of the last one's hold.
     std::int64_t startNs() const;
     std::int64_t endNs() const;
-    // The samples as the viewer's arithmetic reads them (sample access through this reader).
-    const TimedSamples& timed() const { return *timed_; }
+    // The file as the viewer draws and measures it (every answer through this reader).
+    const ViewSource& view() const { return *view_; }
 
     // --- sweeps --------------------------------------------------------------------------
     std::size_t sweepCount() const { return sweeps_.size(); }
@@ -75,12 +77,14 @@ class StreamRecord {
     void columns(double startNs, double nsPerColumn, std::vector<ColumnLevels>& out) const;
     // The measurements between two times, exactly as measureBetween gives them.
     InputMeasurements measureBetween(std::int64_t a, std::int64_t b) const;
-    // The nearest change strictly after (forward) or before timeNs of input 0..3, or of any
-    // input when `input` is empty, as nearestChangeNs finds it.
-    std::optional<std::int64_t> nearestChange(std::optional<int> input, std::int64_t timeNs,
-                                              bool forward) const;
-    // The nearest sample strictly after or before timeNs that carries a glitch mark.
-    std::optional<std::int64_t> nearestGlitch(std::int64_t timeNs, bool forward) const;
+    // The nearest change strictly after (forward) or before timeNs of the inputs in `inputs`
+    // (status bits), as nearestChangeNs finds one.
+    std::optional<std::int64_t> nearestChange(std::int64_t timeNs, bool forward,
+                                              std::uint8_t inputs = kLineLevelMask) const;
+    // The nearest sample strictly after or before timeNs with a glitch mark of the inputs in
+    // `inputs` (bit 0 for input 1 .. bit 3 for input 4).
+    std::optional<std::int64_t> nearestGlitch(std::int64_t timeNs, bool forward,
+                                              std::uint8_t inputs = 0x0F) const;
     // The glitch marks of every input over the whole file.
     std::uint64_t glitchCount() const;
 
@@ -114,7 +118,7 @@ class StreamRecord {
     std::vector<ChunkSummary> chunks_;
     std::vector<std::vector<LevelSpan>> pyramid_;  // [0]: groups of 16 chunks, then 256 ...
     mutable std::list<std::pair<std::size_t, std::vector<RecordSample>>> cache_;
-    std::unique_ptr<TimedSamples> timed_;
+    std::unique_ptr<ViewSource> view_;
 };
 
 }  // namespace kv::stream
