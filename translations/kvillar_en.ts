@@ -24,6 +24,21 @@
     </message>
 </context>
 <context>
+    <name>BitRate</name>
+    <message>
+        <source>%1 Гц</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>%1 кГц</source>
+        <translation>%1 kHz</translation>
+    </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
+</context>
+<context>
     <name>CaptureCommand</name>
     <message>
         <source>Не задано, сколько записывать: --samples N или --duration С</source>
@@ -659,6 +674,25 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>Pattern</name>
+    <message>
+        <source>Шаг %1: %2</source>
+        <translation>Step %1: %2</translation>
+    </message>
+    <message>
+        <source>длительность %1 мс вне пределов %2..%3 мс</source>
+        <translation>the duration %1 ms is outside %2..%3 ms</translation>
+    </message>
+    <message>
+        <source>в шаблоне не больше %1 шагов</source>
+        <translation>a pattern has %1 steps at most</translation>
+    </message>
+    <message>
+        <source>В шаблоне нет ни одного шага</source>
+        <translation>The pattern has no step</translation>
+    </message>
+</context>
+<context>
     <name>PatternPresets</name>
     <message>
         <source>Импульс сброса на DTR, 100 мс</source>
@@ -679,6 +713,41 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>DTR и RTS в противофазе, 50 Гц</source>
         <translation>DTR and RTS in antiphase, 50 Hz</translation>
+    </message>
+</context>
+<context>
+    <name>PatternText</name>
+    <message>
+        <source>непонятно «%1»: ожидается DTR=0 или DTR=1, RTS=0 или RTS=1 и длительность в мс</source>
+        <translation>“%1” is not understood: DTR=0 or DTR=1, RTS=0 or RTS=1 and a duration in ms are expected</translation>
+    </message>
+    <message>
+        <source>уровень %1 задан дважды</source>
+        <translation>the level of %1 is given twice</translation>
+    </message>
+    <message>
+        <source>уровень %1 «%2»: должно быть 0 или 1</source>
+        <translation>the level of %1 “%2”: it must be 0 or 1</translation>
+    </message>
+    <message>
+        <source>длительность «%1»: нужно целое число миллисекунд</source>
+        <translation>the duration “%1”: a whole number of milliseconds is needed</translation>
+    </message>
+    <message>
+        <source>длительность задана дважды</source>
+        <translation>the duration is given twice</translation>
+    </message>
+    <message>
+        <source>не задан уровень DTR</source>
+        <translation>the level of DTR is not given</translation>
+    </message>
+    <message>
+        <source>не задан уровень RTS</source>
+        <translation>the level of RTS is not given</translation>
+    </message>
+    <message>
+        <source>не задана длительность в мс</source>
+        <translation>the duration in ms is not given</translation>
     </message>
 </context>
 <context>
@@ -1002,6 +1071,13 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>Параметр -platform ожидает имя графической платформы (%1), а не «%2»</source>
         <translation>-platform takes the name of a graphics platform (%1), not “%2”</translation>
+    </message>
+</context>
+<context>
+    <name>WaveShape</name>
+    <message>
+        <source>Меандр</source>
+        <translation>Square wave</translation>
     </message>
 </context>
 </TS>

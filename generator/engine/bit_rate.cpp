@@ -2,6 +2,7 @@
 
 #include "core/checked.h"
 #include "core/text_convert.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -24,14 +25,17 @@ std::string frequencyText(std::uint16_t divisor, std::uint16_t periodBits, char 
     const std::int64_t bits = std::int64_t{divisor} * periodBits;
     const double hz = double{uart::kBaseBitRate} / divisor / periodBits;
     if (hz < 999.999)
-        return fixed3(std::int64_t{uart::kBaseBitRate}, bits, decimalSeparator) + " Гц";
-    return fixed3(std::int64_t{uart::kBaseBitRate}, 1000 * bits, decimalSeparator) + " кГц";
+        return withArguments(translate("BitRate", "%1 Гц"),
+                             {fixed3(std::int64_t{uart::kBaseBitRate}, bits, decimalSeparator)});
+    return withArguments(translate("BitRate", "%1 кГц"),
+                         {fixed3(std::int64_t{uart::kBaseBitRate}, 1000 * bits, decimalSeparator)});
 }
 
 std::string periodText(std::uint16_t divisor, std::uint16_t periodBits, char decimalSeparator) {
     const std::int32_t bits = mul32(divisor, periodBits);
-    return fixed3(std::int64_t{bits} * 1000, std::int64_t{uart::kBaseBitRate}, decimalSeparator) +
-           " мс";
+    return withArguments(
+        translate("BitRate", "%1 мс"),
+        {fixed3(std::int64_t{bits} * 1000, std::int64_t{uart::kBaseBitRate}, decimalSeparator)});
 }
 
 double burstDurationMs(std::int32_t periods, std::uint16_t divisor, std::uint16_t periodBits) {

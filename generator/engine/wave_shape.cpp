@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "core/translate.h"
+
 namespace kv {
 
 namespace {
@@ -40,10 +42,10 @@ const WaveShape& waveShape(Shape shape) {
     return kMeander;
 }
 
-const char* shapeHint(Shape shape) {
+std::string shapeHint(Shape shape) {
     switch (shape) {
         case Shape::Meander:
-            return "Меандр";
+            return translate("WaveShape", "Меандр");
         case Shape::Q3:
             return "Q = 3";
         case Shape::Q4:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/instrument_state.h"
@@ -26,8 +27,9 @@ struct WaveShape {
 
 const WaveShape& waveShape(Shape shape);
 
-// The shape's hint, also the accessible name of its button: "Меандр", "Q = 3", ...
-const char* shapeHint(Shape shape);
+// The shape's hint, also the accessible name of its button: "Меандр", "Q = 3", ..., in the
+// program's language.
+std::string shapeHint(Shape shape);
 
 // Stores the row into the state; Pattern elements the row does not list keep their values.
 void applyShape(InstrumentState& state, Shape shape);

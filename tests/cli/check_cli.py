@@ -595,18 +595,20 @@ def option_table():
 
 
 def check_documentation():
-    """Every option of the table is in its --help (at a line's start, as the help lists them)
-    and in each man page's section on it; the README's examples use only options the table
+    """Every option of the table is in its --help in each language (at a line's start, as the
+    help lists them) and in each man page's section on it; the README's examples use only options the table
     gives their command."""
     pages = {name: man_sections(name) for name in MAN_PAGES}
     table = option_table()
     expect(sorted(table) == ["", "capture", "generate", "ports"], "the table's commands",
            f"{sorted(table)}")
     for command, options in sorted(table.items()):
-        _, text, _ = run(*([command] if command else []), "--help")
-        listed = set(re.findall(r"^  (?:-[a-z], )?(--[a-z][a-z-]*)", text, re.M))
-        missing = sorted(options - listed)
-        expect(not missing, f"kvillar {command} --help lists the table", f"missing {missing}")
+        for language in ("ru", "en"):
+            _, text, _ = run(*([command] if command else []), "--lang", language, "--help")
+            listed = set(re.findall(r"^  (?:-[a-z], )?(--[a-z][a-z-]*)", text, re.M))
+            missing = sorted(options - listed)
+            expect(not missing, f"kvillar {command} --help in {language} lists the table",
+                   f"missing {missing}")
         for name, sections in pages.items():
             section = sections.get(f"KVILLAR {command.upper()}" if command else MAN_PAGES[name],
                                    "")
@@ -621,6 +623,66 @@ def check_documentation():
                               - table.get(command, set()) - {"--"})
         expect(not undocumented, f"README example {text!r} uses what the table gives",
                f"not in the options of kvillar {command}: {undocumented}")
+
+
+def run_in(language_env, *args):
+    """The program in a locale (LANGUAGE unset, LC_ALL empty, so LANG decides)."""
+    env = dict(ENV, LANGUAGE="", LC_ALL="", **language_env)
+    p = subprocess.run([KVILLAR, *args], capture_output=True, text=True, env=env, timeout=30)
+    return p.returncode, p.stdout, p.stderr
+
+
+def check_languages():
+    """An English locale (or --lang en) gets the command line's messages, summaries and help in
+    English; a Russian one gets them as they always were."""
+    with tempfile.TemporaryDirectory() as d:
+        capture = ("capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--out",
+                   f"{d}/c.vcd")
+        # What a command says in each language: its arguments, and what must begin the
+        # standard output or error.
+        cases = [
+            (("generate", "--backend", "sim", "--mode", "single", "--count", "1"), "out",
+             {"en": "Frequency: 57.600 Hz\nPeriod: 17.361 ms\n"
+                    "Bit rate: 115200/1000 = 115.2 bit/s (exact)\nTrains sent: 1\n"
+                    "Output 1 stopped; DTR = 0, RTS = 0\n",
+              "ru": "Частота: 57,600 Гц\nПериод: 17,361 мс\n"
+                    "Скорость: 115200/1000 = 115,2 бит/с (точно)\nПередано цепочек: 1\n"
+                    "Выход 1 остановлен; DTR = 0, RTS = 0\n"}),
+            (("capture", "--clock", "x"), "err",
+             {"en": "kvillar capture: --clock takes a whole number from 1 to 1000000, not “x”\n"
+                    "Help: kvillar capture --help\n",
+              "ru": "kvillar capture: Параметр --clock ожидает целое число от 1 до 1000000, а не "
+                    "«x»\nСправка: kvillar capture --help\n"}),
+            (("generate", "--backend", "sim", "--pattern", "DTR=2 10"), "err",
+             {"en": "kvillar generate: Pattern (--pattern): Step 1: the level of DTR “2”: it "
+                    "must be 0 or 1\n",
+              "ru": "kvillar generate: Шаблон (--pattern): Шаг 1: уровень DTR «2»: должно быть 0 "
+                    "или 1\n"}),
+            (("--frobnicate",), "err",
+             {"en": "kvillar: Unknown option on the command line: “--frobnicate”\n"
+                    "Help: kvillar --help\n",
+              "ru": "kvillar: Неизвестный параметр командной строки: «--frobnicate»\n"
+                    "Справка: kvillar --help\n"}),
+            (capture, "err", {"en": "Samples: 5 of 5; clock: 1 ms asked, ",
+                              "ru": "Отсчётов: 5 из 5; такт: задан 1 мс, измерен "}),
+            (("capture", "--help"), "out", {"en": "Usage: kvillar capture [OPTIONS]\n"
+                                                  "The analyzer without windows:",
+                                            "ru": "Использование: kvillar capture [ПАРАМЕТРЫ]\n"
+                                                  "Анализатор без окон:"}),
+        ]
+        for args, stream, said in cases:
+            for language, locale in (("en", "en_US.UTF-8"), ("ru", "ru_RU.UTF-8")):
+                for how, env, words in (("LANG", {"LANG": locale}, args),
+                                        ("--lang", {"LANG": "C.UTF-8"},
+                                         [*args[:1], "--lang", language, *args[1:]])):
+                    # The C locale is Russian already (and has the decimal point); a line
+                    # the parser refuses leaves the language to the locale.
+                    if how == "--lang" and (language == "ru" or args[0].startswith("-")):
+                        continue
+                    _, out, err = run_in(env, *words)
+                    text = out if stream == "out" else err
+                    expect(text.startswith(said[language]), f"{' '.join(args)} in {language} "
+                           f"({how})", f"{text[:300]!r}")
 
 
 def check_readme_examples():
@@ -651,7 +713,8 @@ def check_readme_examples():
                "README: a capture of 10 s at 1 ms holds 10 000 samples", dump[-200:])
 
 
-for check in (check_help, check_documentation, check_readme_examples, check_capture,
+for check in (check_help, check_documentation, check_languages, check_readme_examples,
+              check_capture,
               check_capture_targets, check_capture_survives, check_backend_remarks,
               check_usage_errors, check_generate_on_the_simulation,
               check_interrupt,

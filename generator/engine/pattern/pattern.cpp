@@ -2,24 +2,30 @@
 
 #include <string>
 
+#include "core/translate.h"
+
 namespace kv {
 
 void failStep(std::size_t step, const std::string& what) {
-    throw PatternError(step, "Шаг " + std::to_string(step) + ": " + what);
+    throw PatternError(
+        step, withArguments(translate("Pattern", "Шаг %1: %2"), {std::to_string(step), what}));
 }
 
 void failStepDuration(std::size_t step, const std::string& shown) {
-    failStep(step, "длительность " + shown + " мс вне пределов " + std::to_string(kShortestStepMs) +
-                       ".." + std::to_string(kLongestStepMs) + " мс");
+    failStep(step, withArguments(
+                       translate("Pattern", "длительность %1 мс вне пределов %2..%3 мс"),
+                       {shown, std::to_string(kShortestStepMs), std::to_string(kLongestStepMs)}));
 }
 
 void failTooManySteps() {
     failStep(kMostPatternSteps + 1,
-             "в шаблоне не больше " + std::to_string(kMostPatternSteps) + " шагов");
+             withArguments(translate("Pattern", "в шаблоне не больше %1 шагов"),
+                           {std::to_string(kMostPatternSteps)}));
 }
 
 void checkPattern(const Pattern& pattern) {
-    if (pattern.empty()) throw PatternError(0, "В шаблоне нет ни одного шага");
+    if (pattern.empty())
+        throw PatternError(0, translate("Pattern", "В шаблоне нет ни одного шага"));
     if (pattern.size() > kMostPatternSteps) failTooManySteps();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         const std::int32_t ms = pattern[i].durationMs;

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/translate.h"
+
 namespace kv {
 
 namespace {
@@ -55,8 +57,10 @@ struct StepParser {
     std::optional<std::int32_t> duration;
 
     [[noreturn]] void failUnknown(const std::string& word) const {
-        failStep(number, "непонятно «" + word +
-                             "»: ожидается DTR=0 или DTR=1, RTS=0 или RTS=1 и длительность в мс");
+        failStep(number, withArguments(translate("PatternText",
+                                                 "непонятно «%1»: ожидается DTR=0 или DTR=1, "
+                                                 "RTS=0 или RTS=1 и длительность в мс"),
+                                       {word}));
     }
 
     void level(const std::string& word, std::size_t equals) {
@@ -66,9 +70,13 @@ struct StepParser {
         if (name == "DTR") line = &dtr;
         if (name == "RTS") line = &rts;
         if (!line) failUnknown(word);
-        if (line->has_value()) failStep(number, "уровень " + name + " задан дважды");
+        if (line->has_value())
+            failStep(number,
+                     withArguments(translate("PatternText", "уровень %1 задан дважды"), {name}));
         if (value != "0" && value != "1")
-            failStep(number, "уровень " + name + " «" + value + "»: должно быть 0 или 1");
+            failStep(number,
+                     withArguments(translate("PatternText", "уровень %1 «%2»: должно быть 0 или 1"),
+                                   {name, value}));
         *line = value == "1";
     }
 
@@ -77,8 +85,11 @@ struct StepParser {
         while (digits < word.size() && isDigit(word[digits])) ++digits;
         const std::string_view unit = std::string_view(word).substr(digits);
         if (!unit.empty() && !isMillisecondUnit(unit))
-            failStep(number, "длительность «" + word + "»: нужно целое число миллисекунд");
-        if (duration) failStep(number, "длительность задана дважды");
+            failStep(number, withArguments(translate("PatternText",
+                                                     "длительность «%1»: нужно целое число "
+                                                     "миллисекунд"),
+                                           {word}));
+        if (duration) failStep(number, translate("PatternText", "длительность задана дважды"));
         const std::string shown = word.substr(0, digits);
         // More digits than the longest step has are out of range whatever they say.
         if (digits > std::to_string(kLongestStepMs).size()) failStepDuration(number, shown);
@@ -103,10 +114,10 @@ struct StepParser {
             }
         }
         if (!previous) {
-            if (!dtr) failStep(number, "не задан уровень DTR");
-            if (!rts) failStep(number, "не задан уровень RTS");
+            if (!dtr) failStep(number, translate("PatternText", "не задан уровень DTR"));
+            if (!rts) failStep(number, translate("PatternText", "не задан уровень RTS"));
         }
-        if (!duration) failStep(number, "не задана длительность в мс");
+        if (!duration) failStep(number, translate("PatternText", "не задана длительность в мс"));
         return {dtr.value_or(previous ? previous->dtr : false),
                 rts.value_or(previous ? previous->rts : false), *duration};
     }
