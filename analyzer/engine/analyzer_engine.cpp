@@ -95,6 +95,8 @@ void AnalyzerEngine::refreshTimebase() {
 }
 
 void AnalyzerEngine::startRun() {
+    // Now, not with the run's first sample: filling 16 MB there held the second one up by 10 ms.
+    record_.prepare();
     clearTraces();
     refreshTimebase();
     if (!view_.triggerOn()) return;

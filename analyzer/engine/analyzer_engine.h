@@ -22,10 +22,15 @@ inline constexpr const char* kTraceLow = "_";
 inline constexpr std::int32_t kMinClockPeriodMs = 1;
 inline constexpr std::int32_t kMaxClockPeriodMs = 1'000'000;
 
+// The longest sweep: a triggered capture of 65535 clocks and its trigger sample.
+inline constexpr std::size_t kLongestSweepSamples = 65'536;
+
 // One trace: the samples as high/low flags plus its UTF-8 text, grown one sample at a time.
-// Appending is amortized O(1); clearing keeps the storage for the next sweep.
+// Its storage for the longest sweep is made and written when it is created, so that appending
+// never allocates or faults a page in; clearing keeps it for the next sweep.
 class Trace {
   public:
+    Trace();
     void append(bool high);
     void clear();
     std::size_t size() const { return levels_.size(); }

@@ -6,7 +6,10 @@
 
 namespace kv {
 
-SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {}
+SimulatedUart::SimulatedUart(const Clock& clock) : clock_(clock) {
+    // A register read on the sampling tick allocates nothing.
+    log_.reserve(logLimit_);
+}
 
 std::string SimulatedUart::description() const {
     for (const Uart& u : uarts_)

@@ -1,30 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "analyzer/engine/record/capture_record.h"
-
-// Counts the allocations made while armed, to show that appending allocates nothing.
-namespace {
-std::atomic<bool> countAllocations{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Not inlined, so that the compiler pairs them with each other rather than with malloc and free.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (countAllocations.load()) allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/allocation_counter.h"
 
 using namespace kv;
 
@@ -113,13 +92,37 @@ TEST(CaptureRecord, AppendingAllocatesNothingOnceTheBufferExists) {
     CaptureRecord r(1000);
     r.beginSweep(clockOf(1));
     r.append(0, 0);
-    allocations = 0;
-    countAllocations = true;
-    for (int i = 1; i < 5000; ++i) r.append(i, static_cast<std::uint8_t>(i), TickPace::Late);
-    countAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    long made = 0;
+    {
+        const test::AllocationCount count;
+        for (int i = 1; i < 5000; ++i) r.append(i, static_cast<std::uint8_t>(i), TickPace::Late);
+        made = count.now();
+    }
+    EXPECT_EQ(made, 0);
     EXPECT_EQ(r.size(), 1000u);
     EXPECT_EQ(r.dropped(), 4000u);
+}
+
+// A prepared record takes its first samples and sweeps, and sweeps again after it was cleared,
+// without an allocation: the ring and the sweep table are there before the run.
+TEST(CaptureRecord, APreparedRecordAllocatesNothingFromItsFirstSample) {
+    CaptureRecord r;
+    r.prepare();
+    long made = 0;
+    {
+        const test::AllocationCount count;
+        for (int round = 0; round < 2; ++round) {
+            for (std::uint32_t sweep = 0; sweep < kPreparedSweeps; ++sweep) {
+                r.beginSweep(clockOf(1));
+                for (int i = 0; i < 3; ++i) r.append(i, 0, TickPace::OnTime);
+            }
+            r.clear();
+        }
+        made = count.now();
+    }
+    EXPECT_EQ(made, 0);
+    r.prepare();  // again: nothing more
+    EXPECT_EQ(r.capacity(), kRecordCapacity);
 }
 
 // The figures of one sweep, requested clock 10 ms.

@@ -106,6 +106,13 @@ void CaptureRecord::beginSweep(const SweepSettings& settings) {
     nextSweep_ = settings;
 }
 
+void CaptureRecord::prepare() {
+    // The samples' member initialisers fill the ring as it is made: every page is written.
+    if (!ring_) ring_ = std::make_unique<RecordSample[]>(capacity_);
+    if (sweeps_.size() < kPreparedSweeps) resizeSweepTable(kPreparedSweeps);
+    backends_.reserve(4);  // the first sample names one, if none was set
+}
+
 void CaptureRecord::append(std::int64_t timeNs, std::uint8_t status, TickPace pace,
                            std::uint8_t flags, std::uint8_t unknown) {
     if (!ring_) ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
@@ -147,8 +154,7 @@ void CaptureRecord::clear() {
     head_ = 0;
     size_ = 0;
     appended_ = 0;
-    sweeps_.clear();
-    sweepHead_ = 0;
+    sweepHead_ = 0;  // the table keeps its slots for the sweeps to come
     sweepCount_ = 0;
     firstSweep_ = 0;
     nextSweep_.reset();
@@ -210,17 +216,20 @@ const Sweep& CaptureRecord::sweep(std::uint64_t n) const {
 }
 
 void CaptureRecord::pushSweep(const Sweep& sweep) {
-    if (sweepCount_ == sweeps_.size()) {
-        // Full: lay the ring out in order in a table twice the size.
-        std::vector<Sweep> grown;
-        grown.reserve(std::max<std::size_t>(16, 2 * sweeps_.size()));
-        for (std::uint64_t n = firstSweep_; n < endSweep(); ++n) grown.push_back(sweepAt(n));
-        grown.resize(grown.capacity());
-        sweeps_ = std::move(grown);
-        sweepHead_ = 0;
-    }
+    // Full: twice the size.
+    if (sweepCount_ == sweeps_.size())
+        resizeSweepTable(std::max<std::size_t>(16, 2 * sweeps_.size()));
     ++sweepCount_;
     sweepAt(endSweep() - 1) = sweep;
+}
+
+void CaptureRecord::resizeSweepTable(std::size_t size) {
+    std::vector<Sweep> table;
+    table.reserve(std::max(size, sweepCount_));
+    for (std::uint64_t n = firstSweep_; n < endSweep(); ++n) table.push_back(sweepAt(n));
+    table.resize(table.capacity());
+    sweeps_ = std::move(table);
+    sweepHead_ = 0;
 }
 
 std::uint64_t CaptureRecord::sweepEnd(std::uint64_t n) const {

@@ -16,6 +16,8 @@ namespace kv {
 
 // How many samples the record keeps at most; older ones are dropped first.
 inline constexpr std::size_t kRecordCapacity = 1'000'000;
+// How many sweeps a prepared record holds before its sweep table has to grow.
+inline constexpr std::size_t kPreparedSweeps = 1024;
 
 // How far apart a record's times may lie, in ns (2^62, about 146 years): the difference of any
 // two, or a time and a clock period added, stays within 64 bits. A dump whose times reach
@@ -121,8 +123,8 @@ struct SweepTiming {
 };
 
 // The history of every sample the analyzer took, in a bounded ring, with the settings of each
-// sweep. Appending is O(1) and allocates nothing once the record exists, except when a new sweep
-// starts and the sweep table has to grow past its largest size so far.
+// sweep. Appending is O(1) and allocates nothing once the record is prepared, except when a new
+// sweep starts and the sweep table has to grow past kPreparedSweeps or its largest size so far.
 //
 // Samples are addressed by sequence number: the first sample ever appended is 0, and numbers
 // stay with their samples as older ones are dropped. Sweeps are numbered the same way.
@@ -149,6 +151,11 @@ class CaptureRecord {
     void amendNewestSweep(const SweepSettings& settings);
     // Forgets every sample and sweep; numbering starts again at 0.
     void clear();
+    // Allocates the whole ring and the first sweeps' table and writes every page of them now,
+    // so that the appends of a run that follows allocate nothing and fault no page in. The
+    // first append of a record never prepared does it then (a 16 MB fill in the middle of a
+    // run). Does nothing the second time.
+    void prepare();
 
     // --- reading -------------------------------------------------------------------------
     std::size_t capacity() const { return capacity_; }
@@ -193,6 +200,8 @@ class CaptureRecord {
     std::size_t sweepSlot(std::uint64_t n) const;
     Sweep& sweepAt(std::uint64_t n);
     void pushSweep(const Sweep& sweep);
+    // Lays the sweeps out in order in a table of `size` slots (at least the sweeps kept).
+    void resizeSweepTable(std::size_t size);
 
     std::size_t capacity_;
     std::unique_ptr<RecordSample[]> ring_;
