@@ -23,6 +23,11 @@ void EdgeCapture::start(std::uint16_t base, std::uint16_t port) {
     taken_ = 0;
     last_.reset();
     final_ = {};
+    gathered_ = LineEventMode::Off;
+}
+
+void EdgeCapture::noteMode(LineEventMode mode) {
+    if (mode != LineEventMode::Off) gathered_ = mode;
 }
 
 std::size_t EdgeCapture::poll() {
@@ -31,6 +36,7 @@ std::size_t EdgeCapture::poll() {
     source_->takeLineEvents(events_);
     if (events_.empty()) return 0;
     const LineEventStatus status = source_->lineEventStatus();  // once for all of them
+    noteMode(status.mode);
     std::size_t added = 0;
     for (const LineEvent& e : events_) {
         if (full()) break;
@@ -80,9 +86,11 @@ void EdgeCapture::add(const LineEvent& event, const LineEventStatus& status) {
 
 void EdgeCapture::stop() {
     if (!running_) return;
+    noteMode(source_->lineEventStatus().mode);  // a watch that is stopped says Off
     source_->stopLineEvents();
     poll();
     final_ = source_->lineEventStatus();
+    noteMode(final_.mode);
     if (sweepBegun_) noteResolution(final_);
     running_ = false;
     if (sweepBegun_ && last_ && !full()) {

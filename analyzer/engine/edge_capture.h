@@ -43,13 +43,20 @@ class EdgeCapture {
     void stop();
     bool running() const { return running_; }
 
-    // The backend's account: mode, events lost, remarks, resolution.
+    // The backend's account: mode, events lost, remarks, resolution. Once stopped, its mode is
+    // Off (or Ended when the device went away).
     LineEventStatus status() const;
+    // How the events were gathered while it ran: Interrupts (the driver woke on each change) or
+    // Sampling (the lines were polled), as last reported; Ended when the device went away; Off
+    // before any report.
+    LineEventMode gatheredBy() const { return gathered_; }
     // The events lost to a full queue since start.
     std::uint64_t lost() const { return status().overflowed; }
 
   private:
     void add(const LineEvent& event, const LineEventStatus& status);
+    // Keeps the way of gathering a report names.
+    void noteMode(LineEventMode mode);
     // The sweep states the resolution the backend gives now.
     void noteResolution(const LineEventStatus& status);
 
@@ -65,7 +72,8 @@ class EdgeCapture {
     std::size_t taken_ = 0;          // events recorded since start
     std::vector<LineEvent> events_;  // reused between polls
     LineEventStatus final_;          // the status as the capture ended
-    SweepSettings settings_;         // of the capture's sweep
+    LineEventMode gathered_ = LineEventMode::Off;
+    SweepSettings settings_;  // of the capture's sweep
 };
 
 inline constexpr const char* kEdgeCaptureUnavailable =

@@ -12,7 +12,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/edge_capture.h"
@@ -221,35 +220,6 @@ long glitches(const CaptureRecord& record) {
     return count;
 }
 
-struct Intervals {
-    double meanNs = 0;
-    std::int64_t p99Ns = 0;
-    std::size_t count = 0;
-};
-
-// Every interval between consecutive samples of one sweep, over all sweeps.
-Intervals intervals(const CaptureRecord& record) {
-    std::vector<std::int64_t> all;
-    all.reserve(record.size());
-    for (std::uint64_t seq = record.firstSample() + 1; seq < record.endSample(); ++seq) {
-        const RecordSample& a = record.at(seq - 1);
-        const RecordSample& b = record.at(seq);
-        const bool nextSweepTriggered =
-            a.sweep != b.sweep && record.sweep(record.sweepNumber(b)).settings.triggered;
-        if (!nextSweepTriggered) all.push_back(b.timeNs - a.timeNs);
-    }
-    Intervals r;
-    r.count = all.size();
-    if (all.empty()) return r;
-    double sum = 0;
-    for (std::int64_t v : all) sum += static_cast<double>(v);
-    r.meanNs = sum / static_cast<double>(all.size());
-    const std::size_t rank = (all.size() * 99 + 99) / 100;  // nearest rank
-    std::nth_element(all.begin(), all.begin() + static_cast<long>(rank - 1), all.end());
-    r.p99Ns = all[rank - 1];
-    return r;
-}
-
 class CaptureRun {
   public:
     CaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
@@ -344,26 +314,25 @@ class CaptureRun {
 
     void summary() {
         const CaptureRecord& record = engine_.record();
-        std::uint32_t late = 0, merged = 0;
-        for (std::uint64_t n = record.firstSweep(); n < record.endSweep(); ++n) {
-            late += record.sweep(n).lateTicks;
-            merged += record.sweep(n).mergedTicks;
-        }
-        const Intervals iv = intervals(record);
+        // The capture's sweeps as one run, as the viewer measures each of them.
+        const SweepTiming t = record.endSweep() > record.firstSweep()
+                                  ? record.timing(record.firstSweep(), record.endSweep())
+                                  : SweepTiming{};
+        const std::string late = std::to_string(t.lateTicks);
         std::vector<std::string> parts = {
             withArguments(translate("CaptureCommand", "Отсчётов: %1 из %2"),
                           {std::to_string(record.size()), std::to_string(r_.samples)}),
-            iv.count ? withArguments(
-                           translate("CaptureCommand", "такт: задан %1 мс, измерен %2 (p99 %3)"),
-                           {std::to_string(r_.clockMs), ms(iv.meanNs),
-                            ms(static_cast<double>(iv.p99Ns))})
-                     : withArguments(translate("CaptureCommand", "такт: задан %1 мс, измерен —"),
-                                     {std::to_string(r_.clockMs)}),
-            merged ? withArguments(translate("CaptureCommand",
-                                             "опоздавших тактов: %1, из них на целый такт: %2"),
-                                   {std::to_string(late), std::to_string(merged)})
-                   : withArguments(translate("CaptureCommand", "опоздавших тактов: %1"),
-                                   {std::to_string(late)}),
+            t.intervals ? withArguments(
+                              translate("CaptureCommand", "такт: задан %1 мс, измерен %2 (p99 %3)"),
+                              {std::to_string(r_.clockMs), ms(static_cast<double>(t.meanNs)),
+                               ms(static_cast<double>(t.p99Ns))})
+                        : withArguments(translate("CaptureCommand", "такт: задан %1 мс, измерен —"),
+                                        {std::to_string(r_.clockMs)}),
+            t.mergedTicks
+                ? withArguments(translate("CaptureCommand",
+                                          "опоздавших тактов: %1, из них на целый такт: %2"),
+                                {late, std::to_string(t.mergedTicks)})
+                : withArguments(translate("CaptureCommand", "опоздавших тактов: %1"), {late}),
             withArguments(translate("CaptureCommand", "сбоев короче такта: %1"),
                           {std::to_string(glitches(record))})};
         // How the clock was kept, which the figures depend on.
@@ -460,11 +429,12 @@ class EdgeCaptureRun {
         const std::size_t events = record_.size() - (full || record_.empty() ? 0 : 1);
         writeRecord(record_, r_, out_);
         for (const std::string& remark : status.remarks) s_.printRemark(remark);
-        std::string watch = status.mode == LineEventMode::Sampling
-                                ? translate("CaptureCommand", "опрос линий")
-                            : status.mode == LineEventMode::Ended
-                                ? translate("CaptureCommand", "наблюдение прервано")
-                                : translate("CaptureCommand", "по прерываниям");
+        // How the events came while the watch ran: the status, stopped now, says Off.
+        const LineEventMode gathered = capture_.gatheredBy();
+        std::string watch =
+            gathered == LineEventMode::Sampling ? translate("CaptureCommand", "опрос линий")
+            : gathered == LineEventMode::Ended ? translate("CaptureCommand", "наблюдение прервано")
+                                               : translate("CaptureCommand", "по прерываниям");
         if (!status.resolutionText.empty())
             watch = withArguments(translate("CaptureCommand", "%1 (%2)"),
                                   {watch, status.resolutionText});

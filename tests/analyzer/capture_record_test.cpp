@@ -204,6 +204,34 @@ TEST(CaptureRecord, P99IsTheNearestRankOfTheIntervals) {
     EXPECT_EQ(r.timing(0).maxNs, 4 * kMs);
 }
 
+// Sweeps taken as one run (a free capture of many sweeps): the interval into a free sweep is a
+// tick of the clock, the wait of a triggered one is not.
+TEST(CaptureRecord, TimingOverSweepsJoinsTheFreeOnesAndLeavesATriggersWait) {
+    CaptureRecord r;
+    r.beginSweep(clockOf(2));
+    r.append(0, 0, TickPace::OnTime);
+    r.append(2 * kMs, 0, TickPace::Late);
+    r.beginSweep(clockOf(2));
+    r.append(5 * kMs, 0, TickPace::OnTime);  // 3 ms after the last tick of the first
+    r.append(7 * kMs, 0, TickPace::OnTime);
+    SweepSettings triggered = clockOf(2);
+    triggered.triggered = true;
+    r.beginSweep(triggered);
+    r.append(100 * kMs, 0, TickPace::OnTime);  // waited for its edge
+    r.append(102 * kMs, 0, TickPace::OnTime);
+
+    const SweepTiming one = r.timing(1, 2);
+    EXPECT_EQ(one.intervals, r.timing(1).intervals) << "one sweep: as timing(n)";
+    EXPECT_EQ(one.meanNs, r.timing(1).meanNs);
+    const SweepTiming all = r.timing(0, 3);
+    EXPECT_EQ(all.intervals, 4u) << "2 + 3 + 2 + 2 ms; not the 93 ms wait";
+    EXPECT_EQ(all.meanNs, 9 * kMs / 4);
+    EXPECT_EQ(all.maxNs, 3 * kMs);
+    EXPECT_EQ(all.requestedNs, 2 * kMs);
+    EXPECT_EQ(all.lateTicks, r.timing(0).lateTicks + r.timing(1).lateTicks);
+    EXPECT_TRUE(all.measured);
+}
+
 TEST(CaptureRecord, APartlyDroppedSweepSaysItsFiguresAreIncomplete) {
     CaptureRecord r(3);
     r.beginSweep(clockOf(1));

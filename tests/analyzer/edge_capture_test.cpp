@@ -8,6 +8,7 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/backends/simulated_uart.h"
 #include "core/failure.h"
+#include "tests/support/vanishing_port.h"
 
 using namespace kv;
 
@@ -196,4 +197,33 @@ TEST(RecordText, TheResolutionOfASampledSweepIsItsClockAndRiIsExplained) {
     EXPECT_NE(riCountingText(s).find("только по заднему фронту"), std::string::npos);
     s.riTrailingOnly = false;
     EXPECT_EQ(riCountingText(s), "Вх. 4 (RI): устройство считает каждое изменение RI");
+}
+
+// A stopped watch says Off; how its events came stays known, for the summary of a capture.
+TEST(EdgeCaptureGathering, TheWayTheEventsCameOutlivesTheWatch) {
+    const struct {
+        LineEventMode gathering;
+        bool gone;
+        LineEventMode said;
+    } cases[] = {
+        {LineEventMode::Sampling, false, LineEventMode::Sampling},
+        {LineEventMode::Interrupts, false, LineEventMode::Interrupts},
+        {LineEventMode::Sampling, true, LineEventMode::Ended},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        test::VanishingPort port;
+        port.gathering = c.gathering;
+        CaptureRecord record;
+        EdgeCapture capture{port, record, clock};
+        EXPECT_EQ(capture.gatheredBy(), LineEventMode::Off);
+        capture.start(kCom2, 2);
+        port.pending = {{clock.nowNs(), 0, {}, false}};
+        capture.poll();
+        port.gone = c.gone;
+        clock.advanceMs(5);
+        capture.stop();
+        EXPECT_EQ(capture.status().mode, c.gone ? LineEventMode::Ended : LineEventMode::Off);
+        EXPECT_EQ(capture.gatheredBy(), c.said);
+    }
 }

@@ -550,6 +550,24 @@ def check_backend_remarks():
         expect(samples_in(f"{d}/low.vcd") == 10, "the capture of low inputs is written all the same",
                "")
 
+        # By edges on a device that tells no changes: the lines are polled, and the summary says
+        # so after the watch has stopped; the dump is an edge capture with the polling's
+        # resolution, lasting as long as the watch.
+        master, slave = os.openpty()
+        path = os.ttyname(slave)
+        p = subprocess.run([KVILLAR, "capture", "--backend", "driver", "--com", f"2={path}",
+                            "--edges", "--duration", "0.3", "--out", f"{d}/polled.vcd"],
+                           capture_output=True, text=True, env=ENV, timeout=30)
+        os.close(master)
+        os.close(slave)
+        dump = open(f"{d}/polled.vcd").read() if os.path.exists(f"{d}/polled.vcd") else ""
+        sweep = re.search(r"\$comment kvillar-sweep (.*?) \$end", dump)
+        end = re.search(r"kvillar-record samples=\d+ sweeps=1 end=(\d+) ", dump)
+        expect(p.returncode == 1 and "\nСобытий: 1; опрос линий (1 мс: " in p.stderr
+               and sweep is not None and "mode=edges resolution_ns=1000000 " in sweep.group(1)
+               and end is not None and int(end.group(1)) >= 250_000,
+               "capture by edges polled on a pseudo-terminal", f"{p.returncode} {p.stderr!r}")
+
 
 def options_of(text):
     return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))

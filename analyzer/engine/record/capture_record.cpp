@@ -248,18 +248,31 @@ const RecordBackend& CaptureRecord::backendOf(const Sweep& sweep) const {
 }
 
 SweepTiming CaptureRecord::timing(std::uint64_t n) const {
-    const Sweep& s = sweep(n);
+    return timing(n, n + 1);
+}
+
+SweepTiming CaptureRecord::timing(std::uint64_t from, std::uint64_t to) const {
+    const Sweep& s = sweep(from);
     SweepTiming t;
     t.requestedNs = std::int64_t{s.settings.clockPeriodMs} * 1'000'000;
-    t.lateTicks = s.lateTicks;
-    t.mergedTicks = s.mergedTicks;
-    t.measured = s.settings.ticksMeasured;
+    for (std::uint64_t n = from; n < to; ++n) {
+        const Sweep& each = sweep(n);
+        t.lateTicks += each.lateTicks;
+        t.mergedTicks += each.mergedTicks;
+        t.measured = t.measured && each.settings.ticksMeasured;
+    }
     const std::uint64_t begin = std::max(s.firstSample, firstSample());
-    const std::uint64_t end = sweepEnd(n);
+    const std::uint64_t end = sweepEnd(to - 1);
     t.complete = begin == s.firstSample;
     std::vector<std::int64_t> gaps;
     if (end > begin + 1) gaps.reserve(static_cast<std::size_t>(end - begin - 1));
-    for (std::uint64_t i = begin + 1; i < end; ++i) gaps.push_back(at(i).timeNs - at(i - 1).timeNs);
+    for (std::uint64_t i = begin + 1; i < end; ++i) {
+        // A triggered sweep waited for its edge: the wait is no interval of the clock.
+        const RecordSample& sample = at(i);
+        if (sample.sweep != at(i - 1).sweep && sweep(sweepNumber(sample)).settings.triggered)
+            continue;
+        gaps.push_back(sample.timeNs - at(i - 1).timeNs);
+    }
     t.intervals = gaps.size();
     if (!gaps.empty()) {
         std::int64_t sum = 0;

@@ -184,6 +184,10 @@ class CaptureRecord {
 
     // Timing figures of sweep n, worked out from its kept samples (O(samples)).
     SweepTiming timing(std::uint64_t n) const;
+    // The same over sweeps from .. to - 1 taken as one run, as a free capture runs sweep after
+    // sweep with no tick lost between them: the interval into a sweep counts, unless that sweep
+    // waited for its trigger.
+    SweepTiming timing(std::uint64_t from, std::uint64_t to) const;
 
     // Grows with every change (append, sweep, clear, replacement): a view polls it to follow.
     std::uint64_t changes() const { return changes_; }
