@@ -1,5 +1,8 @@
 #include "core/uart_access.h"
 
+#include <mutex>
+
+#include "core/instrument_lock.h"
 #include "core/translate.h"
 
 namespace kv {
@@ -12,15 +15,18 @@ void UartAccess::deriveUartBase() {
         if (messageBox_) messageBox_(translate("PortDevices", "Недопустимый номер порта"), "Bug!");
         return;
     }
+    const std::lock_guard lock(instrumentLock());
     state_.UartBase = UartPortTable[state_.PortNumber - 1];
 }
 
 std::uint8_t UartAccess::readModemStatus() {
+    const std::lock_guard lock(instrumentLock());
     return registers_.readRegister(
         static_cast<std::uint16_t>(state_.UartBase + uart::kModemStatus));
 }
 
 void UartAccess::writeModemControl(bool output2High, bool output3High) {
+    const std::lock_guard lock(instrumentLock());
     std::uint8_t mcr = uart::kMcrOut2;
     if (output2High) mcr |= uart::kMcrDtr;
     if (output3High) mcr |= uart::kMcrRts;
@@ -30,12 +36,14 @@ void UartAccess::writeModemControl(bool output2High, bool output3High) {
 }
 
 void UartAccess::toggleModemControl(std::uint8_t mask) {
+    const std::lock_guard lock(instrumentLock());
     state_.ModemControl ^= mask;
     registers_.writeRegister(static_cast<std::uint16_t>(state_.UartBase + uart::kModemControl),
                              state_.ModemControl);
 }
 
 void UartAccess::programLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
+    const std::lock_guard lock(instrumentLock());
     const std::uint16_t base = state_.UartBase;
     registers_.writeRegister(static_cast<std::uint16_t>(base + uart::kLineControl),
                              uart::kLcrDivisorLatch);

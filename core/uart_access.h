@@ -17,7 +17,8 @@ constexpr std::array<std::uint16_t, 4> UartPortTable{0x3F8, 0x2F8, 0x3E8, 0x2E8}
 using MessageBoxFn = std::function<void(const std::string& text, const std::string& caption)>;
 
 // The register operations of the instrument, each an exact sequence of reads and writes on the
-// UART of the selected port.
+// UART of the selected port. Each holds the instrument lock (core/instrument_lock.h) while it
+// runs: the sampling thread and the GUI thread share the backend.
 class UartAccess {
   public:
     UartAccess(InstrumentState& state, UartRegisters& registers, MessageBoxFn messageBox);

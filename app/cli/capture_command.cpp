@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <optional>
 
 #include "analyzer/engine/analyzer_engine.h"
@@ -23,6 +24,7 @@
 #include "app/cli/commands.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
+#include "core/instrument_lock.h"
 #include "core/line_events.h"
 #include "core/qt/decimal_separator.h"
 #include "core/qt/hires_timer.h"
@@ -247,9 +249,17 @@ class CaptureRun {
         const long clocks = r_.triggerInput ? r_.samples - 1 : std::min(r_.samples, kLongestSweep);
         view_.clockCount = intToText(clocks);
         view_.run = oneSweep ? RunButton::Single : RunButton::Continuous;
-        view_.onStop = [this] { s_.run([this] { stop(); }); };
-        view_.timer.setOnTimer([this] { tick(); });
+        // Each tick runs on the timer's own thread, which alone wakes per tick; the main thread
+        // only shows the progress and the remarks, and ends the capture when told.
+        view_.timer.setOnTimer([] {});
+        view_.timer.setOnThreadTimer([this] { tick(); });
         s_.onInterrupt = [this] { stop(); };
+        remarks_.setInterval(250);
+        QObject::connect(&remarks_, &QTimer::timeout, &remarks_, [this] {
+            const std::lock_guard lock(instrumentLock());
+            s_.printNewRemarks();  // as they come, not only at the end
+        });
+        remarks_.start();
         // The run starts once the event loop runs, so the first tick is not held up by start-up.
         QTimer::singleShot(0, &progress_, [this] {
             s_.run([this] {
@@ -266,18 +276,29 @@ class CaptureRun {
     }
 
   private:
+    // On the timer's thread. Once the capture has what it asked for, or failed, it takes no
+    // more samples and has the main thread end it: the thread cannot stop itself.
     void tick() {
+        const std::lock_guard lock(instrumentLock());
+        if (ended_) return;
         try {
             engine_.onSamplingTick();
         } catch (const std::exception& failure) {
             // The device vanished, say: the samples taken so far are kept.
-            stop(failure.what());
+            end(failure.what());
             return;
         }
-        s_.printNewRemarks();  // at once, not only at the end
-        if (view_.run == RunButton::Continuous &&
-            engine_.record().size() >= static_cast<std::size_t>(r_.samples))
-            stop();
+        if (view_.run == RunButton::Stop ||
+            (view_.run == RunButton::Continuous &&
+             engine_.record().size() >= static_cast<std::size_t>(r_.samples)))
+            end({});
+    }
+
+    void end(std::string failure) {
+        ended_ = true;
+        QMetaObject::invokeMethod(
+            &remarks_, [this, failure] { s_.run([this, &failure] { stop(failure); }); },
+            Qt::QueuedConnection);
     }
 
     // Sampling ends, the file is written and the summary printed; after a failure too, when
@@ -285,9 +306,10 @@ class CaptureRun {
     void stop(const std::string& failure = {}) {
         if (stopped_) return;
         stopped_ = true;
-        view_.timer.setEnabled(false);
+        view_.timer.setEnabled(false);  // its thread is gone after this
         view_.run = RunButton::Stop;
         progress_.stop();
+        remarks_.stop();
         if (terminal_) std::fputs("\r\033[K", stderr);
         const bool recorded = engine_.record().size() > 0;
         if (recorded || failure.empty()) {
@@ -345,7 +367,11 @@ class CaptureRun {
     }
 
     void showProgress() {
-        const std::size_t done = engine_.record().size();
+        std::size_t done = 0;
+        {
+            const std::lock_guard lock(instrumentLock());
+            done = engine_.record().size();
+        }
         const int width = 30;
         const int filled = static_cast<int>(static_cast<double>(width) * static_cast<double>(done) /
                                             static_cast<double>(r_.samples));
@@ -369,8 +395,10 @@ class CaptureRun {
     AnalyzerEngine engine_;
     char separator_;
     QTimer progress_;
+    QTimer remarks_;
     bool terminal_ = false;
     bool stopped_ = false;
+    bool ended_ = false;  // under the instrument lock
 };
 
 // Every change of the inputs as the backend tells it, each one a sample of the record.

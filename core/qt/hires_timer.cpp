@@ -27,16 +27,23 @@ constexpr int kCoarsestResolution = 1000;
     throw Failure("EOutOfResources", "Not enough timers available");
 }
 
+// Resolution as stored for a value asked for.
+int storedResolution(int ms, int interval) {
+    return std::clamp(std::min(ms, interval), kFinestResolution, kCoarsestResolution);
+}
+
 }  // namespace
 
-// One run of the ticking thread. The thread only counts elapsed periods and, when no tick event
-// is in flight, posts one; the GUI thread works the count off one tick per event.
+// One run of the ticking thread. Queueing, it only counts elapsed periods and, when no tick
+// event is in flight, posts one; the GUI thread works the count off one tick per event. With a
+// thread handler it runs each tick itself.
 struct TcsHiResTimer::Worker {
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
     std::uint64_t generation = 0;
     Clock::duration period{};
     Clock::time_point start{};
+    std::function<void()> threadTick;  // empty: ticks are queued
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -44,9 +51,10 @@ struct TcsHiResTimer::Worker {
     bool started = false;   // guarded by mutex: the thread has its scheduling and its start
     Scheduling scheduling;  // guarded by mutex
 
-    std::atomic<std::uint64_t> due{0};  // periods elapsed since start
-    std::atomic<bool> posted{false};    // a tick event is queued to the GUI thread
-    std::uint64_t delivered = 0;        // GUI thread only
+    std::atomic<std::uint64_t> due{0};        // periods elapsed since start
+    std::atomic<bool> posted{false};          // a tick event is queued to the GUI thread
+    std::atomic<std::uint64_t> delivered{0};  // by the GUI thread, or by this one with a handler
+    std::optional<Clock::duration> retune;    // asked for by a thread tick, this thread only
     std::thread thread;
 
     // Sleeps to absolute deadlines: libstdc++ waits on a steady_clock deadline with
@@ -59,6 +67,7 @@ struct TcsHiResTimer::Worker {
             // Real time is asked before the first deadline is set, so that however long the
             // answer takes, no tick is late for it.
             const Scheduling got = onTimeKeepingThreadStart();
+            ticking_ = this;
             std::unique_lock lock(mutex);
             scheduling = got;
             start = Clock::now();
@@ -69,7 +78,20 @@ struct TcsHiResTimer::Worker {
                 deadline += period;
                 if (wake.wait_until(lock, deadline, [this] { return stop; })) return;
                 due.fetch_add(1);
-                if (!posted.exchange(true)) {
+                if (threadTick) {
+                    lock.unlock();
+                    delivered.fetch_add(1);
+                    threadTick();
+                    lock.lock();
+                    if (retune) {
+                        // A new period counts from now, as a restarted timer's would.
+                        period = *retune;
+                        retune.reset();
+                        start = deadline = Clock::now();
+                        due.store(0);
+                        delivered.store(0);
+                    }
+                } else if (!posted.exchange(true)) {
                     lock.unlock();
                     owner->postTick(generation);
                     lock.lock();
@@ -106,7 +128,7 @@ void TcsHiResTimer::setInterval(int ms) {
 void TcsHiResTimer::setResolution(int ms) {
     // What would be stored decides: a burst period of 1500 ms set again stores 1000 again and
     // must not restart the bursts' phase.
-    const int stored = std::clamp(std::min(ms, interval_), kFinestResolution, kCoarsestResolution);
+    const int stored = storedResolution(ms, interval_);
     if (stored == resolution_) return;
     resolution_ = stored;
     restart();
@@ -118,26 +140,46 @@ void TcsHiResTimer::setOnTimer(std::function<void()> handler) {
     if (had != static_cast<bool>(onTimer_)) restart();
 }
 
+void TcsHiResTimer::setOnThreadTimer(std::function<void()> handler) {
+    onThreadTimer_ = std::move(handler);
+    restart();
+}
+
+void TcsHiResTimer::setIntervalFromTick(int ms) {
+    interval_ = ms;
+    resolution_ = storedResolution(ms, ms);
+    if (ticking_ != nullptr) ticking_->retune = std::chrono::milliseconds(ms);
+}
+
+thread_local TcsHiResTimer::Worker* TcsHiResTimer::ticking_ = nullptr;
+
+TcsHiResTimer::Worker* TcsHiResTimer::tickingOrRunning() const {
+    // On the timer's thread worker_ is not to be read: it is set as that thread starts.
+    return ticking_ != nullptr ? ticking_ : worker_.get();
+}
+
 bool TcsHiResTimer::running() const {
     return worker_ != nullptr;
 }
 
 Scheduling TcsHiResTimer::scheduling() const {
-    if (!worker_) return {};
-    std::lock_guard lock(worker_->mutex);
-    return worker_->scheduling;
+    Worker* w = tickingOrRunning();
+    if (w == nullptr) return {};
+    std::lock_guard lock(w->mutex);
+    return w->scheduling;
 }
 
 std::int64_t TcsHiResTimer::tickDeadlineNs() const {
-    if (!worker_) return 0;
-    const auto deadline =
-        worker_->start + worker_->period * static_cast<std::int64_t>(worker_->delivered);
+    Worker* w = tickingOrRunning();
+    if (w == nullptr) return 0;
+    const auto deadline = w->start + w->period * static_cast<std::int64_t>(w->delivered.load());
     return std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch())
         .count();
 }
 
 std::optional<std::int64_t> TcsHiResTimer::tickLatenessNs() const {
-    if (!worker_ || worker_->delivered == 0) return std::nullopt;
+    Worker* w = tickingOrRunning();
+    if (w == nullptr || w->delivered.load() == 0) return std::nullopt;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  Worker::Clock::now().time_since_epoch())
                                  .count();
@@ -166,6 +208,7 @@ void TcsHiResTimer::startThread() {
     auto worker = std::make_unique<Worker>();
     worker->generation = ++generation_;
     worker->period = std::chrono::milliseconds(interval_);
+    worker->threadTick = onThreadTimer_;
     try {
         worker->thread = std::thread([w = worker.get(), this] { w->run(this); });
     } catch (const std::system_error&) {
@@ -187,7 +230,7 @@ void TcsHiResTimer::postTick(std::uint64_t generation) {
 void TcsHiResTimer::deliverTick(std::uint64_t generation) {
     if (generation != generation_ || !worker_) return;
     Worker& w = *worker_;
-    ++w.delivered;
+    w.delivered.fetch_add(1);
     // Queue the next tick before running this one: the handler may open a modal box whose event
     // loop must keep delivering ticks, and other events get their turn between ticks.
     if (w.delivered < w.due.load()) {

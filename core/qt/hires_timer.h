@@ -36,13 +36,24 @@ class TcsHiResTimer : public QObject {
 
     bool Enabled() const { return enabled_; }
     void setEnabled(bool enabled);
-    int Interval() const { return interval_; }
+    // Interval and Resolution may be read from the timer's thread as well.
+    int Interval() const { return interval_.load(); }
     void setInterval(int ms);
-    int Resolution() const { return resolution_; }
+    int Resolution() const { return resolution_.load(); }
     void setResolution(int ms);
 
     // The tick handler (OnTimer); assigning one to an enabled timer starts it.
     void setOnTimer(std::function<void()> handler);
+    // Ticks run this handler on the timer's own thread instead of queueing OnTimer to the GUI
+    // thread: one wake-up per tick. It must guard what it shares with the GUI thread, must not
+    // let a failure leave it (it carries failures to the GUI thread as data) and must never wait
+    // for the GUI thread. runTickNow() still runs OnTimer. Set it before the timer starts (with
+    // OnTimer, which it needs to run at all); an empty function queues the ticks again.
+    void setOnThreadTimer(std::function<void()> handler);
+    // From inside a tick of the timer's thread: Interval and Resolution become `ms` (as
+    // setInterval then setResolution set them) and the ticks restart from now at that period,
+    // without the thread being stopped. 1 <= ms <= 1,000,000.
+    void setIntervalFromTick(int ms);
 
     // Runs OnTimer once, now, exactly as a tick runs it; tests drive time by hand with it.
     void runTickNow();
@@ -54,7 +65,8 @@ class TcsHiResTimer : public QObject {
     Scheduling scheduling() const;
 
     // Deadline of the tick being delivered, in steady_clock nanoseconds; meaningful inside
-    // OnTimer. Lets a measurement tell how late a tick ran.
+    // OnTimer (and inside the thread's handler, on that thread). Lets a measurement tell how
+    // late a tick ran.
     std::int64_t tickDeadlineNs() const;
     // How long after that deadline the tick began running, in ns; none outside a tick.
     std::optional<std::int64_t> tickLatenessNs() const;
@@ -68,11 +80,15 @@ class TcsHiResTimer : public QObject {
 
     struct Worker;
     std::unique_ptr<Worker> worker_;
+    // The run whose thread handler is running on this thread, if any.
+    static thread_local Worker* ticking_;
+    Worker* tickingOrRunning() const;
     bool enabled_ = true;
-    int interval_ = 100;
-    int resolution_ = 100;
+    std::atomic<int> interval_{100};
+    std::atomic<int> resolution_{100};
     std::uint64_t generation_ = 0;
     std::function<void()> onTimer_;
+    std::function<void()> onThreadTimer_;
 };
 
 }  // namespace kv

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -180,6 +181,40 @@ TEST(HiResTimer, TicksRunOnTheThreadTheTimerLivesIn) {
     timer.setOnTimer([&] { threads.push_back(QThread::currentThread()); });
     ASSERT_TRUE(pumpUntil([&] { return threads.size() >= 3; }));
     for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+// With a thread handler each tick runs on the timer's own thread, also while the GUI thread is
+// busy, and OnTimer is never queued; a tick that sets a new interval gets it at once, the ticks
+// going on at it without the thread being stopped.
+TEST(HiResTimer, AThreadHandlerTicksOnTheTimersOwnThread) {
+    TcsHiResTimer timer;
+    std::atomic<int> ticks{0}, queued{0};
+    std::atomic<bool> onGuiThread{false};
+    std::atomic<int> intervalSeen{0};
+    const std::thread::id gui = std::this_thread::get_id();
+    timer.setEnabled(false);
+    timer.setInterval(2);
+    timer.setResolution(2);
+    timer.setOnTimer([&] { ++queued; });
+    timer.setOnThreadTimer([&] {
+        if (std::this_thread::get_id() == gui) onGuiThread = true;
+        if (++ticks == 3) timer.setIntervalFromTick(5);
+        intervalSeen = timer.Interval();
+        EXPECT_TRUE(timer.tickLatenessNs());
+    });
+    timer.setEnabled(true);
+    blockGuiThread(100ms);  // nothing is queued to it, nothing waits for it
+    EXPECT_GE(ticks.load(), 3);
+    pumpFor(20ms);
+    timer.setEnabled(false);
+    EXPECT_EQ(queued.load(), 0);
+    EXPECT_FALSE(onGuiThread.load());
+    EXPECT_EQ(timer.Interval(), 5);
+    EXPECT_EQ(timer.Resolution(), 5);
+    EXPECT_EQ(intervalSeen.load(), 5);
+    const int stopped = ticks;
+    pumpFor(20ms);
+    EXPECT_EQ(ticks.load(), stopped) << "disabled, it ticks no more";
 }
 
 TEST(HiResTimer, TicksMissedWhileTheGuiThreadIsBusyAllArriveBetweenOtherEvents) {
