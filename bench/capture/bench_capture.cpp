@@ -1,6 +1,6 @@
 // A 1 ms continuous capture in the real main window, offscreen on the simulation, against a bare
-// 1 ms sleep loop in the same process: the CPU each costs, how late the analyzer's ticks run and
-// whether every tick arrives.
+// 1 ms sleep loop running beside it in the same process: the CPU each costs, how late the
+// analyzer's ticks run and whether every tick arrives.
 // Prints: capture_cpu clock_ms=1 cpu_ratio=R late_p99_us=L delivered=D expected=E
 #include <QApplication>
 #include <QCoreApplication>
@@ -9,14 +9,17 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -75,17 +78,26 @@ struct Load {
 };
 
 // The reference: one thread sleeping to absolute 1 ms deadlines, with the sampling timer's
-// timer slack, while the GUI thread waits for it. Only that thread's own CPU counts, as if it
-// were a program of its own.
-Load bareSleepLoop() {
-    Load load;
-    std::thread loop([&load] {
+// timer slack, running beside the capture over the same seconds, so that both meet the same
+// load. Only that thread's own CPU counts for it, as if it were a program of its own, and is
+// taken off the process's for the capture's.
+class BareSleepLoop {
+  public:
+    BareSleepLoop() : thread_([this] { run(); }) {
+        pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
+    }
+    ~BareSleepLoop() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::int64_t cpuNs() const { return clockNs(cpuClock_); }
+
+  private:
+    void run() {
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        const std::int64_t cpu0 = clockNs(CLOCK_THREAD_CPUTIME_ID);
         timespec deadline{};
         clock_gettime(CLOCK_MONOTONIC, &deadline);
-        const std::int64_t start = ns(deadline);
-        for (std::int64_t i = 0; i < kExpected; ++i) {
+        while (!stop_) {
             deadline.tv_nsec += kClockMs * 1'000'000L;
             if (deadline.tv_nsec >= 1'000'000'000L) {
                 deadline.tv_nsec -= 1'000'000'000L;
@@ -94,12 +106,11 @@ Load bareSleepLoop() {
             while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
             }
         }
-        load.cpuNs = clockNs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
-        load.wallNs = monotonicNs() - start;
-    });
-    loop.join();
-    return load;
-}
+    }
+    std::atomic<bool> stop_{false};
+    clockid_t cpuClock_{};
+    std::thread thread_;
+};
 
 // Runs the event loop until done() or the limit; false when the limit came first.
 template <class Done>
@@ -144,11 +155,6 @@ int main(int argc, char** argv) {
     form1->show();
     kv::TcsHiResTimer& timer = *form1->controls().csHiResTimer1;
 
-    // The reference first, with the analyzer's clock stopped.
-    timer.setEnabled(false);
-    QCoreApplication::processEvents();
-    const Load loop = bareSleepLoop();
-
     // Clock 1 ms, a sweep longer than the run; "Непрерывно".
     std::vector<std::int64_t> lateNs;
     lateNs.reserve(static_cast<std::size_t>(kExpected));
@@ -170,8 +176,12 @@ int main(int argc, char** argv) {
     form1->controls().SpeedButton2->click();
     pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
 
-    // The capture counts the whole process: the GUI thread, the timer's thread and Qt's own.
-    Load capture;
+    // The capture counts the whole process but the reference loop: the GUI thread, the timer's
+    // thread and Qt's own.
+    Load capture, loop;
+    std::optional<BareSleepLoop> reference;
+    reference.emplace();
+    const std::int64_t loopCpu0 = reference->cpuNs();
     const std::int64_t cpu0 = processCpuNs();
     windowStart = monotonicNs();
     windowEnd = windowStart + std::chrono::nanoseconds(kRun).count();
@@ -179,8 +189,10 @@ int main(int argc, char** argv) {
     runEnd.setTimerType(Qt::PreciseTimer);
     runEnd.setSingleShot(true);
     QObject::connect(&runEnd, &QTimer::timeout, &app, [&] {
-        capture.cpuNs = processCpuNs() - cpu0;
-        capture.wallNs = monotonicNs() - windowStart;
+        loop.cpuNs = reference->cpuNs() - loopCpu0;
+        capture.cpuNs = processCpuNs() - cpu0 - loop.cpuNs;
+        capture.wallNs = loop.wallNs = monotonicNs() - windowStart;
+        reference.reset();
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kGrace), &app,
                            [&] { app.quit(); });
     });
