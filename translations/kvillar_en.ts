@@ -751,6 +751,249 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>PortCheck</name>
+    <message>
+        <source>нет UART</source>
+        <translation>no UART</translation>
+    </message>
+    <message>
+        <source>неизвестный (%1)</source>
+        <translation>unknown (%1)</translation>
+    </message>
+    <message>
+        <source>Устройство</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Доступ</source>
+        <translation>Access</translation>
+    </message>
+    <message>
+        <source>USB-адаптер (%1)</source>
+        <translation>USB adapter (%1)</translation>
+    </message>
+    <message>
+        <source>USB-адаптер «%1» (%2)</source>
+        <translation>USB adapter “%1” (%2)</translation>
+    </message>
+    <message>
+        <source>%1, серийный номер %2</source>
+        <translation>%1, serial number %2</translation>
+    </message>
+    <message>
+        <source>%1, драйвер %2</source>
+        <translation>%1, driver %2</translation>
+    </message>
+    <message>
+        <source>по адресу %1 UART не найден: ядро держит для него место, но микросхема не отвечает</source>
+        <translation>no UART found at %1: the kernel keeps a place for it, but the chip does not answer</translation>
+    </message>
+    <message>
+        <source>UART %1, порт ввода-вывода %2, IRQ %3</source>
+        <translation>UART %1, I/O port %2, IRQ %3</translation>
+    </message>
+    <message>
+        <source>UART %1, порт ввода-вывода %2</source>
+        <translation>UART %1, I/O port %2</translation>
+    </message>
+    <message>
+        <source>последовательное устройство</source>
+        <translation>serial device</translation>
+    </message>
+    <message>
+        <source>последовательное устройство, драйвер %1</source>
+        <translation>serial device, driver %1</translation>
+    </message>
+    <message>
+        <source>есть</source>
+        <translation>yes</translation>
+    </message>
+    <message>
+        <source>есть (администратор)</source>
+        <translation>yes (administrator)</translation>
+    </message>
+    <message>
+        <source>есть (через группу %1)</source>
+        <translation>yes (through the group %1)</translation>
+    </message>
+    <message>
+        <source>права %1, владелец %2, группа %3</source>
+        <translation>mode %1, owner %2, group %3</translation>
+    </message>
+    <message>
+        <source>нет: пользователь %1 состоит в группе %2, но не в этом сеансе входа (группа добавлена после входа); выйдите из сеанса и войдите снова или начните оболочку в группе</source>
+        <translation>no: the user %1 is in the group %2, but not in this login session (the group was added after the login); log out and in again, or start a shell in the group</translation>
+    </message>
+    <message>
+        <source>нет: устройство открыто группе %1 (%2), а пользователь %3 в неё не входит; после добавления войдите в систему снова</source>
+        <translation>no: the device is open to the group %1 (%2), and the user %3 is not in it; log in again after being added</translation>
+    </message>
+    <message>
+        <source>нет: %1 (до переподключения устройства)</source>
+        <translation>no: %1 (until the device is plugged again)</translation>
+    </message>
+    <message>
+        <source>%1 (PID %2, пользователь %3)</source>
+        <translation>%1 (PID %2, user %3)</translation>
+    </message>
+    <message>
+        <source>Открыт</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>%1: пока порт занят, программа не сможет с ним работать</source>
+        <translation>%1: while the port is taken, the program cannot work with it</translation>
+    </message>
+    <message>
+        <source>не трогает устройство (правило udev ID_MM_DEVICE_IGNORE)</source>
+        <translation>leaves the device alone (the udev rule ID_MM_DEVICE_IGNORE)</translation>
+    </message>
+    <message>
+        <source>запущен и может опрашивать устройство как модем: открывает его, переключает DTR и RTS, посылает AT-команды; его удержит правило udev ID_MM_DEVICE_IGNORE</source>
+        <translation>running and may probe the device as a modem: it opens it, toggles DTR and RTS, sends AT commands; the udev rule ID_MM_DEVICE_IGNORE keeps it away</translation>
+    </message>
+    <message>
+        <source>считает адаптер %1 брайлевским дисплеем и может забрать его себе</source>
+        <translation>takes the adapter %1 for a braille display and may claim it</translation>
+    </message>
+    <message>
+        <source>USB-адаптер %1 без последовательного устройства</source>
+        <translation>USB adapter %1 without a serial device</translation>
+    </message>
+    <message>
+        <source>адаптер подключён, но /dev/ttyUSB для него нет: его, по-видимому, забрал brltty</source>
+        <translation>the adapter is plugged in, but there is no /dev/ttyUSB for it: brltty has probably taken it</translation>
+    </message>
+    <message>
+        <source>адаптер «%1» подключён, но /dev/ttyUSB для него нет: его, по-видимому, забрал brltty</source>
+        <translation>the adapter “%1” is plugged in, but there is no /dev/ttyUSB for it: brltty has probably taken it</translation>
+    </message>
+    <message>
+        <source>%1; работает драйвер (--backend driver)</source>
+        <translation>%1; the driver works (--backend driver)</translation>
+    </message>
+    <message>
+        <source>Прямой доступ</source>
+        <translation>Direct access</translation>
+    </message>
+    <message>
+        <source>невозможен: ядро в режиме блокировки (lockdown: %1), обычно из-за Secure Boot</source>
+        <translation>impossible: the kernel is locked down (lockdown: %1), usually because of Secure Boot</translation>
+    </message>
+    <message>
+        <source>невозможен: ядро собрано без ioperm (CONFIG_X86_IOPL_IOPERM не задан), отказывает и администратору</source>
+        <translation>impossible: the kernel is built without ioperm (CONFIG_X86_IOPL_IOPERM not set) and refuses the administrator too</translation>
+    </message>
+    <message>
+        <source>невозможен: право cap_sys_rawio закрыто для всех процессов системы, и для администратора (например, в контейнере)</source>
+        <translation>impossible: the capability cap_sys_rawio is withheld from every process of the system, the administrator&apos;s too (e.g. in a container)</translation>
+    </message>
+    <message>
+        <source>программа запущена администратором (root)</source>
+        <translation>the program runs as the administrator (root)</translation>
+    </message>
+    <message>
+        <source>у программы есть право cap_sys_rawio (%1)</source>
+        <translation>the program has the capability cap_sys_rawio (%1)</translation>
+    </message>
+    <message>
+        <source>у программы нет права cap_sys_rawio; без него --backend direct завершается ошибкой, работает драйвер (--backend driver)</source>
+        <translation>the program lacks the capability cap_sys_rawio; without it --backend direct fails, the driver works (--backend driver)</translation>
+    </message>
+    <message>
+        <source>Выбор auto</source>
+        <translation>Choice of auto</translation>
+    </message>
+    <message>
+        <source>симуляция: ни один из COM1..COM4 не доступен через драйвер</source>
+        <translation>the simulation: none of COM1..COM4 can be used through the driver</translation>
+    </message>
+    <message>
+        <source>драйвер последовательного порта (доступны %1)</source>
+        <translation>the serial port driver (%1 can be used)</translation>
+    </message>
+    <message>
+        <source>Выбор driver</source>
+        <translation>Choice of driver</translation>
+    </message>
+    <message>
+        <source>ни один из COM1..COM4 не доступен: работа с портом завершится ошибкой открытия</source>
+        <translation>none of COM1..COM4 can be used: working with the port will fail to open it</translation>
+    </message>
+    <message>
+        <source>Выбор direct</source>
+        <translation>Choice of direct</translation>
+    </message>
+    <message>
+        <source>прямой доступ невозможен: --backend direct завершится ошибкой</source>
+        <translation>direct access is impossible: --backend direct will fail</translation>
+    </message>
+    <message>
+        <source>нет (%1 не существует)</source>
+        <translation>none (%1 does not exist)</translation>
+    </message>
+    <message>
+        <source>Консоль</source>
+        <translation>Console</translation>
+    </message>
+    <message>
+        <source>это системная консоль: программа с этим портом не работает</source>
+        <translation>this is the system console: the program does not work with this port</translation>
+    </message>
+    <message>
+        <source>запущен</source>
+        <translation>running</translation>
+    </message>
+    <message>
+        <source>не запущен</source>
+        <translation>not running</translation>
+    </message>
+    <message>
+        <source>установлен</source>
+        <translation>installed</translation>
+    </message>
+    <message>
+        <source>не установлен</source>
+        <translation>not installed</translation>
+    </message>
+    <message>
+        <source>Процессы</source>
+        <translation>Processes</translation>
+    </message>
+    <message>
+        <source>не все процессы удалось проверить (%1 чужих); полная проверка — от имени администратора</source>
+        <translation>not every process could be checked (%1 of other users); a full check runs as the administrator</translation>
+    </message>
+    <message>
+        <source>Проверка последовательных портов</source>
+        <translation>Serial port check</translation>
+    </message>
+    <message>
+        <source>Исправить: %1</source>
+        <translation>Fix: %1</translation>
+    </message>
+    <message>
+        <source>Команда: %1</source>
+        <translation>Command: %1</translation>
+    </message>
+    <message>
+        <source>Также: %1</source>
+        <translation>Also: %1</translation>
+    </message>
+    <message>
+        <source>Система</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Проблем не найдено.</source>
+        <translation>No problem found.</translation>
+    </message>
+    <message>
+        <source>Найдено проблем: %1.</source>
+        <translation>Problems found: %1.</translation>
+    </message>
+</context>
+<context>
     <name>PortDevices</name>
     <message>
         <source>Недопустимый номер порта</source>

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "core/translate.h"
 #include "portcheck/engine/serial_info_query.h"
 
 namespace kv {
@@ -37,7 +38,7 @@ std::shared_ptr<SerialInfoQuery> makeLinuxSerialInfoQuery() {
 std::string uartTypeName(int type) {
     switch (type) {
         case PORT_UNKNOWN:
-            return "нет UART";
+            return translate("PortCheck", "нет UART");
         case PORT_8250:
             return "8250";
         case PORT_16450:
@@ -65,7 +66,8 @@ std::string uartTypeName(int type) {
         case PORT_RSA:
             return "RSA";
         default:
-            return "неизвестный (" + std::to_string(type) + ")";
+            return withArguments(translate("PortCheck", "неизвестный (%1)"),
+                                 {std::to_string(type)});
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "core/backends/console_guard.h"
 #include "core/backends/serial_device_detection.h"
+#include "core/translate.h"
 #include "portcheck/engine/kernel_port_access.h"
 #include "portcheck/engine/serial_devices.h"
 #include "portcheck/engine/system_root.h"
@@ -154,6 +155,15 @@ std::string driverName(const Context& c, const std::string& device) {
     return target ? fs::path(*target).filename().string() : std::string();
 }
 
+// The topics of findings that several checks make.
+std::string deviceTopic() {
+    return translate("PortCheck", "Устройство");
+}
+
+std::string accessTopic() {
+    return translate("PortCheck", "Доступ");
+}
+
 std::string usbIdText(const UsbIdentity& id) {
     return id.vendorId + ":" + id.productId;
 }
@@ -161,11 +171,14 @@ std::string usbIdText(const UsbIdentity& id) {
 std::string usbDescription(const UsbIdentity& id, const std::string& driver) {
     std::string name = id.manufacturer;
     if (!id.product.empty()) name += (name.empty() ? "" : " ") + id.product;
-    std::string text = "USB-адаптер";
-    if (!name.empty()) text += " «" + name + "»";
-    text += " (" + usbIdText(id) + ")";
-    if (!id.serial.empty()) text += ", серийный номер " + id.serial;
-    if (!driver.empty()) text += ", драйвер " + driver;
+    std::string text =
+        name.empty()
+            ? withArguments(translate("PortCheck", "USB-адаптер (%1)"), {usbIdText(id)})
+            : withArguments(translate("PortCheck", "USB-адаптер «%1» (%2)"), {name, usbIdText(id)});
+    if (!id.serial.empty())
+        text = withArguments(translate("PortCheck", "%1, серийный номер %2"), {text, id.serial});
+    if (!driver.empty())
+        text = withArguments(translate("PortCheck", "%1, драйвер %2"), {text, driver});
     return text;
 }
 
@@ -183,11 +196,15 @@ std::optional<UartInfo> sysfsUart(const Context& c, const std::string& device) {
 std::string uartDescription(const UartInfo& info) {
     const std::string base = ioBaseText(static_cast<std::uint16_t>(info.port));
     if (info.type == 0)
-        return "по адресу " + base +
-               " UART не найден: ядро держит для него место, но микросхема не отвечает";
-    std::string text = "UART " + uartTypeName(info.type) + ", порт ввода-вывода " + base;
-    if (info.irq > 0) text += ", IRQ " + std::to_string(info.irq);
-    return text;
+        return withArguments(translate("PortCheck",
+                                       "по адресу %1 UART не найден: ядро держит для него место, "
+                                       "но микросхема не отвечает"),
+                             {base});
+    if (info.irq > 0)
+        return withArguments(translate("PortCheck", "UART %1, порт ввода-вывода %2, IRQ %3"),
+                             {uartTypeName(info.type), base, std::to_string(info.irq)});
+    return withArguments(translate("PortCheck", "UART %1, порт ввода-вывода %2"),
+                         {uartTypeName(info.type), base});
 }
 
 // The device lies inside the root: the query never reaches a device of the system when the
@@ -206,7 +223,7 @@ bool insideRoot(const Context& c, const std::string& rootedPath) {
 bool describeDevice(Context& c, PortEntry& e) {
     if (auto usb = usbIdentity(c, e.device)) {
         e.findings.push_back(
-            {false, "Устройство", usbDescription(*usb, driverName(c, e.device)), {}});
+            {false, deviceTopic(), usbDescription(*usb, driverName(c, e.device)), {}});
         return true;
     }
     // sysfs shows what TIOCGSERIAL would, without opening the device: an open raises DTR and
@@ -219,15 +236,18 @@ bool describeDevice(Context& c, PortEntry& e) {
         info = c.environment.serialInfo->query(c.root.rooted(e.device), error);
     }
     if (info) {
-        e.findings.push_back({false, "Устройство", uartDescription(*info), {}});
+        e.findings.push_back({false, deviceTopic(), uartDescription(*info), {}});
         return info->type != 0;
     }
     const std::string driver = driverName(c, e.device);
-    e.findings.push_back({false,
-                          "Устройство",
-                          driver.empty() ? "последовательное устройство"
-                                         : "последовательное устройство, драйвер " + driver,
-                          {}});
+    e.findings.push_back(
+        {false,
+         deviceTopic(),
+         driver.empty()
+             ? translate("PortCheck", "последовательное устройство")
+             : withArguments(translate("PortCheck", "последовательное устройство, драйвер %1"),
+                             {driver}),
+         {}});
     return true;
 }
 
@@ -239,32 +259,41 @@ void checkAccess(Context& c, PortEntry& e) {
     const std::string group = c.accounts.groupName(st.st_gid);
     e.mayOpen = permits(st, user);
     if (e.mayOpen) {
-        std::string how = "есть";
+        std::string how = translate("PortCheck", "есть");
         if (user.uid == 0)
-            how += " (администратор)";
+            how = translate("PortCheck", "есть (администратор)");
         else if (st.st_uid != user.uid && inSession(user, st.st_gid))
-            how += " (через группу " + group + ")";
-        e.findings.push_back({false, "Доступ", how, {}});
+            how = withArguments(translate("PortCheck", "есть (через группу %1)"), {group});
+        e.findings.push_back({false, accessTopic(), how, {}});
         return;
     }
-    const std::string rights = "права " + octalMode(st.st_mode) + ", владелец " +
-                               c.accounts.userName(st.st_uid) + ", группа " + group;
+    const std::string rights =
+        withArguments(translate("PortCheck", "права %1, владелец %2, группа %3"),
+                      {octalMode(st.st_mode), c.accounts.userName(st.st_uid), group});
     const bool groupMayUse = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     if (groupMayUse && c.accounts.listedMember(user.uid, st.st_gid)) {
-        e.findings.push_back({true, "Доступ",
-                              "нет: пользователь " + who + " состоит в группе " + group +
-                                  ", но не в этом сеансе входа (группа добавлена после входа); "
-                                  "выйдите из сеанса и войдите снова или начните оболочку в группе",
-                              "newgrp " + group});
+        e.findings.push_back(
+            {true, accessTopic(),
+             withArguments(translate("PortCheck",
+                                     "нет: пользователь %1 состоит в группе %2, но не в этом "
+                                     "сеансе входа (группа добавлена после входа); выйдите из "
+                                     "сеанса и войдите снова или начните оболочку в группе"),
+                           {who, group}),
+             "newgrp " + group});
     } else if (groupMayUse) {
-        e.findings.push_back({true, "Доступ",
-                              "нет: устройство открыто группе " + group + " (" + rights +
-                                  "), а пользователь " + who +
-                                  " в неё не входит; после добавления войдите в систему снова",
-                              "sudo usermod -aG " + group + " " + who});
+        e.findings.push_back(
+            {true, accessTopic(),
+             withArguments(translate("PortCheck",
+                                     "нет: устройство открыто группе %1 (%2), а пользователь %3 в "
+                                     "неё не входит; после добавления войдите в систему снова"),
+                           {group, rights, who}),
+             "sudo usermod -aG " + group + " " + who});
     } else {
-        e.findings.push_back({true, "Доступ", "нет: " + rights + " (до переподключения устройства)",
-                              "sudo chmod a+rw " + e.device});
+        e.findings.push_back(
+            {true, accessTopic(),
+             withArguments(translate("PortCheck", "нет: %1 (до переподключения устройства)"),
+                           {rights}),
+             "sudo chmod a+rw " + e.device});
     }
 }
 
@@ -318,14 +347,19 @@ int findHolders(Context& c, std::vector<PortEntry*>& entries) {
 
 void reportHolders(const Context& c, PortEntry& e) {
     for (const PortHolder& h : e.holders) {
-        const std::string who = h.command + " (PID " + std::to_string(h.pid) + ", пользователь " +
-                                c.accounts.userName(h.uid) + ")";
+        const std::string who =
+            withArguments(translate("PortCheck", "%1 (PID %2, пользователь %3)"),
+                          {h.command, std::to_string(h.pid), c.accounts.userName(h.uid)});
+        const std::string topic = translate("PortCheck", "Открыт");
         if (e.console)
-            e.findings.push_back({false, "Открыт", who, {}});
+            e.findings.push_back({false, topic, who, {}});
         else
-            e.findings.push_back({true, "Открыт",
-                                  who + ": пока порт занят, программа не сможет с ним работать",
-                                  stopCommand(h, e.device, c.environment.user)});
+            e.findings.push_back(
+                {true, topic,
+                 withArguments(translate("PortCheck",
+                                         "%1: пока порт занят, программа не сможет с ним работать"),
+                               {who}),
+                 stopCommand(h, e.device, c.environment.user)});
     }
 }
 
@@ -351,19 +385,25 @@ void checkUsbNeighbours(Context& c, PortEntry& e) {
         if (modemManagerIgnores(c, e.device))
             e.findings.push_back({false,
                                   "ModemManager",
-                                  "не трогает устройство (правило udev ID_MM_DEVICE_IGNORE)",
+                                  translate("PortCheck",
+                                            "не трогает устройство (правило udev "
+                                            "ID_MM_DEVICE_IGNORE)"),
                                   {}});
         else
             e.findings.push_back({true, "ModemManager",
-                                  "запущен и может опрашивать устройство как модем: открывает "
-                                  "его, переключает DTR и RTS, посылает AT-команды; его удержит "
-                                  "правило udev ID_MM_DEVICE_IGNORE",
+                                  translate("PortCheck",
+                                            "запущен и может опрашивать устройство как модем: "
+                                            "открывает его, переключает DTR и RTS, посылает "
+                                            "AT-команды; его удержит правило udev "
+                                            "ID_MM_DEVICE_IGNORE"),
                                   modemManagerRule(*usb)});
     }
     if (c.brlttyInstalled && c.brlttyIds.count(usbIdText(*usb)))
         e.findings.push_back({true, "brltty",
-                              "считает адаптер " + usbIdText(*usb) +
-                                  " брайлевским дисплеем и может забрать его себе",
+                              withArguments(translate("PortCheck",
+                                                      "считает адаптер %1 брайлевским дисплеем "
+                                                      "и может забрать его себе"),
+                                            {usbIdText(*usb)}),
                               "sudo apt remove brltty"});
 }
 
@@ -407,12 +447,19 @@ void claimedAdapters(Context& c, const std::vector<PortEntry>& entries,
             hex4(*vendor) + ":" + hex4(c.root.readTrimmed(dir + "/idProduct").value_or(""));
         if (!c.brlttyIds.count(id) || withTty.count(dir)) continue;
         PortEntry e;
-        e.heading = "USB-адаптер " + id + " без последовательного устройства";
+        e.heading = withArguments(
+            translate("PortCheck", "USB-адаптер %1 без последовательного устройства"), {id});
         const std::string product = c.root.readTrimmed(dir + "/product").value_or("");
         e.findings.push_back(
             {true, "brltty",
-             "адаптер" + (product.empty() ? std::string() : " «" + product + "»") +
-                 " подключён, но /dev/ttyUSB для него нет: его, по-видимому, забрал brltty",
+             product.empty()
+                 ? translate("PortCheck",
+                             "адаптер подключён, но /dev/ttyUSB для него нет: его, по-видимому, "
+                             "забрал brltty")
+                 : withArguments(translate("PortCheck",
+                                           "адаптер «%1» подключён, но /dev/ttyUSB для него нет: "
+                                           "его, по-видимому, забрал brltty"),
+                                 {product}),
              "sudo apt remove brltty"});
         out.push_back(std::move(e));
     }
@@ -427,42 +474,57 @@ void checkDirectIo(Context& c, PortReport& report) {
                        c.environment.programHasRawio(c.environment.programPath);
     report.directPossible = !kernel.refused() && (root || rawio);
     const bool asked = c.options.backend == BackendKind::Direct;
-    const std::string instead = "; работает драйвер (--backend driver)";
+    // The refusal, then what works instead.
+    const auto instead = [](const std::string& refusal) {
+        return withArguments(translate("PortCheck", "%1; работает драйвер (--backend driver)"),
+                             {refusal});
+    };
+    const std::string topic = translate("PortCheck", "Прямой доступ");
     if (kernel.lockdown != "none")
-        report.system.push_back({true, "Прямой доступ",
-                                 "невозможен: ядро в режиме блокировки (lockdown: " +
-                                     kernel.lockdown + "), обычно из-за Secure Boot" + instead,
-                                 "sudo mokutil --disable-validation"});
+        report.system.push_back(
+            {true, topic,
+             instead(withArguments(translate("PortCheck",
+                                             "невозможен: ядро в режиме блокировки (lockdown: "
+                                             "%1), обычно из-за Secure Boot"),
+                                   {kernel.lockdown})),
+             "sudo mokutil --disable-validation"});
     else if (kernel.ioperm == false)
-        report.system.push_back({asked,
-                                 "Прямой доступ",
-                                 "невозможен: ядро собрано без ioperm (CONFIG_X86_IOPL_IOPERM "
-                                 "не задан), отказывает и администратору" +
-                                     instead,
-                                 {}});
+        report.system.push_back(
+            {asked,
+             topic,
+             instead(translate("PortCheck",
+                               "невозможен: ядро собрано без ioperm (CONFIG_X86_IOPL_IOPERM не "
+                               "задан), отказывает и администратору")),
+             {}});
     else if (kernel.rawioBounded == false)
-        report.system.push_back({asked,
-                                 "Прямой доступ",
-                                 "невозможен: право cap_sys_rawio закрыто для всех процессов "
-                                 "системы, и для администратора (например, в контейнере)" +
-                                     instead,
-                                 {}});
+        report.system.push_back(
+            {asked,
+             topic,
+             instead(translate("PortCheck",
+                               "невозможен: право cap_sys_rawio закрыто для всех процессов "
+                               "системы, и для администратора (например, в контейнере)")),
+             {}});
     if (root) {
         // Root is no answer where the kernel refuses everyone.
         if (!kernel.refused())
             report.system.push_back(
-                {false, "Прямой доступ", "программа запущена администратором (root)", {}});
+                {false,
+                 topic,
+                 translate("PortCheck", "программа запущена администратором (root)"),
+                 {}});
     } else if (rawio) {
         report.system.push_back(
             {false,
-             "Прямой доступ",
-             "у программы есть право cap_sys_rawio (" + c.environment.programPath + ")",
+             topic,
+             withArguments(translate("PortCheck", "у программы есть право cap_sys_rawio (%1)"),
+                           {c.environment.programPath}),
              {}});
     } else {
         report.system.push_back(
-            {asked, "Прямой доступ",
-             "у программы нет права cap_sys_rawio; без него --backend direct завершается "
-             "ошибкой, работает драйвер (--backend driver)",
+            {asked, topic,
+             translate("PortCheck",
+                       "у программы нет права cap_sys_rawio; без него --backend direct "
+                       "завершается ошибкой, работает драйвер (--backend driver)"),
              "sudo setcap cap_sys_rawio+ep " + c.environment.programPath});
     }
 }
@@ -487,21 +549,27 @@ void chooseBackend(Context& c, PortReport& report) {
     report.autoBackend = usable.empty() ? BackendKind::Simulated : BackendKind::Driver;
     report.system.push_back(
         {false,
-         "Выбор auto",
-         usable.empty() ? "симуляция: ни один из COM1..COM4 не доступен через драйвер"
-                        : "драйвер последовательного порта (доступны " + portList(usable) + ")",
+         translate("PortCheck", "Выбор auto"),
+         usable.empty()
+             ? translate("PortCheck", "симуляция: ни один из COM1..COM4 не доступен через драйвер")
+             : withArguments(
+                   translate("PortCheck", "драйвер последовательного порта (доступны %1)"),
+                   {portList(usable)}),
          {}});
     if (c.options.backend == BackendKind::Driver && usable.empty())
         report.system.push_back({false,
-                                 "Выбор driver",
-                                 "ни один из COM1..COM4 не доступен: работа с портом завершится "
-                                 "ошибкой открытия",
+                                 translate("PortCheck", "Выбор driver"),
+                                 translate("PortCheck",
+                                           "ни один из COM1..COM4 не доступен: работа с портом "
+                                           "завершится ошибкой открытия"),
                                  {}});
     if (c.options.backend == BackendKind::Direct && !report.directPossible)
-        report.system.push_back({false,
-                                 "Выбор direct",
-                                 "прямой доступ невозможен: --backend direct завершится ошибкой",
-                                 {}});
+        report.system.push_back(
+            {false,
+             translate("PortCheck", "Выбор direct"),
+             translate("PortCheck",
+                       "прямой доступ невозможен: --backend direct завершится ошибкой"),
+             {}});
 }
 
 void addEntry(Context& c, std::vector<PortEntry>& entries, std::map<std::string, int>& byDevice,
@@ -514,7 +582,11 @@ void addEntry(Context& c, std::vector<PortEntry>& entries, std::map<std::string,
     e.heading = comPort ? "COM" + std::to_string(comPort) + " — " + path : path;
     if (comPort && device != path) e.heading += " (" + device + ")";
     if (!e.present) {
-        e.findings.push_back({false, "Устройство", "нет (" + device + " не существует)", {}});
+        e.findings.push_back(
+            {false,
+             deviceTopic(),
+             withArguments(translate("PortCheck", "нет (%1 не существует)"), {device}),
+             {}});
         entries.push_back(std::move(e));
         return;
     }
@@ -530,7 +602,10 @@ void examine(Context& c, PortEntry& e) {
     const bool hardware = describeDevice(c, e);
     if (e.console)
         e.findings.push_back(
-            {false, "Консоль", "это системная консоль: программа с этим портом не работает", {}});
+            {false,
+             translate("PortCheck", "Консоль"),
+             translate("PortCheck", "это системная консоль: программа с этим портом не работает"),
+             {}});
     // The console is never opened: whether this user could is beside the point.
     if (hardware && !e.console) checkAccess(c, e);
     checkUsbNeighbours(c, e);
@@ -604,41 +679,55 @@ PortReport checkPorts(const BackendOptions& options, const PortCheckEnvironment&
     claimedAdapters(c, report.entries, claimed);
     for (PortEntry& e : claimed) report.entries.push_back(std::move(e));
 
-    report.system.push_back(
-        {false, "ModemManager", c.modemManagerRunning ? "запущен" : "не запущен", {}});
-    report.system.push_back(
-        {false, "brltty", c.brlttyInstalled ? "установлен" : "не установлен", {}});
+    report.system.push_back({false,
+                             "ModemManager",
+                             c.modemManagerRunning ? translate("PortCheck", "запущен")
+                                                   : translate("PortCheck", "не запущен"),
+                             {}});
+    report.system.push_back({false,
+                             "brltty",
+                             c.brlttyInstalled ? translate("PortCheck", "установлен")
+                                               : translate("PortCheck", "не установлен"),
+                             {}});
     if (unreadable > 0 && environment.user.uid != 0)
-        report.system.push_back({false, "Процессы",
-                                 "не все процессы удалось проверить (" +
-                                     std::to_string(unreadable) +
-                                     " чужих); полная проверка — от имени администратора",
-                                 "sudo kvillar ports"});
+        report.system.push_back(
+            {false, translate("PortCheck", "Процессы"),
+             withArguments(translate("PortCheck",
+                                     "не все процессы удалось проверить (%1 чужих); полная "
+                                     "проверка — от имени администратора"),
+                           {std::to_string(unreadable)}),
+             "sudo kvillar ports"});
     checkDirectIo(c, report);
     chooseBackend(c, report);
     return report;
 }
 
 std::string portReportText(const PortReport& report) {
-    std::string text = "Проверка последовательных портов\n";
+    std::string text = translate("PortCheck", "Проверка последовательных портов") + "\n";
     auto findings = [&text](const std::vector<PortFinding>& list) {
         for (const PortFinding& f : list) {
             text += "  " + f.topic + ": " + f.text + "\n";
             if (!f.fix.empty())
-                text += std::string(f.problem ? "    Исправить: " : "    Команда: ") + f.fix + "\n";
+                text += "    " +
+                        withArguments(f.problem ? translate("PortCheck", "Исправить: %1")
+                                                : translate("PortCheck", "Команда: %1"),
+                                      {f.fix}) +
+                        "\n";
         }
     };
     for (const PortEntry& e : report.entries) {
         text += "\n" + e.heading + "\n";
-        for (const std::string& alias : e.aliases) text += "  Также: " + alias + "\n";
+        for (const std::string& alias : e.aliases)
+            text += "  " + withArguments(translate("PortCheck", "Также: %1"), {alias}) + "\n";
         findings(e.findings);
     }
-    text += "\nСистема\n";
+    text += "\n" + translate("PortCheck", "Система") + "\n";
     findings(report.system);
     const int problems = report.problemCount();
     text += "\n" +
-            (problems == 0 ? std::string("Проблем не найдено.")
-                           : "Найдено проблем: " + std::to_string(problems) + ".") +
+            (problems == 0 ? translate("PortCheck", "Проблем не найдено.")
+                           : withArguments(translate("PortCheck", "Найдено проблем: %1."),
+                                           {std::to_string(problems)})) +
             "\n";
     return text;
 }

@@ -656,6 +656,7 @@ def check_languages():
     with tempfile.TemporaryDirectory() as d:
         capture = ("capture", "--backend", "sim", "--clock", "1", "--samples", "5", "--out",
                    f"{d}/c.vcd")
+        os.makedirs(f"{d}/system/dev")
         # What a command says in each language: its arguments, and what must begin the
         # standard output or error.
         cases = [
@@ -681,6 +682,11 @@ def check_languages():
                     "Help: kvillar --help\n",
               "ru": "kvillar: Неизвестный параметр командной строки: «--frobnicate»\n"
                     "Справка: kvillar --help\n"}),
+            (("ports", "--root", f"{d}/system"), "out",
+             {"en": "Serial port check\n\nCOM1 — /dev/ttyS0\n"
+                    "  Device: none (/dev/ttyS0 does not exist)\n",
+              "ru": "Проверка последовательных портов\n\nCOM1 — /dev/ttyS0\n"
+                    "  Устройство: нет (/dev/ttyS0 не существует)\n"}),
             (capture, "err", {"en": "Samples: 5 of 5; clock: 1 ms asked, ",
                               "ru": "Отсчётов: 5 из 5; такт: задан 1 мс, измерен "}),
             (("capture", "--help"), "out", {"en": "Usage: kvillar capture [OPTIONS]\n"
