@@ -1,5 +1,6 @@
 #include "app/backend_panel.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "core/realtime/time_keeping.h"
@@ -17,7 +18,8 @@ void showBackendPanel(TForm1& window, const UartRegisters& registers,
         for (const std::string& note : choice->remarks()) remarks << QString::fromStdString(note);
     }
     if (const auto remark = timeKeepingRemark()) remarks << QString::fromStdString(*remark);
-    if (!remarks.isEmpty()) text += QStringLiteral(" (замечаний: %1)").arg(remarks.size());
+    if (!remarks.isEmpty())
+        text += QCoreApplication::translate("BackendPanel", " (замечаний: %1)").arg(remarks.size());
     window.setBackendLabel(text, remarks.join(QLatin1Char('\n')));
 }
 

@@ -9,11 +9,17 @@
 #include "core/backends/direct_io_backend.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
+#include "core/translate.h"
 #include "portcheck/engine/serial_devices.h"
 
 namespace kv {
 
 namespace {
+
+// A remark or refusal in the program's language, the name or path in its place.
+std::string said(const std::string& text, const std::string& name) {
+    return withArguments(text, {name});
+}
 
 const std::string kByIdFolder = "/dev/serial/by-id/";
 
@@ -73,10 +79,15 @@ void SerialPortChoice::refresh() {
     if (now) {
         // The same name is the same adapter, as udev names them: taken back without asking.
         useOnBackend(chosen_);
-        remarks_.push_back("Адаптер «" + displayName() + "» подключён снова и снова используется");
+        remarks_.push_back(
+            said(translate("SerialPortChoice", "Адаптер «%1» подключён снова и снова используется"),
+                 displayName()));
     } else {
-        remarks_.push_back("Адаптер «" + displayName() +
-                           "» отключён; он будет взят снова, когда появится под тем же именем");
+        remarks_.push_back(said(
+            translate(
+                "SerialPortChoice",
+                "Адаптер «%1» отключён; он будет взят снова, когда появится под тем же именем"),
+            displayName()));
     }
     if (changed_) changed_();
 }
@@ -94,16 +105,25 @@ void SerialPortChoice::useOnBackend(const std::string& path) {
 void SerialPortChoice::choose(const std::string& path) {
     const std::string opened = root_.rooted(path);
     if (dynamic_cast<DirectIoBackend*>(&uart_.registers()))
-        throw Failure(
-            "Прямой доступ к портам ввода-вывода работает только с UART по адресам "
-            "COM1–COM4; с устройством " +
-            path + " программа работает через драйвер (--backend driver)");
+        throw Failure(said(
+            translate(
+                "SerialPortChoice",
+                "Прямой доступ к портам ввода-вывода работает только с UART по адресам "
+                "COM1–COM4; с устройством %1 программа работает через драйвер (--backend driver)"),
+            path));
     if (guard_.isConsoleDevice(opened))
-        throw Failure("Устройство " + path + " — системная консоль; работа с ним запрещена");
-    if (!present(opened)) throw Failure("Устройство " + path + " не найдено");
+        throw Failure(said(translate("SerialPortChoice",
+                                     "Устройство %1 — системная консоль; работа с ним запрещена"),
+                           path));
+    if (!present(opened))
+        throw Failure(said(translate("SerialPortChoice", "Устройство %1 не найдено"), path));
     if (::access(opened.c_str(), R_OK | W_OK) != 0)
-        throw Failure("Нет доступа к устройству " + path +
-                      " (нужно членство в группе dialout: sudo adduser $USER dialout)");
+        throw Failure(said(
+            translate(
+                "SerialPortChoice",
+                "Нет доступа к устройству %1 (нужно членство в группе dialout: sudo adduser $USER "
+                "dialout)"),
+            path));
     if (slot_ == 0) {
         slot_ = state_.PortNumber >= 1 && state_.PortNumber <= PortDevices::kPortCount
                     ? state_.PortNumber

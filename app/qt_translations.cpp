@@ -38,7 +38,8 @@ QtTranslations::~QtTranslations() {
 
 QString QtTranslations::missingRemark() const {
     if (missing_.isEmpty()) return {};
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "QtTranslations",
                "нет перевода Qt %1: стандартные окна Qt (выбор файла, кнопки) будут "
                "на английском; перевод ставит пакет qt6-translations-l10n")
         .arg(missing_.join(QStringLiteral(", ")));

@@ -24,6 +24,13 @@
     </message>
 </context>
 <context>
+    <name>BackendPanel</name>
+    <message>
+        <source> (замечаний: %1)</source>
+        <translation> (remarks: %1)</translation>
+    </message>
+</context>
+<context>
     <name>BitRate</name>
     <message>
         <source>%1 Гц</source>
@@ -265,6 +272,13 @@ Help: kvillar --help
     <message>
         <source>Прямой доступ к портам ввода-вывода</source>
         <translation>Direct access to the I/O ports</translation>
+    </message>
+</context>
+<context>
+    <name>FailureBoundary</name>
+    <message>
+        <source>Квиллар</source>
+        <translation>Kvillar</translation>
     </message>
 </context>
 <context>
@@ -693,6 +707,21 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>PatternLibrary</name>
+    <message>
+        <source>Введите имя, под которым сохранить шаблон</source>
+        <translation>Type the name to save the pattern under</translation>
+    </message>
+    <message>
+        <source>Имя «%1» занято готовым шаблоном: выберите другое</source>
+        <translation>The name “%1” belongs to a ready-made pattern: choose another</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить шаблоны в файл «%1»</source>
+        <translation>Could not save the patterns to the file “%1”</translation>
+    </message>
+</context>
+<context>
     <name>PatternPresets</name>
     <message>
         <source>Импульс сброса на DTR, 100 мс</source>
@@ -1001,6 +1030,13 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>QtTranslations</name>
+    <message>
+        <source>нет перевода Qt %1: стандартные окна Qt (выбор файла, кнопки) будут на английском; перевод ставит пакет qt6-translations-l10n</source>
+        <translation>no Qt translation %1: Qt’s own windows (file choice, buttons) will be in English; the package qt6-translations-l10n installs it</translation>
+    </message>
+</context>
+<context>
     <name>RealtimeRequest</name>
     <message>
         <source>нет права</source>
@@ -1053,6 +1089,53 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>нет права на SCHED_FIFO (RLIMIT_RTPRIO %1, нет CAP_SYS_NICE)</source>
         <translation>no right to SCHED_FIFO (RLIMIT_RTPRIO %1, no CAP_SYS_NICE)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordFileDialog</name>
+    <message>
+        <source>Таблица для LibreOffice и Excel с русскими настройками (*.csv)</source>
+        <translation>Table for LibreOffice and Excel with Russian settings (*.csv)</translation>
+    </message>
+    <message>
+        <source>Квиллар</source>
+        <translation>Kvillar</translation>
+    </message>
+    <message>
+        <source>Файл «%1» уже есть. Заменить его?</source>
+        <translation>The file “%1” already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Выбрать другое имя</source>
+        <translation>Choose another name</translation>
+    </message>
+    <message>
+        <source>Открыть запись</source>
+        <translation>Open record</translation>
+    </message>
+    <message>
+        <source>Записи VCD (*.vcd);;Все файлы (*)</source>
+        <translation>VCD records (*.vcd);;All files (*)</translation>
+    </message>
+    <message>
+        <source>Сохранить запись</source>
+        <translation>Save record</translation>
+    </message>
+    <message>
+        <source>запись.vcd</source>
+        <translation>record.vcd</translation>
+    </message>
+    <message>
+        <source>Сохранить картинку</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>запись.png</source>
+        <translation>record.png</translation>
     </message>
 </context>
 <context>
@@ -1266,6 +1349,33 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>SerialPortChoice</name>
+    <message>
+        <source>Адаптер «%1» подключён снова и снова используется</source>
+        <translation>The adapter “%1” is plugged in again and in use again</translation>
+    </message>
+    <message>
+        <source>Адаптер «%1» отключён; он будет взят снова, когда появится под тем же именем</source>
+        <translation>The adapter “%1” is unplugged; it will be taken again when it comes back under the same name</translation>
+    </message>
+    <message>
+        <source>Прямой доступ к портам ввода-вывода работает только с UART по адресам COM1–COM4; с устройством %1 программа работает через драйвер (--backend driver)</source>
+        <translation>Direct I/O port access works only with UARTs at the addresses of COM1–COM4; with the device %1 the program works through the driver (--backend driver)</translation>
+    </message>
+    <message>
+        <source>Устройство %1 — системная консоль; работа с ним запрещена</source>
+        <translation>The device %1 is the system console; working with it is refused</translation>
+    </message>
+    <message>
+        <source>Устройство %1 не найдено</source>
+        <translation>The device %1 is not found</translation>
+    </message>
+    <message>
+        <source>Нет доступа к устройству %1 (нужно членство в группе dialout: sudo adduser $USER dialout)</source>
+        <translation>No access to the device %1 (membership of the group dialout is needed: sudo adduser $USER dialout)</translation>
+    </message>
+</context>
+<context>
     <name>SimulatedUart</name>
     <message>
         <source>Симуляция (сценарий входов)</source>
@@ -1321,6 +1431,1038 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>Меандр</source>
         <translation>Square wave</translation>
+    </message>
+</context>
+<context>
+    <name>kv::HelpWindow</name>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Справка: клавиши окон</source>
+        <translation>Help: the keys of the windows</translation>
+    </message>
+    <message>
+        <source>Окна</source>
+        <translation>Windows</translation>
+    </message>
+    <message>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Закрыть справку</source>
+        <translation>Close the help</translation>
+    </message>
+    <message>
+        <source>Клавиши: %1</source>
+        <translation>Keys: %1</translation>
+    </message>
+    <message>
+        <source>закрыть окно</source>
+        <translation>close the window</translation>
+    </message>
+    <message>
+        <source>Пробел</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Все окна</source>
+        <translation>All windows</translation>
+    </message>
+    <message>
+        <source>справка по окну, в котором нажата клавиша</source>
+        <translation>help on the window the key is pressed in</translation>
+    </message>
+    <message>
+        <source>к следующему и предыдущему элементу окна</source>
+        <translation>to the next and the previous control of the window</translation>
+    </message>
+    <message>
+        <source>нажать кнопку или переключить флажок, на котором фокус</source>
+        <translation>press the button or toggle the check box that has the focus</translation>
+    </message>
+    <message>
+        <source>в группе кнопок, из которых нажата одна: к соседней кнопке, ничего не нажимая</source>
+        <translation>in a group of buttons of which one is down: to the next button, pressing nothing</translation>
+    </message>
+    <message>
+        <source>Квиллар</source>
+        <translation>Kvillar</translation>
+    </message>
+    <message>
+        <source>«Вкл. светодиоды», «Вкл. синхрониз.», кнопки пуска</source>
+        <translation>“LEDs on”, “Trigger on”, the run buttons</translation>
+    </message>
+    <message>
+        <source>кнопки «Непрерывно», «Однократно», «Стоп»: к соседней</source>
+        <translation>the buttons “Continuous”, “Single”, “Stop”: to the next one</translation>
+    </message>
+    <message>
+        <source>нажать кнопку пуска, переключить флажок</source>
+        <translation>press a run button, toggle a check box</translation>
+    </message>
+    <message>
+        <source>меню; ←/→ — по пунктам, ↓ или Enter — открыть (меню «?» показывает и окно «О программе»)</source>
+        <translation>the menu; ←/→ along the items, ↓ or Enter to open (the menu “?” shows the window “About” too)</translation>
+    </message>
+    <message>
+        <source>Открыть запись…</source>
+        <translation>Open record…</translation>
+    </message>
+    <message>
+        <source>Сохранить запись…</source>
+        <translation>Save record…</translation>
+    </message>
+    <message>
+        <source>Развертка</source>
+        <translation>Timebase</translation>
+    </message>
+    <message>
+        <source>такт анализа, число тактов, «Применить», период анализа</source>
+        <translation>clock, number of clocks, “Apply”, sweep length</translation>
+    </message>
+    <message>
+        <source>«Применить»</source>
+        <translation>“Apply”</translation>
+    </message>
+    <message>
+        <source>Синхронизация</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>от источника к фронту или спаду и обратно</source>
+        <translation>from the source to the rising or falling edge and back</translation>
+    </message>
+    <message>
+        <source>к соседней кнопке группы</source>
+        <translation>to the next button of the group</translation>
+    </message>
+    <message>
+        <source>выбрать кнопку в фокусе</source>
+        <translation>choose the button that has the focus</translation>
+    </message>
+    <message>
+        <source>Режимы выходных линий</source>
+        <translation>Output line modes</translation>
+    </message>
+    <message>
+        <source>форма, разряды делителя, режимы выхода 1, размер и период пачки, ВЫХ. 2, ВЫХ. 3</source>
+        <translation>shape, divisor digits, output 1 modes, burst size and period, OUT 2, OUT 3</translation>
+    </message>
+    <message>
+        <source>разряд делителя: больше, меньше</source>
+        <translation>divisor digit: up, down</translation>
+    </message>
+    <message>
+        <source>в группе кнопок: к соседней</source>
+        <translation>in a group of buttons: to the next one</translation>
+    </message>
+    <message>
+        <source>нажать кнопку в фокусе</source>
+        <translation>press the button that has the focus</translation>
+    </message>
+    <message>
+        <source>Произвольный сигнал на DTR и RTS</source>
+        <translation>Custom signal on DTR and RTS</translation>
+    </message>
+    <message>
+        <source>список шаблонов; удалить сохранённый шаблон</source>
+        <translation>the list of patterns; delete a saved pattern</translation>
+    </message>
+    <message>
+        <source>добавить шаг после выбранного; убрать выбранный шаг</source>
+        <translation>add a step after the chosen one; remove the chosen step</translation>
+    </message>
+    <message>
+        <source>текст шаблона</source>
+        <translation>the pattern’s text</translation>
+    </message>
+    <message>
+        <source>имя шаблона; сохранить под этим именем</source>
+        <translation>the pattern’s name; save under this name</translation>
+    </message>
+    <message>
+        <source>«Повторять»</source>
+        <translation>“Repeat”</translation>
+    </message>
+    <message>
+        <source>«Пуск»; «Стоп»</source>
+        <translation>“Start”; “Stop”</translation>
+    </message>
+    <message>
+        <source>таблица шагов: от ячейки к ячейке</source>
+        <translation>step table: from cell to cell</translation>
+    </message>
+    <message>
+        <source>таблица шагов: переключить уровень DTR или RTS</source>
+        <translation>step table: toggle the level of DTR or RTS</translation>
+    </message>
+    <message>
+        <source>таблица шагов: изменить длительность (или просто набрать число)</source>
+        <translation>step table: change the duration (or just type a number)</translation>
+    </message>
+    <message>
+        <source>закончить изменение; отменить его</source>
+        <translation>finish the change; cancel it</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>кнопки, дорожки, прокрутка, таблица измерений</source>
+        <translation>buttons, lanes, scroll bar, table of measurements</translation>
+    </message>
+    <message>
+        <source>дорожки: сдвиг на восьмую часть ширины</source>
+        <translation>lanes: move by an eighth of the width</translation>
+    </message>
+    <message>
+        <source>дорожки: сдвиг на ширину</source>
+        <translation>lanes: move by the width</translation>
+    </message>
+    <message>
+        <source>дорожки: к началу записи</source>
+        <translation>lanes: to the start of the record</translation>
+    </message>
+    <message>
+        <source>дорожки: к новым отсчётам и «Следить»</source>
+        <translation>lanes: to the newest samples and “Follow”</translation>
+    </message>
+    <message>
+        <source>дорожки: крупнее</source>
+        <translation>lanes: zoom in</translation>
+    </message>
+    <message>
+        <source>дорожки: мельче</source>
+        <translation>lanes: zoom out</translation>
+    </message>
+    <message>
+        <source>дорожки: вписать запись</source>
+        <translation>lanes: fit the record</translation>
+    </message>
+    <message>
+        <source>выбрать курсор t1 или t2</source>
+        <translation>choose the cursor t1 or t2</translation>
+    </message>
+    <message>
+        <source>курсор на пиксель</source>
+        <translation>cursor by a pixel</translation>
+    </message>
+    <message>
+        <source>курсор на 10 пикселей</source>
+        <translation>cursor by 10 pixels</translation>
+    </message>
+    <message>
+        <source>курсор к ближайшему изменению входа</source>
+        <translation>cursor to the nearest change of an input</translation>
+    </message>
+    <message>
+        <source>убрать курсоры</source>
+        <translation>remove the cursors</translation>
+    </message>
+    <message>
+        <source>прокрутка: сдвиг по времени</source>
+        <translation>scroll bar: move in time</translation>
+    </message>
+    <message>
+        <source>таблица измерений: от ячейки к ячейке</source>
+        <translation>table of measurements: from cell to cell</translation>
+    </message>
+    <message>
+        <source>Проверка портов</source>
+        <translation>Port check</translation>
+    </message>
+    <message>
+        <source>отчёт, «Проверить снова», «Закрыть»</source>
+        <translation>the report, “Check again”, “Close”</translation>
+    </message>
+    <message>
+        <source>«Закрыть»</source>
+        <translation>“Close”</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>список окон: выбрать окно</source>
+        <translation>list of windows: choose a window</translation>
+    </message>
+    <message>
+        <source>список окон, клавиши окна, «Закрыть»</source>
+        <translation>the list of windows, the window’s keys, “Close”</translation>
+    </message>
+</context>
+<context>
+    <name>kv::PatternWindow</name>
+    <message>
+        <source>&amp;Шаблон:</source>
+        <translation>&amp;Pattern:</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>&amp;Добавить шаг</source>
+        <translation>&amp;Add step</translation>
+    </message>
+    <message>
+        <source>У&amp;брать шаг</source>
+        <translation>&amp;Remove step</translation>
+    </message>
+    <message>
+        <source>&amp;Текст:</source>
+        <translation>Te&amp;xt:</translation>
+    </message>
+    <message>
+        <source>&amp;Имя:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>Со&amp;хранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>П&amp;овторять</source>
+        <translation>Rep&amp;eat</translation>
+    </message>
+    <message>
+        <source>&amp;Пуск</source>
+        <translation>S&amp;tart</translation>
+    </message>
+    <message>
+        <source>&amp;Стоп</source>
+        <translation>St&amp;op</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n шаг(ов)</source>
+        <comment>число шагов</comment>
+        <translation>
+            <numerusform>%n step</numerusform>
+            <numerusform>%n steps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Длительность шага, мс</source>
+        <translation>Step duration, ms</translation>
+    </message>
+    <message>
+        <source>Произвольный сигнал на DTR и RTS</source>
+        <translation>Custom signal on DTR and RTS</translation>
+    </message>
+    <message>
+        <source>Шаблон</source>
+        <translation>Pattern</translation>
+    </message>
+    <message>
+        <source>Удалить сохранённый шаблон</source>
+        <translation>Delete the saved pattern</translation>
+    </message>
+    <message>
+        <source>Шаги шаблона</source>
+        <translation>The pattern’s steps</translation>
+    </message>
+    <message>
+        <source>Длительность, мс</source>
+        <translation>Duration, ms</translation>
+    </message>
+    <message>
+        <source>План, мс</source>
+        <translation>Planned, ms</translation>
+    </message>
+    <message>
+        <source>Факт, мс</source>
+        <translation>Actual, ms</translation>
+    </message>
+    <message>
+        <source>Опоздание, мкс</source>
+        <translation>Late, µs</translation>
+    </message>
+    <message>
+        <source>Добавить шаг после выбранного</source>
+        <translation>Add a step after the chosen one</translation>
+    </message>
+    <message>
+        <source>Убрать выбранный шаг</source>
+        <translation>Remove the chosen step</translation>
+    </message>
+    <message>
+        <source>Шаблон текстом</source>
+        <translation>The pattern as text</translation>
+    </message>
+    <message>
+        <source>Шаги через точку с запятой: DTR=1 RTS=0 100; DTR=0 RTS=1 50</source>
+        <translation>Steps separated by semicolons: DTR=1 RTS=0 100; DTR=0 RTS=1 50</translation>
+    </message>
+    <message>
+        <source>Имя шаблона</source>
+        <translation>Pattern name</translation>
+    </message>
+    <message>
+        <source>Сохранить шаблон под этим именем</source>
+        <translation>Save the pattern under this name</translation>
+    </message>
+    <message>
+        <source>Повторять</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>Пуск</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Нет готового шаблона «%1»</source>
+        <translation>There is no ready-made pattern “%1”</translation>
+    </message>
+    <message>
+        <source>%1, %2 мс</source>
+        <translation>%1, %2 ms</translation>
+    </message>
+    <message>
+        <source>Идёт: проход %1, шаг %2 из %3</source>
+        <translation>Playing: pass %1, step %2 of %3</translation>
+    </message>
+    <message>
+        <source>Не запущен</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>Выполнен</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>Остановлен на шаге %1 из %2</source>
+        <translation>Stopped at step %1 of %2</translation>
+    </message>
+    <message>
+        <source>; наибольшее опоздание шага %1 мкс</source>
+        <translation>; a step’s greatest lateness %1 µs</translation>
+    </message>
+</context>
+<context>
+    <name>kv::PortsWindow</name>
+    <message>
+        <source>Исправить:</source>
+        <translation>Fix:</translation>
+    </message>
+    <message>
+        <source>Команда:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;Также: %1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Also: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Система&lt;/h3&gt;</source>
+        <translation>&lt;h3&gt;System&lt;/h3&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Проблем не найдено.&lt;/b&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;No problems found.&lt;/b&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;Найдено проблем: %1.&lt;/b&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;Problems found: %1.&lt;/b&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>Проверка портов</source>
+        <translation>Port check</translation>
+    </message>
+    <message>
+        <source>Отчёт о портах</source>
+        <translation>Port report</translation>
+    </message>
+    <message>
+        <source>Проверить снова</source>
+        <translation>Check again</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>kv::RecordLanes</name>
+    <message>
+        <source>Дорожки записи</source>
+        <translation>The record’s lanes</translation>
+    </message>
+    <message>
+        <source>Колесо: масштаб, щелчок: курсор t1, правый щелчок: курсор t2, перетаскивание: сдвиг.
+Клавиши: ← → сдвиг, + − масштаб, 0 вписать, End новые отсчёты, 1 и 2 выбор курсора,
+Shift+← → курсор на пиксел, Ctrl+← → курсор к изменению входа, Esc убрать курсоры.</source>
+        <translation>Wheel: zoom, click: cursor t1, right click: cursor t2, drag: move.
+Keys: ← → move, + − zoom, 0 fit, End newest samples, 1 and 2 choose a cursor,
+Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Esc remove the cursors.</translation>
+    </message>
+    <message>
+        <source>Показано от %1 до %2</source>
+        <translation>Shown from %1 to %2</translation>
+    </message>
+    <message>
+        <source>, в %1 нет отсчёта</source>
+        <translation>, no sample at %1</translation>
+    </message>
+    <message>
+        <source>, в %1 высокий уровень</source>
+        <translation>, high at %1</translation>
+    </message>
+    <message>
+        <source>, в %1 низкий уровень</source>
+        <translation>, low at %1</translation>
+    </message>
+    <message>
+        <source>, нет отсчётов</source>
+        <translation>, no samples</translation>
+    </message>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+</context>
+<context>
+    <name>kv::RecordWindow</name>
+    <message>
+        <source>Фронты</source>
+        <translation>Edges</translation>
+    </message>
+    <message>
+        <source>Высокий</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>Период</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Мин. высокий</source>
+        <translation>Min. high</translation>
+    </message>
+    <message>
+        <source>Макс. высокий</source>
+        <translation>Max. high</translation>
+    </message>
+    <message>
+        <source>Мин. низкий</source>
+        <translation>Min. low</translation>
+    </message>
+    <message>
+        <source>Макс. низкий</source>
+        <translation>Max. low</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Сдвиг по времени</source>
+        <translation>Move in time</translation>
+    </message>
+    <message>
+        <source>Вписать</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Вписать запись</source>
+        <translation>Fit the record</translation>
+    </message>
+    <message>
+        <source>Крупнее</source>
+        <translation>Zoom in</translation>
+    </message>
+    <message>
+        <source>Мельче</source>
+        <translation>Zoom out</translation>
+    </message>
+    <message>
+        <source>Следить</source>
+        <translation>Follow</translation>
+    </message>
+    <message>
+        <source>Следить за новыми отсчётами</source>
+        <translation>Follow the newest samples</translation>
+    </message>
+    <message>
+        <source>Идущая запись</source>
+        <translation>Live record</translation>
+    </message>
+    <message>
+        <source>Показать идущую запись</source>
+        <translation>Show the live record</translation>
+    </message>
+    <message>
+        <source>По фронтам</source>
+        <translation>By edges</translation>
+    </message>
+    <message>
+        <source>Запись по фронтам</source>
+        <translation>Record by edges</translation>
+    </message>
+    <message>
+        <source>Записывать каждое изменение входов со временем, которое сообщает драйвер, независимо от такта</source>
+        <translation>Record every change of the inputs with the time the driver gives it, whatever the clock</translation>
+    </message>
+    <message>
+        <source>Курсор t1</source>
+        <translation>Cursor t1</translation>
+    </message>
+    <message>
+        <source>Курсор t2</source>
+        <translation>Cursor t2</translation>
+    </message>
+    <message>
+        <source>Между курсорами</source>
+        <translation>Between the cursors</translation>
+    </message>
+    <message>
+        <source>Частота по курсорам</source>
+        <translation>Frequency from the cursors</translation>
+    </message>
+    <message>
+        <source>Измерения между курсорами</source>
+        <translation>Measurements between the cursors</translation>
+    </message>
+    <message>
+        <source>Отсчёты развёртки</source>
+        <translation>The sweep’s samples</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Сохранение записи</source>
+        <translation>Saving the record</translation>
+    </message>
+    <message>
+        <source>Отменить сохранение</source>
+        <translation>Cancel the save</translation>
+    </message>
+    <message>
+        <source>Открытие записи</source>
+        <translation>Opening the record</translation>
+    </message>
+    <message>
+        <source>Отменить открытие</source>
+        <translation>Cancel the opening</translation>
+    </message>
+    <message>
+        <source>Файл: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>Открытие: %p%</source>
+        <translation>Opening: %p%</translation>
+    </message>
+    <message>
+        <source>Запись ещё сохраняется</source>
+        <translation>The record is still being saved</translation>
+    </message>
+    <message>
+        <source>Сохранение: %p%</source>
+        <translation>Saving: %p%</translation>
+    </message>
+    <message>
+        <source>Не удалось записать картинку «%1»: ошибка кодирования PNG</source>
+        <translation>Could not write the picture “%1”: PNG encoding failed</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TAbout</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Генератор и анализатор сигналов интерфейса RS-232C</source>
+        <translation>RS-232C interface signal generator and analyzer</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TForm1</name>
+    <message>
+        <source>Оборудование</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Вх. %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message>
+        <source>нет данных (белый)</source>
+        <translation>no data (white)</translation>
+    </message>
+    <message>
+        <source>высокий уровень (красный)</source>
+        <translation>high level (red)</translation>
+    </message>
+    <message>
+        <source>низкий уровень (синий)</source>
+        <translation>low level (blue)</translation>
+    </message>
+    <message>
+        <source>светодиоды выключены (жёлтый)</source>
+        <translation>LEDs off (yellow)</translation>
+    </message>
+    <message>
+        <source>Квиллар</source>
+        <translation>Kvillar</translation>
+    </message>
+    <message>
+        <source>Такты</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>Индикатор %1</source>
+        <translation>Lamp %1</translation>
+    </message>
+    <message>
+        <source>Вкл. светодиоды</source>
+        <translation>LEDs on</translation>
+    </message>
+    <message>
+        <source>Вкл. синхрониз.</source>
+        <translation>Trigger on</translation>
+    </message>
+    <message>
+        <source>Непрерывно</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>Однократно</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Открыть запись…</source>
+        <translation>Open record…</translation>
+    </message>
+    <message>
+        <source>Сохранить запись…</source>
+        <translation>Save record…</translation>
+    </message>
+    <message>
+        <source>Сохранить картинку…</source>
+        <translation>Save picture…</translation>
+    </message>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Развертка</source>
+        <translation>Timebase</translation>
+    </message>
+    <message>
+        <source>Синхронизация</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>Выходные линии</source>
+        <translation>Output lines</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Проверить порты…</source>
+        <translation>Check ports…</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Справка</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Такт = 100 мс</source>
+        <translation>Clock = 100 ms</translation>
+    </message>
+    <message>
+        <source>Длина =       мс</source>
+        <translation>Length =       ms</translation>
+    </message>
+    <message>
+        <source>Повторяющаяся ошибка</source>
+        <translation>Recurring error</translation>
+    </message>
+    <message>
+        <source>Выход 1</source>
+        <translation>Output 1</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TForm2</name>
+    <message>
+        <source>Развертка</source>
+        <translation>Timebase</translation>
+    </message>
+    <message>
+        <source>Такт анализа</source>
+        <translation>Clock</translation>
+    </message>
+    <message>
+        <source>Такт анализа, мс</source>
+        <translation>Clock, ms</translation>
+    </message>
+    <message>
+        <source>мс</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>Период анализа</source>
+        <translation>Sweep length</translation>
+    </message>
+    <message>
+        <source>Период анализа, мс</source>
+        <translation>Sweep length, ms</translation>
+    </message>
+    <message>
+        <source>Число тактов</source>
+        <translation>Number of clocks</translation>
+    </message>
+    <message>
+        <source>тактов</source>
+        <translation>clocks</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TForm3</name>
+    <message>
+        <source>Режимы выходных линий</source>
+        <translation>Output line modes</translation>
+    </message>
+    <message>
+        <source>ВЫХОД 1</source>
+        <translation>OUTPUT 1</translation>
+    </message>
+    <message>
+        <source> Делитель</source>
+        <translation> Divisor</translation>
+    </message>
+    <message>
+        <source>Частота </source>
+        <translation>Frequency </translation>
+    </message>
+    <message>
+        <source>Период </source>
+        <translation>Period </translation>
+    </message>
+    <message>
+        <source>57,600 Гц</source>
+        <translation>57.600 Hz</translation>
+    </message>
+    <message>
+        <source>Частота</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>17,361 мс</source>
+        <translation>17.361 ms</translation>
+    </message>
+    <message>
+        <source>Период</source>
+        <translation>Period</translation>
+    </message>
+    <message>
+        <source>Пачка:</source>
+        <translation>Burst:</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>мс</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>десятки тысяч</source>
+        <translation>ten thousands</translation>
+    </message>
+    <message>
+        <source>тысячи</source>
+        <translation>thousands</translation>
+    </message>
+    <message>
+        <source>сотни</source>
+        <translation>hundreds</translation>
+    </message>
+    <message>
+        <source>десятки</source>
+        <translation>tens</translation>
+    </message>
+    <message>
+        <source>единицы</source>
+        <translation>units</translation>
+    </message>
+    <message>
+        <source>Делитель: %1</source>
+        <translation>Divisor: %1</translation>
+    </message>
+    <message>
+        <source>Непрерывно</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>Пачками</source>
+        <translation>Bursts</translation>
+    </message>
+    <message>
+        <source>Однократно</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>Стоп</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Размер пачки</source>
+        <translation>Burst size</translation>
+    </message>
+    <message>
+        <source>Период пачки, мс</source>
+        <translation>Burst period, ms</translation>
+    </message>
+    <message>
+        <source>ВЫХ. 2</source>
+        <translation>OUT 2</translation>
+    </message>
+    <message>
+        <source>ВЫХ. 3</source>
+        <translation>OUT 3</translation>
+    </message>
+    <message>
+        <source>Такт изменения</source>
+        <translation>Toggle clock</translation>
+    </message>
+    <message>
+        <source>ВЫХ. 2: такт изменения, мс</source>
+        <translation>OUT 2: toggle clock, ms</translation>
+    </message>
+    <message>
+        <source>ВЫХ. 3: такт изменения, мс</source>
+        <translation>OUT 3: toggle clock, ms</translation>
+    </message>
+    <message>
+        <source>Произв.</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Низкий уровень</source>
+        <translation>Low level</translation>
+    </message>
+    <message>
+        <source>Высокий уровень</source>
+        <translation>High level</translation>
+    </message>
+    <message>
+        <source>Меандр</source>
+        <translation>Square wave</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TForm4</name>
+    <message>
+        <source>Синхронизация</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>по входу 1</source>
+        <translation>input 1</translation>
+    </message>
+    <message>
+        <source>по входу 2</source>
+        <translation>input 2</translation>
+    </message>
+    <message>
+        <source>по входу 3</source>
+        <translation>input 3</translation>
+    </message>
+    <message>
+        <source>по входу 4</source>
+        <translation>input 4</translation>
+    </message>
+    <message>
+        <source>по тактам вых. 2</source>
+        <translation>output 2 clock</translation>
+    </message>
+    <message>
+        <source>по тактам вых. 3</source>
+        <translation>output 3 clock</translation>
+    </message>
+    <message>
+        <source>По фронту</source>
+        <translation>Rising edge</translation>
+    </message>
+    <message>
+        <source>По спаду</source>
+        <translation>Falling edge</translation>
+    </message>
+</context>
+<context>
+    <name>kv::TraceRow</name>
+    <message>
+        <source>Отсчётов: %1</source>
+        <translation>Samples: %1</translation>
+    </message>
+    <message>
+        <source>; последний: высокий уровень</source>
+        <translation>; the last: high level</translation>
+    </message>
+    <message>
+        <source>; последний: низкий уровень</source>
+        <translation>; the last: low level</translation>
+    </message>
+</context>
+<context>
+    <name>kv::UpDown</name>
+    <message>
+        <source>Больше</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Меньше</source>
+        <translation>Down</translation>
     </message>
 </context>
 </TS>

@@ -112,10 +112,10 @@ QString TraceRow::caption() const {
 
 QString TraceRow::description() const {
     const std::size_t n = sampleCount();
-    QString text = QStringLiteral("Отсчётов: %1").arg(n);
+    QString text = tr("Отсчётов: %1").arg(n);
     if (n > 0)
-        text += level_(n - 1) ? QStringLiteral("; последний: высокий уровень")
-                              : QStringLiteral("; последний: низкий уровень");
+        text +=
+            level_(n - 1) ? tr("; последний: высокий уровень") : tr("; последний: низкий уровень");
     return text;
 }
 

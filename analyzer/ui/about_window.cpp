@@ -12,14 +12,14 @@ namespace kv {
 
 TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("О программе"));
+    setWindowTitle(tr("О программе"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
     setFixedSize(dp(513), dp(107));
     move(dp(387), dp(291));
 
     controls_.AboutText =
-        new QLabel(QStringLiteral("Генератор и анализатор сигналов интерфейса RS-232C"), this);
+        new QLabel(tr("Генератор и анализатор сигналов интерфейса RS-232C"), this);
     controls_.AboutText->setObjectName(QStringLiteral("AboutText"));
     controls_.AboutText->setFont(designFont(QStringLiteral("Fixedsys"), 25, true, true));
     controls_.AboutText->setStyleSheet(QStringLiteral("color: rgb(0, 128, 0);"));

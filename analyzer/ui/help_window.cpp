@@ -28,16 +28,15 @@ QTableWidgetItem* cell(const QString& text, const QString& spoken) {
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Справка"));
+    setWindowTitle(tr("Справка"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setAccessibleName(QStringLiteral("Справка: клавиши окон"));
+    setAccessibleName(tr("Справка: клавиши окон"));
 
     controls_.SectionList = new QListWidget(this);
     controls_.SectionList->setObjectName(QStringLiteral("SectionList"));
-    controls_.SectionList->setAccessibleName(QStringLiteral("Окна"));
-    for (const WindowKeys& w : windowKeys())
-        controls_.SectionList->addItem(QString::fromUtf8(w.title));
+    controls_.SectionList->setAccessibleName(tr("Окна"));
+    for (const WindowKeys& w : windowKeys()) controls_.SectionList->addItem(tr(w.title));
     controls_.SectionList->setMaximumWidth(controls_.SectionList->sizeHintForColumn(0) + 24);
 
     controls_.SectionTitle = new QLabel(this);
@@ -49,8 +48,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
 
     controls_.KeyTable = new QTableWidget(0, kColumns, this);
     controls_.KeyTable->setObjectName(QStringLiteral("KeyTable"));
-    controls_.KeyTable->setHorizontalHeaderLabels(
-        {QStringLiteral("Клавиши"), QStringLiteral("Действие")});
+    controls_.KeyTable->setHorizontalHeaderLabels({tr("Клавиши"), tr("Действие")});
     controls_.KeyTable->verticalHeader()->hide();
     // A long meaning wraps, and its row grows as the column narrows.
     controls_.KeyTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -64,9 +62,9 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
     // Tab leaves the table: the arrows move inside it.
     controls_.KeyTable->setTabKeyNavigation(false);
 
-    controls_.CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    controls_.CloseButton = new QPushButton(tr("Закрыть"), this);
     controls_.CloseButton->setObjectName(QStringLiteral("CloseButton"));
-    controls_.CloseButton->setAccessibleName(QStringLiteral("Закрыть справку"));
+    controls_.CloseButton->setAccessibleName(tr("Закрыть справку"));
     controls_.CloseButton->setAutoDefault(false);
     connect(controls_.CloseButton, &QPushButton::clicked, this, &QDialog::close);
 
@@ -99,14 +97,14 @@ void HelpWindow::showSection(int row) {
         return;
     }
     const WindowKeys& w = windows[static_cast<std::size_t>(row)];
-    const QString title = QString::fromUtf8(w.title);
+    const QString title = tr(w.title);
     controls_.SectionTitle->setText(title);
-    controls_.KeyTable->setAccessibleName(QStringLiteral("Клавиши: ") + title);
+    controls_.KeyTable->setAccessibleName(tr("Клавиши: %1").arg(title));
     controls_.KeyTable->setRowCount(static_cast<int>(w.uses.size()));
     for (int i = 0; i < static_cast<int>(w.uses.size()); ++i) {
         const KeyUse& use = w.uses[static_cast<std::size_t>(i)];
         const QString keysShown = keysText(use.keys);
-        const QString meaning = QString::fromUtf8(use.meaning);
+        const QString meaning = tr(use.meaning);
         const QString spoken = keysShown + QStringLiteral(": ") + meaning;
         controls_.KeyTable->setItem(i, kKeys, cell(keysShown, spoken));
         controls_.KeyTable->setItem(i, kMeaning, cell(meaning, spoken));

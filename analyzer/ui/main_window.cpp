@@ -44,29 +44,29 @@ const QColor kYellow(255, 255, 0);
 
 // The backend panel's accessible description, followed by the backend's remarks if any.
 QString backendPanelDescription() {
-    return QStringLiteral("Оборудование");
+    return TForm1::tr("Оборудование");
 }
 
 QString inputName(int input) {
-    return QStringLiteral("Вх. %1").arg(input);
+    return TForm1::tr("Вх. %1").arg(input);
 }
 
 QString lampMeaning(int input, LampColour colour) {
-    const char* meaning = "нет данных (белый)";
+    const char* meaning = QT_TRANSLATE_NOOP("kv::TForm1", "нет данных (белый)");
     switch (colour) {
         case LampColour::Red:
-            meaning = "высокий уровень (красный)";
+            meaning = QT_TRANSLATE_NOOP("kv::TForm1", "высокий уровень (красный)");
             break;
         case LampColour::Blue:
-            meaning = "низкий уровень (синий)";
+            meaning = QT_TRANSLATE_NOOP("kv::TForm1", "низкий уровень (синий)");
             break;
         case LampColour::Yellow:
-            meaning = "светодиоды выключены (жёлтый)";
+            meaning = QT_TRANSLATE_NOOP("kv::TForm1", "светодиоды выключены (жёлтый)");
             break;
         case LampColour::White:
             break;
     }
-    return inputName(input) + QStringLiteral(": ") + QString::fromUtf8(meaning);
+    return inputName(input) + QStringLiteral(": ") + TForm1::tr(meaning);
 }
 
 QColor lampColour(LampColour colour) {
@@ -150,7 +150,7 @@ void showWindow(QWidget* window) {
 TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent)
     : QMainWindow(parent), state_(state), uart_(uart), engine_(state, uart, *this, clock) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Квиллар"));
+    setWindowTitle(tr("Квиллар"));
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
 
     auto* client = new QWidget(this);
@@ -205,8 +205,8 @@ void TForm1::buildControls(QWidget* client) {
     // The clock row: 29 pairs "_¯".
     controls_.Label2->setSamples([] { return std::size_t{kTraceCells}; },
                                  [](std::size_t i) { return i % 2 == 1; });
-    controls_.Label2->setAccessibleName(QStringLiteral("Такты"));
-    controls_.Label7 = designLabel(client, "Label7", QStringLiteral("Такты"), 20, 28, captionFont);
+    controls_.Label2->setAccessibleName(tr("Такты"));
+    controls_.Label7 = designLabel(client, "Label7", tr("Такты"), 20, 28, captionFont);
 
     // Input 1..4: its trace row, caption and lamp.
     const struct {
@@ -241,7 +241,7 @@ void TForm1::buildControls(QWidget* client) {
         Lamp* lamp = new Lamp(client);
         lamp->setObjectName(QLatin1String(in.lampName));
         placeAt(lamp, 8, top + 8, 17, 17);
-        lamp->setAccessibleName(QStringLiteral("Индикатор ") + inputName(i + 1));
+        lamp->setAccessibleName(tr("Индикатор %1").arg(inputName(i + 1)));
         lamp->setFill(Qt::white, lampMeaning(i + 1, LampColour::White));
         *in.lamp = lamp;
     }
@@ -271,11 +271,11 @@ void TForm1::buildControls(QWidget* client) {
         int left;
         int width;
     } switches[] = {
-        {&controls_.CheckBox1, "CheckBox1", "Вкл. светодиоды", 12, 173},
-        {&controls_.CheckBox2, "CheckBox2", "Вкл. синхрониз.", 196, 157},
+        {&controls_.CheckBox1, "CheckBox1", QT_TR_NOOP("Вкл. светодиоды"), 12, 173},
+        {&controls_.CheckBox2, "CheckBox2", QT_TR_NOOP("Вкл. синхрониз."), 196, 157},
     };
     for (const auto& w : switches) {
-        auto* box = new QCheckBox(QString::fromUtf8(w.caption), client);
+        auto* box = new QCheckBox(tr(w.caption), client);
         box->setObjectName(QLatin1String(w.name));
         box->setFont(switchFont);
         placeAt(box, w.left, 168, w.width, 17);
@@ -295,16 +295,16 @@ void TForm1::buildControls(QWidget* client) {
         int width;
         void (TForm1::*click)();
     } runs[] = {
-        {&controls_.SpeedButton2, "SpeedButton2", "Непрерывно", 364, 102,
+        {&controls_.SpeedButton2, "SpeedButton2", QT_TR_NOOP("Непрерывно"), 364, 102,
          &TForm1::SpeedButton2Click},
-        {&controls_.SpeedButton1, "SpeedButton1", "Однократно", 468, 101,
+        {&controls_.SpeedButton1, "SpeedButton1", QT_TR_NOOP("Однократно"), 468, 101,
          &TForm1::SpeedButton1Click},
-        {&controls_.SpeedButton4, "SpeedButton4", "Стоп", 572, 86, nullptr},
+        {&controls_.SpeedButton4, "SpeedButton4", QT_TR_NOOP("Стоп"), 572, 86, nullptr},
     };
     for (const auto& r : runs) {
         auto* b = new SpeedButton(client);
         b->setObjectName(QLatin1String(r.name));
-        b->setText(QString::fromUtf8(r.caption));
+        b->setText(tr(r.caption));
         placeAt(b, r.left, 168, r.width, 25);
         controls_.RunGroup->add(b, r.click == nullptr);
         if (r.click != nullptr)
@@ -318,7 +318,7 @@ void TForm1::buildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    controls_.FileMenu = bar->addMenu(QStringLiteral("Файл"));
+    controls_.FileMenu = bar->addMenu(tr("Файл"));
     controls_.FileMenu->setObjectName(QStringLiteral("FileMenu"));
     // The record's file items stand above "Выход"; each first shows the viewer it acts on.
     auto recordItem = [&](const char* name, const QString& text, auto action) {
@@ -331,16 +331,16 @@ void TForm1::buildMenu() {
         });
         return item;
     };
-    controls_.OpenRecordItem = recordItem("OpenRecordItem", QStringLiteral("Открыть запись…"),
+    controls_.OpenRecordItem = recordItem("OpenRecordItem", tr("Открыть запись…"),
                                           [](RecordWindow& r) { r.openRecord(); });
-    controls_.SaveRecordItem = recordItem("SaveRecordItem", QStringLiteral("Сохранить запись…"),
+    controls_.SaveRecordItem = recordItem("SaveRecordItem", tr("Сохранить запись…"),
                                           [](RecordWindow& r) { r.saveRecord(); });
-    controls_.SavePictureItem = recordItem("SavePictureItem", QStringLiteral("Сохранить картинку…"),
+    controls_.SavePictureItem = recordItem("SavePictureItem", tr("Сохранить картинку…"),
                                            [](RecordWindow& r) { r.savePicture(); });
     controls_.OpenRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     controls_.SaveRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     controls_.FileMenu->addSeparator();
-    controls_.N3 = controls_.FileMenu->addAction(QStringLiteral("Выход"));
+    controls_.N3 = controls_.FileMenu->addAction(tr("Выход"));
     controls_.N3->setObjectName(QStringLiteral("N3"));
     connectGuarded(controls_.N3, &QAction::triggered, this, [this] { N3Click(); });
 
@@ -351,16 +351,16 @@ void TForm1::buildMenu() {
                        [this, window] { showWindow(window(this)); });
         return item;
     };
-    controls_.N7 = windowItem("N7", QStringLiteral("Развертка"),
-                              [](TForm1* f) -> QWidget* { return f->timebase_; });
-    controls_.N1 = windowItem("N1", QStringLiteral("Синхронизация"),
-                              [](TForm1* f) -> QWidget* { return f->trigger_; });
-    controls_.TxD1 = windowItem("TxD1", QStringLiteral("Выходные линии"),
+    controls_.N7 =
+        windowItem("N7", tr("Развертка"), [](TForm1* f) -> QWidget* { return f->timebase_; });
+    controls_.N1 =
+        windowItem("N1", tr("Синхронизация"), [](TForm1* f) -> QWidget* { return f->trigger_; });
+    controls_.TxD1 = windowItem("TxD1", tr("Выходные линии"),
                                 [](TForm1* f) -> QWidget* { return f->outputLines_; });
-    controls_.RecordItem = windowItem("RecordItem", QStringLiteral("Запись"),
-                                      [](TForm1* f) -> QWidget* { return f->record_; });
+    controls_.RecordItem =
+        windowItem("RecordItem", tr("Запись"), [](TForm1* f) -> QWidget* { return f->record_; });
 
-    controls_.PortMenu = bar->addMenu(QStringLiteral("Порт"));
+    controls_.PortMenu = bar->addMenu(tr("Порт"));
     controls_.PortMenu->setObjectName(QStringLiteral("PortMenu"));
     controls_.PortGroup = new QActionGroup(this);
     controls_.PortGroup->setExclusive(true);
@@ -381,21 +381,21 @@ void TForm1::buildMenu() {
         *ports[n - 1].item = item;
     }
     controls_.PortMenu->addSeparator();
-    controls_.CheckPorts1 = controls_.PortMenu->addAction(QStringLiteral("Проверить порты…"));
+    controls_.CheckPorts1 = controls_.PortMenu->addAction(tr("Проверить порты…"));
     controls_.CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
     connectGuarded(controls_.CheckPorts1, &QAction::triggered, this,
                    [this] { showWindow(ports_); });
 
     controls_.N4 = bar->addMenu(QStringLiteral("?"));
     controls_.N4->setObjectName(QStringLiteral("N4"));
-    controls_.N5 = controls_.N4->addAction(QStringLiteral("О программе"));
+    controls_.N5 = controls_.N4->addAction(tr("О программе"));
     controls_.N5->setObjectName(QStringLiteral("N5"));
     // Opening the menu itself shows the about window, whether or not the item is chosen.
     connectGuarded(controls_.N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
     // The help follows the designed item; F1 here is the help on this window (the other windows
     // have F1 keys of their own, HelpWindow::addHelpKey).
     controls_.N4->addSeparator();
-    controls_.HelpItem = controls_.N4->addAction(QStringLiteral("Справка"));
+    controls_.HelpItem = controls_.N4->addAction(tr("Справка"));
     controls_.HelpItem->setObjectName(QStringLiteral("HelpItem"));
     controls_.HelpItem->setShortcut(QKeySequence(Qt::Key_F1));
     connectGuarded(controls_.HelpItem, &QAction::triggered, this, [this] {
@@ -422,18 +422,18 @@ void TForm1::buildStatusBar() {
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         return l;
     };
-    controls_.StatusPanel0 = panel("StatusPanel0", QStringLiteral("Такт = 100 мс"));
+    controls_.StatusPanel0 = panel("StatusPanel0", tr("Такт = 100 мс"));
     controls_.StatusPanel0->setFixedWidth(dp(150));
-    controls_.StatusPanel1 = panel("StatusPanel1", QStringLiteral("Длина =       мс"));
+    controls_.StatusPanel1 = panel("StatusPanel1", tr("Длина =       мс"));
     controls_.BackendLabel = panel("BackendLabel", QString());
     controls_.BackendLabel->setAccessibleDescription(backendPanelDescription());
 
     // The failure that recurs on every tick: its box opens only once, and this says why nothing
     // moves. And output 1 when its device sends nothing.
-    controls_.FailurePanel = failurePanel_ = new AlertPanel(controls_.StatusBar1, "FailurePanel",
-                                                            QStringLiteral("Повторяющаяся ошибка"));
+    controls_.FailurePanel = failurePanel_ =
+        new AlertPanel(controls_.StatusBar1, "FailurePanel", tr("Повторяющаяся ошибка"));
     controls_.TransmitPanel = transmitPanel_ =
-        new AlertPanel(controls_.StatusBar1, "TransmitPanel", QStringLiteral("Выход 1"));
+        new AlertPanel(controls_.StatusBar1, "TransmitPanel", tr("Выход 1"));
 
     controls_.StatusBar1->addWidget(controls_.StatusPanel0);
     controls_.StatusBar1->addWidget(controls_.StatusPanel1, 1);

@@ -1,5 +1,6 @@
 #include "analyzer/ui/record_file_dialog.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -11,6 +12,10 @@ namespace kv {
 
 namespace {
 
+QString text(const char* source) {
+    return QCoreApplication::translate("RecordFileDialog", source);
+}
+
 // A dialog's file types, in its order, with the extension each gives a name typed without one.
 struct FileType {
     const char* filter;
@@ -20,8 +25,9 @@ struct FileType {
 constexpr std::array<FileType, 3> kRecordTypes{{
     {"VCD (*.vcd)", "vcd", RecordFileKind::Vcd},
     {"CSV (*.csv)", "csv", RecordFileKind::Csv},
-    {"Таблица для LibreOffice и Excel с русскими настройками (*.csv)", "csv",
-     RecordFileKind::SpreadsheetCsv},
+    {QT_TRANSLATE_NOOP("RecordFileDialog",
+                       "Таблица для LibreOffice и Excel с русскими настройками (*.csv)"),
+     "csv", RecordFileKind::SpreadsheetCsv},
 }};
 constexpr std::array<FileType, 2> kPictureTypes{{
     {"PNG (*.png)", "png", RecordFileKind::ByName},
@@ -31,7 +37,7 @@ constexpr std::array<FileType, 2> kPictureTypes{{
 template <std::size_t N>
 const FileType& typeOf(const std::array<FileType, N>& types, const QString& filter) {
     for (const FileType& t : types)
-        if (filter == QString::fromUtf8(t.filter)) return t;
+        if (filter == text(t.filter)) return t;
     return types.front();
 }
 
@@ -39,7 +45,7 @@ template <std::size_t N>
 FileAnswer chooseSave(QWidget* parent, const QString& title, const QString& name,
                       const std::array<FileType, N>& types) {
     QStringList filters;
-    for (const FileType& t : types) filters << QString::fromUtf8(t.filter);
+    for (const FileType& t : types) filters << text(t.filter);
     QFileDialog dialog(parent, title);
     dialog.setObjectName(QStringLiteral("SaveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -70,15 +76,18 @@ FileAnswer chooseSave(QWidget* parent, const QString& title, const QString& name
 
 bool confirmReplace(QWidget* parent, const QString& path) {
     QMessageBox box(
-        QMessageBox::Question, QStringLiteral("Квиллар"),
-        QStringLiteral("Файл «%1» уже есть. Заменить его?").arg(QFileInfo(path).fileName()),
+        QMessageBox::Question, QCoreApplication::translate("RecordFileDialog", "Квиллар"),
+        QCoreApplication::translate("RecordFileDialog", "Файл «%1» уже есть. Заменить его?")
+            .arg(QFileInfo(path).fileName()),
         QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("ReplaceQuestion"));
     box.setInformativeText(QFileInfo(path).absoluteFilePath());
-    QPushButton* replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
+    QPushButton* replace = box.addButton(
+        QCoreApplication::translate("RecordFileDialog", "Заменить"), QMessageBox::AcceptRole);
     replace->setObjectName(QStringLiteral("ReplaceButton"));
     QPushButton* keep =
-        box.addButton(QStringLiteral("Выбрать другое имя"), QMessageBox::RejectRole);
+        box.addButton(QCoreApplication::translate("RecordFileDialog", "Выбрать другое имя"),
+                      QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("KeepButton"));
     box.setDefaultButton(keep);
     box.exec();
@@ -89,14 +98,18 @@ FileAnswer chooseFile(FileChoice choice, QWidget* parent) {
     switch (choice) {
         case FileChoice::OpenRecord:
             return QFileDialog::getOpenFileName(
-                parent, QStringLiteral("Открыть запись"), QString(),
-                QStringLiteral("Записи VCD (*.vcd);;Все файлы (*)"));
+                parent, QCoreApplication::translate("RecordFileDialog", "Открыть запись"),
+                QString(),
+                QCoreApplication::translate("RecordFileDialog",
+                                            "Записи VCD (*.vcd);;Все файлы (*)"));
         case FileChoice::SaveRecord:
-            return chooseSave(parent, QStringLiteral("Сохранить запись"),
-                              QStringLiteral("запись.vcd"), kRecordTypes);
+            return chooseSave(
+                parent, QCoreApplication::translate("RecordFileDialog", "Сохранить запись"),
+                QCoreApplication::translate("RecordFileDialog", "запись.vcd"), kRecordTypes);
         case FileChoice::SavePicture:
-            return chooseSave(parent, QStringLiteral("Сохранить картинку"),
-                              QStringLiteral("запись.png"), kPictureTypes);
+            return chooseSave(
+                parent, QCoreApplication::translate("RecordFileDialog", "Сохранить картинку"),
+                QCoreApplication::translate("RecordFileDialog", "запись.png"), kPictureTypes);
     }
     return {};
 }

@@ -65,10 +65,6 @@ QString cursorName(int which) {
     return which == 0 ? QStringLiteral("t1") : QStringLiteral("t2");
 }
 
-QString levelWord(bool high) {
-    return high ? QStringLiteral("высокий") : QStringLiteral("низкий");
-}
-
 }  // namespace
 
 QString RecordLanes::inputName(int input) {
@@ -80,11 +76,11 @@ RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, kAxisHeight + 4 * 36);
-    setAccessibleName(QStringLiteral("Дорожки записи"));
-    setToolTip(QStringLiteral(
-        "Колесо: масштаб, щелчок: курсор t1, правый щелчок: курсор t2, перетаскивание: сдвиг.\n"
-        "Клавиши: ← → сдвиг, + − масштаб, 0 вписать, End новые отсчёты, 1 и 2 выбор курсора,\n"
-        "Shift+← → курсор на пиксел, Ctrl+← → курсор к изменению входа, Esc убрать курсоры."));
+    setAccessibleName(tr("Дорожки записи"));
+    setToolTip(
+        tr("Колесо: масштаб, щелчок: курсор t1, правый щелчок: курсор t2, перетаскивание: сдвиг.\n"
+           "Клавиши: ← → сдвиг, + − масштаб, 0 вписать, End новые отсчёты, 1 и 2 выбор курсора,\n"
+           "Shift+← → курсор на пиксел, Ctrl+← → курсор к изменению входа, Esc убрать курсоры."));
     for (int i = 0; i < 4; ++i) {
         // The lanes are drawn by this widget; each has a child of its own for its accessible
         // name and text, at the lane's place.
@@ -273,7 +269,7 @@ void RecordLanes::resizeEvent(QResizeEvent* event) {
 }
 
 void RecordLanes::updateAccessibleTexts() {
-    QString view = QStringLiteral("Показано от %1 до %2")
+    QString view = tr("Показано от %1 до %2")
                        .arg(QString::fromStdString(durationText(startNs_ - originNs_)),
                             QString::fromStdString(durationText(viewEndNs() - originNs_)));
     for (int k = 0; k < 2; ++k)
@@ -291,13 +287,14 @@ void RecordLanes::updateAccessibleTexts() {
             for (int k = 0; k < 2; ++k) {
                 if (!cursors_[k]) continue;
                 const std::size_t s = shownAt(*samples_, *cursors_[k]);
-                text += QStringLiteral(", в %1 ").arg(cursorName(k)) +
-                        (s < samples_->size() ? levelWord((samples_->at(s).status & mask) != 0) +
-                                                    QStringLiteral(" уровень")
-                                              : QStringLiteral("нет отсчёта"));
+                const QString at = s >= samples_->size() ? tr(", в %1 нет отсчёта")
+                                   : (samples_->at(s).status & mask) != 0
+                                       ? tr(", в %1 высокий уровень")
+                                       : tr(", в %1 низкий уровень");
+                text += at.arg(cursorName(k));
             }
         } else {
-            text += QStringLiteral(", нет отсчётов");
+            text += tr(", нет отсчётов");
         }
         lanes_[i]->setAccessibleDescription(text);
     }
@@ -400,7 +397,7 @@ void RecordLanes::paintGlitches(QPainter& painter, int input) const {
 void RecordLanes::paintAxis(QPainter& painter, double stepNs) const {
     painter.setPen(kText);
     painter.drawText(QRect(4, 0, kNameWidth - 8, kAxisHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                     QStringLiteral("Время"));
+                     tr("Время"));
     const double from = startNs_ - static_cast<double>(originNs_);
     const double to = viewEndNs() - static_cast<double>(originNs_);
     QVector<int> ticks;

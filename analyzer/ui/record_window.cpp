@@ -36,6 +36,7 @@
 #include "core/failure.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -61,9 +62,14 @@ QString optionalDuration(const std::optional<std::int64_t>& ns) {
     return ns ? text(durationText(static_cast<double>(*ns))) : dash();
 }
 
-const char* const kMeasureHeaders[] = {"Фронты",      "Высокий",      "Период",
-                                       "Частота",     "Мин. высокий", "Макс. высокий",
-                                       "Мин. низкий", "Макс. низкий"};
+const char* const kMeasureHeaders[] = {QT_TRANSLATE_NOOP("kv::RecordWindow", "Фронты"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Высокий"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Период"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Частота"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Мин. высокий"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Макс. высокий"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Мин. низкий"),
+                                       QT_TRANSLATE_NOOP("kv::RecordWindow", "Макс. низкий")};
 
 // The viewer is a window of its own, and says so to assistive technology as Qt's own windows
 // do (a plain widget would be a "client" area).
@@ -83,7 +89,7 @@ RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
     }();
     (void)accessible;
     setObjectName(QStringLiteral("RecordWindow"));
-    setWindowTitle(QStringLiteral("Запись"));
+    setWindowTitle(tr("Запись"));
     buildControls();
     resize(900, 560);
 
@@ -112,7 +118,7 @@ void RecordWindow::buildControls() {
     top->addWidget(controls_.Lanes, 1);
     controls_.TimeScroll = new QScrollBar(Qt::Horizontal, this);
     controls_.TimeScroll->setObjectName(QStringLiteral("TimeScroll"));
-    controls_.TimeScroll->setAccessibleName(QStringLiteral("Сдвиг по времени"));
+    controls_.TimeScroll->setAccessibleName(tr("Сдвиг по времени"));
     // A scroll bar takes no focus by itself; here it is a control of its own, moved by the arrows
     // (see eventFilter).
     controls_.TimeScroll->setFocusPolicy(Qt::StrongFocus);
@@ -146,22 +152,18 @@ QLayout* RecordWindow::buildToolbar() {
         bar->addWidget(b);
         return b;
     };
-    controls_.FitButton =
-        button("FitButton", QStringLiteral("Вписать"), QStringLiteral("Вписать запись"));
-    controls_.ZoomInButton = button("ZoomInButton", QStringLiteral("+"), QStringLiteral("Крупнее"));
-    controls_.ZoomOutButton =
-        button("ZoomOutButton", QStringLiteral("−"), QStringLiteral("Мельче"));
-    controls_.FollowButton = button("FollowButton", QStringLiteral("Следить"),
-                                    QStringLiteral("Следить за новыми отсчётами"));
+    controls_.FitButton = button("FitButton", tr("Вписать"), tr("Вписать запись"));
+    controls_.ZoomInButton = button("ZoomInButton", QStringLiteral("+"), tr("Крупнее"));
+    controls_.ZoomOutButton = button("ZoomOutButton", QStringLiteral("−"), tr("Мельче"));
+    controls_.FollowButton =
+        button("FollowButton", tr("Следить"), tr("Следить за новыми отсчётами"));
     controls_.FollowButton->setCheckable(true);
-    controls_.LiveButton = button("LiveButton", QStringLiteral("Идущая запись"),
-                                  QStringLiteral("Показать идущую запись"));
-    controls_.EdgeButton =
-        button("EdgeButton", QStringLiteral("По фронтам"), QStringLiteral("Запись по фронтам"));
+    controls_.LiveButton = button("LiveButton", tr("Идущая запись"), tr("Показать идущую запись"));
+    controls_.EdgeButton = button("EdgeButton", tr("По фронтам"), tr("Запись по фронтам"));
     controls_.EdgeButton->setCheckable(true);
     controls_.EdgeButton->setToolTip(
-        QStringLiteral("Записывать каждое изменение входов со временем, которое сообщает "
-                       "драйвер, независимо от такта"));
+        tr("Записывать каждое изменение входов со временем, которое сообщает "
+           "драйвер, независимо от такта"));
     controls_.SourceLabel = new QLabel(this);
     controls_.SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
     controls_.SourceLabel->setTextFormat(Qt::PlainText);
@@ -181,19 +183,19 @@ QLayout* RecordWindow::buildReadouts() {
         cursors->addWidget(l, 1);
         return l;
     };
-    controls_.CursorT1 = readout("CursorT1", QStringLiteral("Курсор t1"));
-    controls_.CursorT2 = readout("CursorT2", QStringLiteral("Курсор t2"));
-    controls_.CursorDelta = readout("CursorDelta", QStringLiteral("Между курсорами"));
-    controls_.CursorFrequency = readout("CursorFrequency", QStringLiteral("Частота по курсорам"));
+    controls_.CursorT1 = readout("CursorT1", tr("Курсор t1"));
+    controls_.CursorT2 = readout("CursorT2", tr("Курсор t2"));
+    controls_.CursorDelta = readout("CursorDelta", tr("Между курсорами"));
+    controls_.CursorFrequency = readout("CursorFrequency", tr("Частота по курсорам"));
 
     controls_.MeasureTable = new QTableWidget(4, 8, this);
     controls_.MeasureTable->setObjectName(QStringLiteral("MeasureTable"));
-    controls_.MeasureTable->setAccessibleName(QStringLiteral("Измерения между курсорами"));
+    controls_.MeasureTable->setAccessibleName(tr("Измерения между курсорами"));
     controls_.MeasureTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     controls_.MeasureTable->setTabKeyNavigation(false);
     controls_.MeasureTable->setSelectionMode(QAbstractItemView::SingleSelection);
     QStringList headers;
-    for (const char* h : kMeasureHeaders) headers << QString::fromUtf8(h);
+    for (const char* h : kMeasureHeaders) headers << tr(h);
     controls_.MeasureTable->setHorizontalHeaderLabels(headers);
     QStringList rows;
     for (int i = 0; i < 4; ++i) rows << inputLabel(i);
@@ -210,7 +212,7 @@ QLayout* RecordWindow::buildReadouts() {
 
 // "Отсчёты развёртки": the sampling figures of the sweep in view and the record's notes.
 QWidget* RecordWindow::buildPanel() {
-    auto* panel = new QGroupBox(QStringLiteral("Отсчёты развёртки"), this);
+    auto* panel = new QGroupBox(tr("Отсчёты развёртки"), this);
     panel->setObjectName(QStringLiteral("SweepPanel"));
     auto* grid = new QGridLayout(panel);
     auto figure = [&](const char* name, int row, int column, int span = 1) {
@@ -230,7 +232,7 @@ QWidget* RecordWindow::buildPanel() {
     controls_.ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
     controls_.GlitchLabel = figure("GlitchLabel", 5, 0, 2);
     controls_.EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
-    controls_.GlitchLabel->setToolTip(QString::fromUtf8(kGlitchHint));
+    controls_.GlitchLabel->setToolTip(text(translate("SweepText", kGlitchHint)));
     return panel;
 }
 
@@ -245,7 +247,7 @@ QLayout* RecordWindow::buildJobBars() {
         bar->setRange(0, 1000);
         bar->setVisible(false);
         jobs->addWidget(bar, 1);
-        auto* cancel = new QPushButton(QStringLiteral("Отменить"), this);
+        auto* cancel = new QPushButton(tr("Отменить"), this);
         cancel->setObjectName(QLatin1String(cancelName));
         cancel->setAccessibleName(cancelAccessible);
         cancel->setAutoDefault(false);
@@ -253,12 +255,10 @@ QLayout* RecordWindow::buildJobBars() {
         jobs->addWidget(cancel);
         return std::pair{bar, cancel};
     };
-    std::tie(controls_.SaveProgress, controls_.SaveCancelButton) =
-        jobBar("SaveProgress", QStringLiteral("Сохранение записи"), "SaveCancelButton",
-               QStringLiteral("Отменить сохранение"));
+    std::tie(controls_.SaveProgress, controls_.SaveCancelButton) = jobBar(
+        "SaveProgress", tr("Сохранение записи"), "SaveCancelButton", tr("Отменить сохранение"));
     std::tie(controls_.OpenProgress, controls_.OpenCancelButton) =
-        jobBar("OpenProgress", QStringLiteral("Открытие записи"), "OpenCancelButton",
-               QStringLiteral("Отменить открытие"));
+        jobBar("OpenProgress", tr("Открытие записи"), "OpenCancelButton", tr("Отменить открытие"));
     return jobs;
 }
 
@@ -316,9 +316,9 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
     const bool file = source != RecordSource::Live;
     const bool edges = source == RecordSource::Edges;
     controls_.LiveButton->setVisible(file);
-    controls_.SourceLabel->setText(edges  ? QStringLiteral("Запись по фронтам")
-                                   : file ? QStringLiteral("Файл: ") + text(session_.fileName())
-                                          : QStringLiteral("Идущая запись"));
+    controls_.SourceLabel->setText(edges  ? tr("Запись по фронтам")
+                                   : file ? tr("Файл: %1").arg(text(session_.fileName()))
+                                          : tr("Идущая запись"));
     controls_.EdgeButton->setChecked(capturingEdges());
     controls_.Lanes->setFollowing(!file || edges);
     if (file && !edges) controls_.Lanes->fit();
@@ -478,7 +478,7 @@ void RecordWindow::updateMeasurements() {
             item->setText(cells[c]);
             // Read aloud as "Вх. 1 (DCD), Фронты: 6".
             item->setData(Qt::AccessibleTextRole, inputLabel(r) + QStringLiteral(", ") +
-                                                      QString::fromUtf8(kMeasureHeaders[c]) +
+                                                      tr(kMeasureHeaders[c]) +
                                                       QStringLiteral(": ") + cells[c]);
         }
     }
@@ -503,7 +503,7 @@ void RecordWindow::updateSweepPanel(bool force) {
     shownSweep_ = sweep;
     panelChanges_ = record.changes();
     if (!sweep) {
-        controls_.SweepLabel->setText(QString::fromUtf8(kNoSamplesText));
+        controls_.SweepLabel->setText(text(translate("SweepText", kNoSamplesText)));
         for (QLabel* l : {controls_.ClockLabel, controls_.IntervalLabel, controls_.LateLabel,
                           controls_.PaceLabel})
             l->clear();
@@ -550,7 +550,7 @@ void RecordWindow::showJob(QProgressBar* bar, QPushButton* cancel, const QString
 
 void RecordWindow::startOpen(const QString& path) {
     session_.startOpen(path.toStdString());
-    showJob(controls_.OpenProgress, controls_.OpenCancelButton, QStringLiteral("Открытие: %p%"));
+    showJob(controls_.OpenProgress, controls_.OpenCancelButton, tr("Открытие: %p%"));
 }
 
 void RecordWindow::openFile(const QString& path) {
@@ -581,7 +581,7 @@ void RecordWindow::openFinished() {
 }
 
 void RecordWindow::saveRecord() {
-    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
+    if (saving()) throw Failure(tr("Запись ещё сохраняется").toStdString());
     const FileAnswer answer = chooser_(FileChoice::SaveRecord, this);
     if (answer.path.isEmpty()) return;
     startSave(answer.path, answer.kind);
@@ -589,7 +589,7 @@ void RecordWindow::saveRecord() {
 
 void RecordWindow::startSave(const QString& path, RecordFileKind kind) {
     session_.startSave(path.toStdString(), kind);
-    showJob(controls_.SaveProgress, controls_.SaveCancelButton, QStringLiteral("Сохранение: %p%"));
+    showJob(controls_.SaveProgress, controls_.SaveCancelButton, tr("Сохранение: %p%"));
 }
 
 void RecordWindow::saveFinished() {
@@ -631,7 +631,7 @@ void RecordWindow::writePicture(const QString& path) {
         QPainter painter(&svg);
         render(&painter);
     } else if (!grab().save(&buffer, "PNG")) {
-        throw Failure(QStringLiteral("Не удалось записать картинку «%1»: ошибка кодирования PNG")
+        throw Failure(tr("Не удалось записать картинку «%1»: ошибка кодирования PNG")
                           .arg(path)
                           .toStdString());
     }

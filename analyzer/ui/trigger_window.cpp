@@ -18,7 +18,7 @@ SpeedButton* button(QWidget* parent, const char* name, int left, int top, int wi
 
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Синхронизация"));
+    setWindowTitle(tr("Синхронизация"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(designFont(QStringLiteral("MS Sans Serif"), 17));
@@ -30,11 +30,12 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     SpeedButton* sources[6];
     const char* names[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3",
                            "SpeedButton4", "SpeedButton5", "SpeedButton6"};
-    const char* captions[] = {"по входу 1", "по входу 2",       "по входу 3",
-                              "по входу 4", "по тактам вых. 2", "по тактам вых. 3"};
+    const char* captions[] = {QT_TR_NOOP("по входу 1"),       QT_TR_NOOP("по входу 2"),
+                              QT_TR_NOOP("по входу 3"),       QT_TR_NOOP("по входу 4"),
+                              QT_TR_NOOP("по тактам вых. 2"), QT_TR_NOOP("по тактам вых. 3")};
     for (int i = 0; i < 6; ++i) {
         sources[i] = button(this, names[i], 8, 2 + 24 * i, 161, 24);
-        sources[i]->setText(QString::fromUtf8(captions[i]));
+        sources[i]->setText(tr(captions[i]));
         controls_.SourceGroup->add(sources[i], i == 3);
     }
     controls_.SpeedButton1 = sources[0];
@@ -51,10 +52,10 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     controls_.SpeedButton7->setPictures(waveformPictures({{0, 8}, {16, 8}, {16, 0}, {32, 0}}));
     controls_.SpeedButton8 = button(this, "SpeedButton8", 196, 50, 45, 23);
     controls_.SpeedButton8->setPictures(waveformPictures({{0, 0}, {16, 0}, {16, 8}, {32, 8}}));
-    for (auto [b, hint] : {std::pair{controls_.SpeedButton7, "По фронту"},
-                           std::pair{controls_.SpeedButton8, "По спаду"}}) {
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setAccessibleName(QString::fromUtf8(hint));
+    for (auto [b, hint] : {std::pair{controls_.SpeedButton7, QT_TR_NOOP("По фронту")},
+                           std::pair{controls_.SpeedButton8, QT_TR_NOOP("По спаду")}}) {
+        b->setToolTip(tr(hint));
+        b->setAccessibleName(tr(hint));
     }
     controls_.EdgeGroup->add(controls_.SpeedButton7, true);
     controls_.EdgeGroup->add(controls_.SpeedButton8);

@@ -1,5 +1,6 @@
 #include "analyzer/ui/window_keys.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace kv {
@@ -15,9 +16,13 @@ QKeyCombination key(Qt::Key k, Qt::KeyboardModifiers modifiers = kNone) {
     return QKeyCombination(modifiers, k);
 }
 
-// A mnemonic: Alt and the underlined letter of a caption (Qt's key code is the capital's).
-QKeyCombination alt(char16_t letter) {
-    return QKeyCombination(kAlt, static_cast<Qt::Key>(letter));
+// A mnemonic: Alt and the underlined letter of a caption of the pattern editor, as the program's
+// language writes it (Qt's key code is the capital's).
+QKeyCombination alt(const char* caption) {
+    const QString shown = QCoreApplication::translate("kv::PatternWindow", caption);
+    const qsizetype amp = shown.indexOf(QLatin1Char('&'));
+    const QChar letter = amp >= 0 && amp + 1 < shown.size() ? shown.at(amp + 1).toUpper() : QChar();
+    return QKeyCombination(kAlt, static_cast<Qt::Key>(letter.unicode()));
 }
 
 std::vector<QKeyCombination> both(Qt::Key a, Qt::Key b, Qt::KeyboardModifiers modifiers = kNone) {
@@ -28,7 +33,8 @@ const std::vector<QKeyCombination> kArrows = {key(Qt::Key_Left), key(Qt::Key_Rig
                                               key(Qt::Key_Up), key(Qt::Key_Down)};
 const std::vector<QKeyCombination> kTab = {key(Qt::Key_Tab), key(Qt::Key_Tab, kShift)};
 
-const KeyUse kCloseWithEscape = {{key(Qt::Key_Escape)}, "закрыть окно"};
+const KeyUse kCloseWithEscape = {{key(Qt::Key_Escape)},
+                                 QT_TRANSLATE_NOOP("kv::HelpWindow", "закрыть окно")};
 
 QString keyName(Qt::Key k) {
     switch (k) {
@@ -53,7 +59,7 @@ QString keyName(Qt::Key k) {
         case Qt::Key_Tab:
             return QStringLiteral("Tab");
         case Qt::Key_Space:
-            return QStringLiteral("Пробел");
+            return QCoreApplication::translate("kv::HelpWindow", "Пробел");
         case Qt::Key_Return:
         case Qt::Key_Enter:
             return QStringLiteral("Enter");
@@ -88,117 +94,181 @@ QString keysText(const std::vector<QKeyCombination>& keys) {
     return groups.join(QStringLiteral(", "));
 }
 
-const std::vector<WindowKeys>& windowKeys() {
-    static const std::vector<WindowKeys> windows = {
-        {"Все окна",
+namespace {
+
+std::vector<WindowKeys> buildWindowKeys() {
+    return {
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Все окна"),
          "",
          {
-             {{key(Qt::Key_F1)}, "справка по окну, в котором нажата клавиша"},
-             {kTab, "к следующему и предыдущему элементу окна"},
-             {{key(Qt::Key_Space)}, "нажать кнопку или переключить флажок, на котором фокус"},
+             {{key(Qt::Key_F1)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "справка по окну, в котором нажата клавиша")},
+             {kTab,
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "к следующему и предыдущему элементу окна")},
+             {{key(Qt::Key_Space)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                "нажать кнопку или переключить флажок, на котором фокус")},
              {kArrows,
-              "в группе кнопок, из которых нажата одна: к соседней кнопке, ничего не нажимая"},
+              QT_TRANSLATE_NOOP(
+                  "kv::HelpWindow",
+                  "в группе кнопок, из которых нажата одна: к соседней кнопке, ничего не нажимая")},
          }},
-        {"Квиллар",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Квиллар"),
          "Form1",
          {
-             {kTab, "«Вкл. светодиоды», «Вкл. синхрониз.», кнопки пуска"},
-             {kArrows, "кнопки «Непрерывно», «Однократно», «Стоп»: к соседней"},
-             {{key(Qt::Key_Space)}, "нажать кнопку пуска, переключить флажок"},
+             {kTab, QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                      "«Вкл. светодиоды», «Вкл. синхрониз.», кнопки пуска")},
+             {kArrows, QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                         "кнопки «Непрерывно», «Однократно», «Стоп»: к соседней")},
+             {{key(Qt::Key_Space)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "нажать кнопку пуска, переключить флажок")},
              {{key(Qt::Key_Alt)},
-              "меню; ←/→ — по пунктам, ↓ или Enter — открыть (меню «?» показывает и окно "
-              "«О программе»)"},
-             {{key(Qt::Key_O, kCtrl)}, "Открыть запись…"},
-             {{key(Qt::Key_S, kCtrl)}, "Сохранить запись…"},
-             {{key(Qt::Key_F1)}, "Справка"},
+              QT_TRANSLATE_NOOP(
+                  "kv::HelpWindow",
+                  "меню; ←/→ — по пунктам, ↓ или Enter — открыть (меню «?» показывает и окно "
+                  "«О программе»)")},
+             {{key(Qt::Key_O, kCtrl)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "Открыть запись…")},
+             {{key(Qt::Key_S, kCtrl)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "Сохранить запись…")},
+             {{key(Qt::Key_F1)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "Справка")},
          }},
-        {"Развертка",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Развертка"),
          "Form2",
          {
-             {kTab, "такт анализа, число тактов, «Применить», период анализа"},
-             {{key(Qt::Key_Return)}, "«Применить»"},
+             {kTab, QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                      "такт анализа, число тактов, «Применить», период анализа")},
+             {{key(Qt::Key_Return)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "«Применить»")},
              kCloseWithEscape,
          }},
-        {"Синхронизация",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Синхронизация"),
          "Form4",
          {
-             {kTab, "от источника к фронту или спаду и обратно"},
-             {kArrows, "к соседней кнопке группы"},
-             {{key(Qt::Key_Space)}, "выбрать кнопку в фокусе"},
+             {kTab,
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "от источника к фронту или спаду и обратно")},
+             {kArrows, QT_TRANSLATE_NOOP("kv::HelpWindow", "к соседней кнопке группы")},
+             {{key(Qt::Key_Space)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "выбрать кнопку в фокусе")},
              kCloseWithEscape,
          }},
-        {"Режимы выходных линий",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Режимы выходных линий"),
          "Form3",
          {
-             {kTab,
-              "форма, разряды делителя, режимы выхода 1, размер и период пачки, ВЫХ. 2, ВЫХ. 3"},
-             {both(Qt::Key_Up, Qt::Key_Down), "разряд делителя: больше, меньше", "UpDown5"},
-             {kArrows, "в группе кнопок: к соседней"},
-             {{key(Qt::Key_Space)}, "нажать кнопку в фокусе"},
+             {kTab, QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                      "форма, разряды делителя, режимы выхода 1, размер и период "
+                                      "пачки, ВЫХ. 2, ВЫХ. 3")},
+             {both(Qt::Key_Up, Qt::Key_Down),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "разряд делителя: больше, меньше"), "UpDown5"},
+             {kArrows, QT_TRANSLATE_NOOP("kv::HelpWindow", "в группе кнопок: к соседней")},
+             {{key(Qt::Key_Space)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "нажать кнопку в фокусе")},
              kCloseWithEscape,
          }},
-        {"Произвольный сигнал на DTR и RTS",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Произвольный сигнал на DTR и RTS"),
          "PatternWindow",
          {
-             {{alt(u'Ш'), alt(u'У')}, "список шаблонов; удалить сохранённый шаблон"},
-             {{alt(u'Д'), alt(u'Б')}, "добавить шаг после выбранного; убрать выбранный шаг"},
-             {{alt(u'Т')}, "текст шаблона"},
-             {{alt(u'И'), alt(u'Х')}, "имя шаблона; сохранить под этим именем"},
-             {{alt(u'О')}, "«Повторять»"},
-             {{alt(u'П'), alt(u'С')}, "«Пуск»; «Стоп»"},
-             {kArrows, "таблица шагов: от ячейки к ячейке"},
-             {{key(Qt::Key_Space)}, "таблица шагов: переключить уровень DTR или RTS"},
-             {{key(Qt::Key_F2)}, "таблица шагов: изменить длительность (или просто набрать число)"},
-             {{key(Qt::Key_Return), key(Qt::Key_Escape)}, "закончить изменение; отменить его"},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Шаблон:")),
+               alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Удалить"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "список шаблонов; удалить сохранённый шаблон")},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Добавить шаг")),
+               alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "У&брать шаг"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                "добавить шаг после выбранного; убрать выбранный шаг")},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Текст:"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "текст шаблона")},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Имя:")),
+               alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "Со&хранить"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "имя шаблона; сохранить под этим именем")},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "П&овторять"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "«Повторять»")},
+             {{alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Пуск")),
+               alt(QT_TRANSLATE_NOOP("kv::PatternWindow", "&Стоп"))},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "«Пуск»; «Стоп»")},
+             {kArrows, QT_TRANSLATE_NOOP("kv::HelpWindow", "таблица шагов: от ячейки к ячейке")},
+             {{key(Qt::Key_Space)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                "таблица шагов: переключить уровень DTR или RTS")},
+             {{key(Qt::Key_F2)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow",
+                                "таблица шагов: изменить длительность (или просто набрать число)")},
+             {{key(Qt::Key_Return), key(Qt::Key_Escape)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "закончить изменение; отменить его")},
              kCloseWithEscape,
          }},
-        {"Запись",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Запись"),
          "RecordWindow",
          {
-             {kTab, "кнопки, дорожки, прокрутка, таблица измерений"},
-             {both(Qt::Key_Left, Qt::Key_Right), "дорожки: сдвиг на восьмую часть ширины",
+             {kTab,
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "кнопки, дорожки, прокрутка, таблица измерений")},
+             {both(Qt::Key_Left, Qt::Key_Right),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: сдвиг на восьмую часть ширины"),
               "RecordLanes"},
-             {both(Qt::Key_PageUp, Qt::Key_PageDown), "дорожки: сдвиг на ширину", "RecordLanes"},
-             {{key(Qt::Key_Home)}, "дорожки: к началу записи", "RecordLanes"},
-             {{key(Qt::Key_End)}, "дорожки: к новым отсчётам и «Следить»", "RecordLanes"},
-             {both(Qt::Key_Plus, Qt::Key_Equal), "дорожки: крупнее", "RecordLanes"},
-             {both(Qt::Key_Minus, Qt::Key_Underscore), "дорожки: мельче", "RecordLanes"},
-             {{key(Qt::Key_0)}, "дорожки: вписать запись", "RecordLanes"},
-             {both(Qt::Key_1, Qt::Key_2), "выбрать курсор t1 или t2", "RecordLanes"},
-             {both(Qt::Key_Left, Qt::Key_Right, kShift), "курсор на пиксель", "RecordLanes"},
-             {both(Qt::Key_Left, Qt::Key_Right, kCtrl | kShift), "курсор на 10 пикселей",
+             {both(Qt::Key_PageUp, Qt::Key_PageDown),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: сдвиг на ширину"), "RecordLanes"},
+             {{key(Qt::Key_Home)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: к началу записи"),
               "RecordLanes"},
-             {both(Qt::Key_Left, Qt::Key_Right, kCtrl), "курсор к ближайшему изменению входа",
+             {{key(Qt::Key_End)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: к новым отсчётам и «Следить»"),
               "RecordLanes"},
-             {{key(Qt::Key_Escape)}, "убрать курсоры", "RecordLanes"},
+             {both(Qt::Key_Plus, Qt::Key_Equal),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: крупнее"), "RecordLanes"},
+             {both(Qt::Key_Minus, Qt::Key_Underscore),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: мельче"), "RecordLanes"},
+             {{key(Qt::Key_0)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "дорожки: вписать запись"),
+              "RecordLanes"},
+             {both(Qt::Key_1, Qt::Key_2),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "выбрать курсор t1 или t2"), "RecordLanes"},
+             {both(Qt::Key_Left, Qt::Key_Right, kShift),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "курсор на пиксель"), "RecordLanes"},
+             {both(Qt::Key_Left, Qt::Key_Right, kCtrl | kShift),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "курсор на 10 пикселей"), "RecordLanes"},
+             {both(Qt::Key_Left, Qt::Key_Right, kCtrl),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "курсор к ближайшему изменению входа"),
+              "RecordLanes"},
+             {{key(Qt::Key_Escape)},
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "убрать курсоры"),
+              "RecordLanes"},
              {{key(Qt::Key_Left), key(Qt::Key_Right), key(Qt::Key_PageUp), key(Qt::Key_PageDown)},
-              "прокрутка: сдвиг по времени",
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "прокрутка: сдвиг по времени"),
               "TimeScroll"},
-             {kArrows, "таблица измерений: от ячейки к ячейке"},
-             {{key(Qt::Key_O, kCtrl)}, "Открыть запись…"},
-             {{key(Qt::Key_S, kCtrl)}, "Сохранить запись…"},
+             {kArrows,
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "таблица измерений: от ячейки к ячейке")},
+             {{key(Qt::Key_O, kCtrl)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "Открыть запись…")},
+             {{key(Qt::Key_S, kCtrl)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "Сохранить запись…")},
          }},
-        {"Проверка портов",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Проверка портов"),
          "PortsWindow",
          {
-             {kTab, "отчёт, «Проверить снова», «Закрыть»"},
-             {{key(Qt::Key_Return)}, "«Закрыть»"},
+             {kTab, QT_TRANSLATE_NOOP("kv::HelpWindow", "отчёт, «Проверить снова», «Закрыть»")},
+             {{key(Qt::Key_Return)}, QT_TRANSLATE_NOOP("kv::HelpWindow", "«Закрыть»")},
              kCloseWithEscape,
          }},
-        {"О программе",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "О программе"),
          "About",
          {
              {{key(Qt::Key_Return), key(Qt::Key_Space)}, "OK"},
              kCloseWithEscape,
          }},
-        {"Справка",
+        {QT_TRANSLATE_NOOP("kv::HelpWindow", "Справка"),
          "HelpWindow",
          {
-             {both(Qt::Key_Up, Qt::Key_Down), "список окон: выбрать окно", "SectionList"},
-             {kTab, "список окон, клавиши окна, «Закрыть»"},
+             {both(Qt::Key_Up, Qt::Key_Down),
+              QT_TRANSLATE_NOOP("kv::HelpWindow", "список окон: выбрать окно"), "SectionList"},
+             {kTab, QT_TRANSLATE_NOOP("kv::HelpWindow", "список окон, клавиши окна, «Закрыть»")},
              kCloseWithEscape,
          }},
     };
+}
+
+}  // namespace
+
+const std::vector<WindowKeys>& windowKeys() {
+    // Built again when the language has changed, which the mnemonics follow.
+    static std::vector<WindowKeys> windows;
+    static QString builtFor;
+    const QString language = QCoreApplication::translate("kv::PatternWindow", "&Шаблон:");
+    if (windows.empty() || language != builtFor) {
+        windows = buildWindowKeys();
+        builtFor = language;
+    }
     return windows;
 }
 

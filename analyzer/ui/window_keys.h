@@ -23,7 +23,10 @@ struct WindowKeys {
     std::vector<KeyUse> uses;
 };
 
-// Every window's keys, in the order the help lists them.
+// Every window's keys, in the order the help lists them. The titles and meanings are the
+// Russian sources (context "kv::HelpWindow"), shown through HelpWindow::tr; the pattern editor's
+// mnemonics are those of its captions in the program's language (the list is made again when
+// that changes, and the one returned before is gone then).
 const std::vector<WindowKeys>& windowKeys();
 
 // The keys as the help shows them: those with the same modifiers after one prefix, "Shift+←/→",

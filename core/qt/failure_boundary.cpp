@@ -52,8 +52,9 @@ void showModalBox(QMessageBox::Icon icon, const std::string& caption, const std:
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return;
     }
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    // The title is one of the program's (kApplicationTitle), shown in its language.
+    QMessageBox box(icon, QCoreApplication::translate("FailureBoundary", caption.c_str()),
+                    QString::fromStdString(text), QMessageBox::Ok, QApplication::activeWindow());
     // A message quotes what the user typed: it is shown as it stands, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

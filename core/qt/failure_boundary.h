@@ -11,8 +11,9 @@
 
 namespace kv {
 
-// The application title, shown on every error box.
-inline constexpr const char* kApplicationTitle = "Квиллар";
+// The application title, shown on every error box (in the program's language, see
+// showModalBox).
+inline constexpr const char* kApplicationTitle = QT_TRANSLATE_NOOP("FailureBoundary", "Квиллар");
 
 // Shows the modal error box for a failure (title kApplicationTitle, the "." rule applied).
 // While the box for a message is open, the same message raised again (a failure recurring on

@@ -80,9 +80,8 @@ struct CaptionRow {
 void buildCaptions(QWidget* parent, std::initializer_list<CaptionRow> rows) {
     for (const CaptionRow& r : rows) {
         QLabel* label =
-            designLabel(parent, r.name, QString::fromUtf8(r.text), r.left, r.top, r.font, r.colour);
-        if (r.description != nullptr)
-            label->setAccessibleDescription(QString::fromUtf8(r.description));
+            designLabel(parent, r.name, TForm3::tr(r.text), r.left, r.top, r.font, r.colour);
+        if (r.description != nullptr) label->setAccessibleDescription(TForm3::tr(r.description));
         *r.member = label;
     }
 }
@@ -136,7 +135,7 @@ TForm3::TForm3(InstrumentState& state, UartAccess& uart, SerialPort& port, QWidg
       hgComm1(port),
       engine_(state, uart, port, *this, [](const std::exception& e) { reportFailure(e); }) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QStringLiteral("Режимы выходных линий"));
+    setWindowTitle(tr("Режимы выходных линий"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFont(sansSerif(30));
@@ -166,21 +165,28 @@ void TForm3::buildOutput1() {
                       });
     // The frequency and period show the design texts until the first shape or digit click
     // recomputes them.
-    buildCaptions(
-        this,
-        {
-            {&controls_.Label20, "Label20", "ВЫХОД 1", 20, 8, arial(true), kAqua, nullptr},
-            {&controls_.Label10, "Label10", " Делитель", 8, 60, arial(true), QColor(0, 0, 0),
-             nullptr},
-            {&controls_.Label1, "Label1", "Частота ", 16, 124, arial(true), QColor(), nullptr},
-            {&controls_.Label8, "Label8", "Период ", 144, 124, arial(true), QColor(), nullptr},
-            {&controls_.Label5, "Label5", "57,600 Гц", 16, 144, sansSerif(23), QColor(), "Частота"},
-            {&controls_.Label9, "Label9", "17,361 мс", 144, 144, sansSerif(23), QColor(), "Период"},
-            {&controls_.Label13, "Label13", "Пачка:", 168, 184, sansSerif(17), QColor(), nullptr},
-            {&controls_.Label11, "Label11", "Размер", 136, 212, arial(false), QColor(), nullptr},
-            {&controls_.Label12, "Label12", "Период", 136, 246, arial(false), QColor(), nullptr},
-            {&controls_.Label14, "Label14", "мс", 248, 244, arial(false), QColor(), nullptr},
-        });
+    buildCaptions(this, {
+                            {&controls_.Label20, "Label20", QT_TR_NOOP("ВЫХОД 1"), 20, 8,
+                             arial(true), kAqua, nullptr},
+                            {&controls_.Label10, "Label10", QT_TR_NOOP(" Делитель"), 8, 60,
+                             arial(true), QColor(0, 0, 0), nullptr},
+                            {&controls_.Label1, "Label1", QT_TR_NOOP("Частота "), 16, 124,
+                             arial(true), QColor(), nullptr},
+                            {&controls_.Label8, "Label8", QT_TR_NOOP("Период "), 144, 124,
+                             arial(true), QColor(), nullptr},
+                            {&controls_.Label5, "Label5", QT_TR_NOOP("57,600 Гц"), 16, 144,
+                             sansSerif(23), QColor(), QT_TR_NOOP("Частота")},
+                            {&controls_.Label9, "Label9", QT_TR_NOOP("17,361 мс"), 144, 144,
+                             sansSerif(23), QColor(), QT_TR_NOOP("Период")},
+                            {&controls_.Label13, "Label13", QT_TR_NOOP("Пачка:"), 168, 184,
+                             sansSerif(17), QColor(), nullptr},
+                            {&controls_.Label11, "Label11", QT_TR_NOOP("Размер"), 136, 212,
+                             arial(false), QColor(), nullptr},
+                            {&controls_.Label12, "Label12", QT_TR_NOOP("Период"), 136, 246,
+                             arial(false), QColor(), nullptr},
+                            {&controls_.Label14, "Label14", QT_TR_NOOP("мс"), 248, 244,
+                             arial(false), QColor(), nullptr},
+                        });
     // The substitute face is wider than the design's.
     fitValueLabels(controls_.Label5, controls_.Label9, controls_.Bevel6, decimalSeparator());
 
@@ -204,7 +210,7 @@ void TForm3::buildOutput1() {
     for (const auto& s : shapes) {
         SpeedButton* b = button(this, s.name, QString(), s.left, 28, 37, 25, 13);
         b->setPictures(waveformPictures(shapePolyline(s.shape)));
-        const QString hint = QString::fromUtf8(shapeHint(s.shape));
+        const QString hint = QString::fromStdString(shapeHint(s.shape));
         setHint(b, hint, hint);
         controls_.ShapeGroup->add(b, s.shape == Shape::Meander);
         connectGuarded(b, &SpeedButton::clicked, this,
@@ -220,18 +226,18 @@ void TForm3::buildOutput1() {
         const char* pickerName;
         const char* place;
     } places[] = {
-        {&controls_.Label2, "Label2", &controls_.UpDown1, "UpDown1", "десятки тысяч"},
-        {&controls_.Label3, "Label3", &controls_.UpDown2, "UpDown2", "тысячи"},
-        {&controls_.Label4, "Label4", &controls_.UpDown3, "UpDown3", "сотни"},
-        {&controls_.Label6, "Label6", &controls_.UpDown4, "UpDown4", "десятки"},
-        {&controls_.Label7, "Label7", &controls_.UpDown5, "UpDown5", "единицы"},
+        {&controls_.Label2, "Label2", &controls_.UpDown1, "UpDown1", QT_TR_NOOP("десятки тысяч")},
+        {&controls_.Label3, "Label3", &controls_.UpDown2, "UpDown2", QT_TR_NOOP("тысячи")},
+        {&controls_.Label4, "Label4", &controls_.UpDown3, "UpDown3", QT_TR_NOOP("сотни")},
+        {&controls_.Label6, "Label6", &controls_.UpDown4, "UpDown4", QT_TR_NOOP("десятки")},
+        {&controls_.Label7, "Label7", &controls_.UpDown5, "UpDown5", QT_TR_NOOP("единицы")},
     };
     for (int i = 0; i < 5; ++i) {
         const auto& p = places[i];
         QLabel* digit = new QLabel(QString::number(kStartDigits[i]), this);
         digit->setObjectName(QLatin1String(p.digitName));
         placeAt(digit, 24 + 48 * i, 84, 17, 36);
-        const QString place = QStringLiteral("Делитель: ") + QString::fromUtf8(p.place);
+        const QString place = tr("Делитель: %1").arg(tr(p.place));
         digit->setAccessibleDescription(place);
         *p.digit = digit;
 
@@ -255,19 +261,23 @@ void TForm3::buildOutput1() {
         int top;
         void (TForm3::*click)();
     } modes[] = {
-        {&controls_.SpeedButton8, "SpeedButton8", "Непрерывно", 174, &TForm3::SpeedButton8Click},
-        {&controls_.SpeedButton10, "SpeedButton10", "Пачками", 200, &TForm3::SpeedButton10Click},
-        {&controls_.SpeedButton9, "SpeedButton9", "Однократно", 226, &TForm3::SpeedButton9Click},
-        {&controls_.SpeedButton2, "SpeedButton2", "Стоп", 252, &TForm3::SpeedButton2Click},
+        {&controls_.SpeedButton8, "SpeedButton8", QT_TR_NOOP("Непрерывно"), 174,
+         &TForm3::SpeedButton8Click},
+        {&controls_.SpeedButton10, "SpeedButton10", QT_TR_NOOP("Пачками"), 200,
+         &TForm3::SpeedButton10Click},
+        {&controls_.SpeedButton9, "SpeedButton9", QT_TR_NOOP("Однократно"), 226,
+         &TForm3::SpeedButton9Click},
+        {&controls_.SpeedButton2, "SpeedButton2", QT_TR_NOOP("Стоп"), 252,
+         &TForm3::SpeedButton2Click},
     };
     for (const auto& m : modes) {
-        SpeedButton* b = button(this, m.name, QString::fromUtf8(m.caption), 4, m.top, 121, 25, 17);
+        SpeedButton* b = button(this, m.name, tr(m.caption), 4, m.top, 121, 25, 17);
         controls_.ModeGroup->add(b, m.member == &controls_.SpeedButton2);
         connectGuarded(b, &SpeedButton::clicked, this,
                        [this, click = m.click] { (this->*click)(); });
         *m.member = b;
     }
-    setHint(controls_.SpeedButton2, QStringLiteral("Стоп"), QStringLiteral("Стоп"));
+    setHint(controls_.SpeedButton2, tr("Стоп"), tr("Стоп"));
 
     // The burst's size and period, each by its caption.
     const struct {
@@ -278,14 +288,14 @@ void TForm3::buildOutput1() {
         const char* accessibleName;
         QLabel* caption;
     } fields[] = {
-        {&controls_.MaskEdit1, "MaskEdit1", kStartBurstSize, 208, "Размер пачки",
+        {&controls_.MaskEdit1, "MaskEdit1", kStartBurstSize, 208, QT_TR_NOOP("Размер пачки"),
          controls_.Label11},
-        {&controls_.MaskEdit2, "MaskEdit2", kStartBurstPeriod, 240, "Период пачки, мс",
+        {&controls_.MaskEdit2, "MaskEdit2", kStartBurstPeriod, 240, QT_TR_NOOP("Период пачки, мс"),
          controls_.Label12},
     };
     for (const auto& f : fields) {
-        *f.member = field(this, f.name, QString::fromUtf8(f.text), 192, f.top,
-                          QString::fromUtf8(f.accessibleName));
+        *f.member =
+            field(this, f.name, QString::fromUtf8(f.text), 192, f.top, tr(f.accessibleName));
         f.caption->setBuddy(*f.member);
     }
 
@@ -300,17 +310,18 @@ void TForm3::buildOutputs23() {
                           {&controls_.Bevel4, "Bevel4", 288, 164, 65, 33},
                           {&controls_.Bevel7, "Bevel7", 360, 164, 65, 33},
                       });
-    buildCaptions(
-        this, {
-                  {&controls_.Label16, "Label16", "ВЫХ. 2", 288, 8, arial(true), kAqua, nullptr},
-                  {&controls_.Label15, "Label15", "ВЫХ. 3", 364, 8, arial(true), kAqua, nullptr},
-                  {&controls_.Label17, "Label17", "Такт изменения", 292, 140, arial(true), QColor(),
-                   nullptr},
-                  {&controls_.Label18, "Label18", kStartToggleIntervals[0], 296, 168, sansSerif(23),
-                   QColor(), "ВЫХ. 2: такт изменения, мс"},
-                  {&controls_.Label21, "Label21", kStartToggleIntervals[1], 364, 168, sansSerif(23),
-                   QColor(), "ВЫХ. 3: такт изменения, мс"},
-              });
+    buildCaptions(this, {
+                            {&controls_.Label16, "Label16", QT_TR_NOOP("ВЫХ. 2"), 288, 8,
+                             arial(true), kAqua, nullptr},
+                            {&controls_.Label15, "Label15", QT_TR_NOOP("ВЫХ. 3"), 364, 8,
+                             arial(true), kAqua, nullptr},
+                            {&controls_.Label17, "Label17", QT_TR_NOOP("Такт изменения"), 292, 140,
+                             arial(true), QColor(), nullptr},
+                            {&controls_.Label18, "Label18", kStartToggleIntervals[0], 296, 168,
+                             sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 2: такт изменения, мс")},
+                            {&controls_.Label21, "Label21", kStartToggleIntervals[1], 364, 168,
+                             sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 3: такт изменения, мс")},
+                        });
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
     const struct {
@@ -322,14 +333,14 @@ void TForm3::buildOutputs23() {
         SpeedButton** members[4];
     } columns[] = {
         {288,
-         "ВЫХ. 2",
+         QT_TR_NOOP("ВЫХ. 2"),
          &controls_.Output2Group,
          "Output2Group",
          {"SpeedButton13", "SpeedButton11", "SpeedButton15", "SpeedButton17"},
          {&controls_.SpeedButton13, &controls_.SpeedButton11, &controls_.SpeedButton15,
           &controls_.SpeedButton17}},
         {360,
-         "ВЫХ. 3",
+         QT_TR_NOOP("ВЫХ. 3"),
          &controls_.Output3Group,
          "Output3Group",
          {"SpeedButton14", "SpeedButton12", "SpeedButton16", "SpeedButton18"},
@@ -337,20 +348,18 @@ void TForm3::buildOutputs23() {
           &controls_.SpeedButton18}},
     };
     for (const auto& c : columns) {
-        const QString output = QString::fromUtf8(c.output) + QStringLiteral(": ");
+        const QString output = tr(c.output) + QStringLiteral(": ");
         auto* group = new SpeedButtonGroup(this);
         group->setObjectName(QLatin1String(c.groupName));
         SpeedButton* low = button(this, c.names[0], QStringLiteral("0"), c.left, 26, 65, 25, 13);
         SpeedButton* high = button(this, c.names[1], QStringLiteral("1"), c.left, 52, 65, 25, 13);
         SpeedButton* wave = button(this, c.names[2], QString(), c.left, 78, 65, 25, 13);
-        SpeedButton* free =
-            button(this, c.names[3], QStringLiteral("Произв."), c.left, 104, 65, 27, 13);
+        SpeedButton* free = button(this, c.names[3], tr("Произв."), c.left, 104, 65, 27, 13);
         wave->setPictures(squareWave);
-        setHint(low, QStringLiteral("Низкий уровень"), output + QStringLiteral("Низкий уровень"));
-        setHint(high, QStringLiteral("Высокий уровень"),
-                output + QStringLiteral("Высокий уровень"));
-        setHint(wave, QStringLiteral("Меандр"), output + QStringLiteral("Меандр"));
-        free->setAccessibleName(output + QStringLiteral("Произв."));
+        setHint(low, tr("Низкий уровень"), output + tr("Низкий уровень"));
+        setHint(high, tr("Высокий уровень"), output + tr("Высокий уровень"));
+        setHint(wave, tr("Меандр"), output + tr("Меандр"));
+        free->setAccessibleName(output + tr("Произв."));
         group->add(low, true);
         group->add(high);
         group->add(wave);

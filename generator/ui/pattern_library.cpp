@@ -1,5 +1,6 @@
 #include "generator/ui/pattern_library.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include "core/failure.h"
@@ -14,13 +15,23 @@ const QString kName = QStringLiteral("name");
 const QString kText = QStringLiteral("text");
 const QString kRepeat = QStringLiteral("repeat");
 
+// A message in the program's language, with its %1.
+std::string text(const char* source, const QString& argument = QString()) {
+    const QString message = QCoreApplication::translate("PatternLibrary", source);
+    return (argument.isNull() ? message : message.arg(argument)).toStdString();
+}
+
 }  // namespace
 
 QString patternNameToSave(const QString& typed) {
     const QString name = typed.trimmed();
-    if (name.isEmpty()) throw Failure("Введите имя, под которым сохранить шаблон");
+    if (name.isEmpty())
+        throw Failure(
+            text(QT_TRANSLATE_NOOP("PatternLibrary", "Введите имя, под которым сохранить шаблон")));
     if (findPatternPresetTitled(name.toStdString()))
-        throw Failure("Имя «" + name.toStdString() + "» занято готовым шаблоном: выберите другое");
+        throw Failure(text(QT_TRANSLATE_NOOP("PatternLibrary",
+                                             "Имя «%1» занято готовым шаблоном: выберите другое"),
+                           name));
     return name;
 }
 
@@ -49,8 +60,9 @@ void storeSavedPatterns(QSettings& settings, const std::vector<SavedPattern>& pa
     settings.endArray();
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw Failure("Не удалось сохранить шаблоны в файл «" + settings.fileName().toStdString() +
-                      "»");
+        throw Failure(
+            text(QT_TRANSLATE_NOOP("PatternLibrary", "Не удалось сохранить шаблоны в файл «%1»"),
+                 settings.fileName()));
 }
 
 }  // namespace kv

@@ -35,8 +35,12 @@ constexpr std::int64_t kShowEveryNs = 100'000'000;
 const QString kPresetKey = QStringLiteral("preset:");
 const QString kSavedKey = QStringLiteral("saved:");
 
-// "1 шаг", "2 шага", "5 шагов".
+// "1 шаг", "2 шага", "5 шагов" by the Russian rules; a translation gives its own plural forms.
 QString stepsText(std::size_t n) {
+    const int count = static_cast<int>(n);
+    const QString translated = PatternWindow::tr("%n шаг(ов)", "число шагов", count);
+    // Untranslated, Qt gives the source with the number in it; Russian has the rules below.
+    if (translated != QStringLiteral("%1 шаг(ов)").arg(count)) return translated;
     const std::size_t tens = n % 100, units = n % 10;
     const char* word = "шагов";
     if (tens < 11 || tens > 14) {
@@ -59,7 +63,7 @@ class DurationDelegate : public QStyledItemDelegate {
                           const QModelIndex&) const override {
         auto* box = new QSpinBox(parent);
         box->setRange(kShortestStepMs, kLongestStepMs);
-        box->setAccessibleName(QStringLiteral("Длительность шага, мс"));
+        box->setAccessibleName(PatternWindow::tr("Длительность шага, мс"));
         return box;
     }
 };
@@ -105,7 +109,7 @@ PatternWindow::PatternWindow(TForm3& outputs, UartAccess& uart, const Clock& clo
                outputs.toggleTimer(HandshakeOutput::Output3)},
               clock) {
     setObjectName(QStringLiteral("PatternWindow"));
-    setWindowTitle(QStringLiteral("Произвольный сигнал на DTR и RTS"));
+    setWindowTitle(tr("Произвольный сигнал на DTR и RTS"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setAccessibleName(windowTitle());
@@ -135,17 +139,17 @@ PatternWindow::~PatternWindow() {
 void PatternWindow::buildControls() {
     controls_.PresetBox = new QComboBox(this);
     controls_.PresetBox->setObjectName(QStringLiteral("PresetBox"));
-    controls_.PresetBox->setAccessibleName(QStringLiteral("Шаблон"));
+    controls_.PresetBox->setAccessibleName(tr("Шаблон"));
     controls_.PresetBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    controls_.DeleteButton = pushButton(this, "DeleteButton", QStringLiteral("&Удалить"),
-                                        QStringLiteral("Удалить сохранённый шаблон"));
+    controls_.DeleteButton =
+        pushButton(this, "DeleteButton", tr("&Удалить"), tr("Удалить сохранённый шаблон"));
 
     controls_.StepTable = new QTableWidget(0, kColumns, this);
     controls_.StepTable->setObjectName(QStringLiteral("StepTable"));
-    controls_.StepTable->setAccessibleName(QStringLiteral("Шаги шаблона"));
-    controls_.StepTable->setHorizontalHeaderLabels(
-        {QStringLiteral("DTR"), QStringLiteral("RTS"), QStringLiteral("Длительность, мс"),
-         QStringLiteral("План, мс"), QStringLiteral("Факт, мс"), QStringLiteral("Опоздание, мкс")});
+    controls_.StepTable->setAccessibleName(tr("Шаги шаблона"));
+    controls_.StepTable->setHorizontalHeaderLabels({QStringLiteral("DTR"), QStringLiteral("RTS"),
+                                                    tr("Длительность, мс"), tr("План, мс"),
+                                                    tr("Факт, мс"), tr("Опоздание, мкс")});
     controls_.StepTable->setItemDelegateForColumn(kDuration,
                                                   new DurationDelegate(controls_.StepTable));
     controls_.StepTable->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -157,16 +161,16 @@ void PatternWindow::buildControls() {
     controls_.StepTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     controls_.StepTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    controls_.AddStepButton = pushButton(this, "AddStepButton", QStringLiteral("&Добавить шаг"),
-                                         QStringLiteral("Добавить шаг после выбранного"));
-    controls_.RemoveStepButton = pushButton(this, "RemoveStepButton", QStringLiteral("У&брать шаг"),
-                                            QStringLiteral("Убрать выбранный шаг"));
+    controls_.AddStepButton =
+        pushButton(this, "AddStepButton", tr("&Добавить шаг"), tr("Добавить шаг после выбранного"));
+    controls_.RemoveStepButton =
+        pushButton(this, "RemoveStepButton", tr("У&брать шаг"), tr("Убрать выбранный шаг"));
 
     controls_.PatternText = new QPlainTextEdit(this);
     controls_.PatternText->setObjectName(QStringLiteral("PatternText"));
-    controls_.PatternText->setAccessibleName(QStringLiteral("Шаблон текстом"));
+    controls_.PatternText->setAccessibleName(tr("Шаблон текстом"));
     controls_.PatternText->setAccessibleDescription(
-        QStringLiteral("Шаги через точку с запятой: DTR=1 RTS=0 100; DTR=0 RTS=1 50"));
+        tr("Шаги через точку с запятой: DTR=1 RTS=0 100; DTR=0 RTS=1 50"));
     controls_.PatternText->setTabChangesFocus(true);
     controls_.PatternText->setFixedHeight(controls_.PatternText->fontMetrics().lineSpacing() * 3 +
                                           12);
@@ -177,23 +181,21 @@ void PatternWindow::buildControls() {
 
     controls_.NameEdit = new QLineEdit(this);
     controls_.NameEdit->setObjectName(QStringLiteral("NameEdit"));
-    controls_.NameEdit->setAccessibleName(QStringLiteral("Имя шаблона"));
-    controls_.SaveButton = pushButton(this, "SaveButton", QStringLiteral("Со&хранить"),
-                                      QStringLiteral("Сохранить шаблон под этим именем"));
+    controls_.NameEdit->setAccessibleName(tr("Имя шаблона"));
+    controls_.SaveButton =
+        pushButton(this, "SaveButton", tr("Со&хранить"), tr("Сохранить шаблон под этим именем"));
 
-    controls_.RepeatCheck = new QCheckBox(QStringLiteral("П&овторять"), this);
+    controls_.RepeatCheck = new QCheckBox(tr("П&овторять"), this);
     controls_.RepeatCheck->setObjectName(QStringLiteral("RepeatCheck"));
-    controls_.RepeatCheck->setAccessibleName(QStringLiteral("Повторять"));
-    controls_.StartButton =
-        pushButton(this, "StartButton", QStringLiteral("&Пуск"), QStringLiteral("Пуск"));
-    controls_.StopButton =
-        pushButton(this, "StopButton", QStringLiteral("&Стоп"), QStringLiteral("Стоп"));
+    controls_.RepeatCheck->setAccessibleName(tr("Повторять"));
+    controls_.StartButton = pushButton(this, "StartButton", tr("&Пуск"), tr("Пуск"));
+    controls_.StopButton = pushButton(this, "StopButton", tr("&Стоп"), tr("Стоп"));
     controls_.PlayStatus = new QLabel(this);
     controls_.PlayStatus->setObjectName(QStringLiteral("PlayStatus"));
     controls_.PlayStatus->setTextFormat(Qt::PlainText);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(buddyLabel(this, QStringLiteral("&Шаблон:"), controls_.PresetBox));
+    top->addWidget(buddyLabel(this, tr("&Шаблон:"), controls_.PresetBox));
     top->addWidget(controls_.PresetBox, 1);
     top->addWidget(controls_.DeleteButton);
     auto* steps = new QHBoxLayout;
@@ -201,7 +203,7 @@ void PatternWindow::buildControls() {
     steps->addWidget(controls_.RemoveStepButton);
     steps->addStretch(1);
     auto* save = new QHBoxLayout;
-    save->addWidget(buddyLabel(this, QStringLiteral("&Имя:"), controls_.NameEdit));
+    save->addWidget(buddyLabel(this, tr("&Имя:"), controls_.NameEdit));
     save->addWidget(controls_.NameEdit, 1);
     save->addWidget(controls_.SaveButton);
     auto* play = new QHBoxLayout;
@@ -213,7 +215,7 @@ void PatternWindow::buildControls() {
     all->addLayout(top);
     all->addWidget(controls_.StepTable, 1);
     all->addLayout(steps);
-    all->addWidget(buddyLabel(this, QStringLiteral("&Текст:"), controls_.PatternText));
+    all->addWidget(buddyLabel(this, tr("&Текст:"), controls_.PatternText));
     all->addWidget(controls_.PatternText);
     all->addWidget(controls_.TextStatus);
     all->addLayout(save);
@@ -279,7 +281,9 @@ void PatternWindow::chooseEntry(int index) {
 
 void PatternWindow::loadPreset(const std::string& name) {
     const int index = controls_.PresetBox->findData(kPresetKey + QString::fromStdString(name));
-    if (index < 0) throw Failure("Нет готового шаблона «" + name + "»");
+    if (index < 0)
+        throw Failure(
+            tr("Нет готового шаблона «%1»").arg(QString::fromStdString(name)).toStdString());
     controls_.PresetBox->setCurrentIndex(index);
     chooseEntry(index);
 }
@@ -300,9 +304,8 @@ bool PatternWindow::checkText() {
     try {
         edited_ = parsePattern(controls_.PatternText->toPlainText().toStdString());
         controls_.TextStatus->setStyleSheet({});
-        controls_.TextStatus->setText(stepsText(edited_.size()) + QStringLiteral(", ") +
-                                      QString::number(patternLengthMs(edited_)) +
-                                      QStringLiteral(" мс"));
+        controls_.TextStatus->setText(
+            tr("%1, %2 мс").arg(stepsText(edited_.size())).arg(patternLengthMs(edited_)));
     } catch (const PatternError& e) {
         controls_.TextStatus->setStyleSheet(QStringLiteral("color: #b00000"));
         controls_.TextStatus->setText(QString::fromStdString(e.what()));
@@ -397,21 +400,19 @@ void PatternWindow::showPlayback() {
     QString text;
     const std::size_t n = player_.pattern().size();
     if (player_.playing()) {
-        text = QStringLiteral("Идёт: проход %1, шаг %2 из %3")
+        text = tr("Идёт: проход %1, шаг %2 из %3")
                    .arg(player_.pass() + 1)
                    .arg(player_.currentStep().value_or(0) + 1)
                    .arg(n);
     } else if (player_.stepsPlayed() == 0) {
-        text = QStringLiteral("Не запущен");
+        text = tr("Не запущен");
     } else if (player_.ended()) {
-        text = QStringLiteral("Выполнен");
+        text = tr("Выполнен");
     } else {
-        text = QStringLiteral("Остановлен на шаге %1 из %2")
-                   .arg(player_.currentStep().value_or(0) + 1)
-                   .arg(n);
+        text = tr("Остановлен на шаге %1 из %2").arg(player_.currentStep().value_or(0) + 1).arg(n);
     }
     if (player_.stepsPlayed() > 0)
-        text += QStringLiteral("; наибольшее опоздание шага %1 мкс").arg(player_.latestNs() / 1000);
+        text += tr("; наибольшее опоздание шага %1 мкс").arg(player_.latestNs() / 1000);
     if (controls_.PlayStatus->text() != text) controls_.PlayStatus->setText(text);
 }
 

@@ -42,8 +42,8 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
         b->setAccessibleName(accessible);
         return b;
     };
-    up_ = arrow(Qt::UpArrow, "up", QStringLiteral("Больше"));
-    down_ = arrow(Qt::DownArrow, "down", QStringLiteral("Меньше"));
+    up_ = arrow(Qt::UpArrow, "up", tr("Больше"));
+    down_ = arrow(Qt::DownArrow, "down", tr("Меньше"));
     connect(up_, &QToolButton::clicked, this, [this] { step(1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 }

@@ -23,9 +23,10 @@ void appendFindings(QString& html, const std::vector<PortFinding>& findings) {
                 (f.problem ? QStringLiteral("<span style=\"color:#b00000\">%1</span>").arg(line)
                            : line);
         if (!f.fix.empty())
-            html += QStringLiteral("<br>%1 <code style=\"background:#eeeeee\">%2</code>")
-                        .arg(f.problem ? QStringLiteral("Исправить:") : QStringLiteral("Команда:"),
-                             escaped(f.fix));
+            html +=
+                QStringLiteral("<br>%1 <code style=\"background:#eeeeee\">%2</code>")
+                    .arg(f.problem ? PortsWindow::tr("Исправить:") : PortsWindow::tr("Команда:"),
+                         escaped(f.fix));
         html += QStringLiteral("</li>");
     }
     html += QStringLiteral("</ul>");
@@ -38,33 +39,33 @@ QString portReportHtml(const PortReport& report) {
     for (const PortEntry& e : report.entries) {
         html += QStringLiteral("<h3>%1</h3>").arg(escaped(e.heading));
         for (const std::string& alias : e.aliases)
-            html += QStringLiteral("<p>Также: %1</p>").arg(escaped(alias));
+            html += PortsWindow::tr("<p>Также: %1</p>").arg(escaped(alias));
         appendFindings(html, e.findings);
     }
-    html += QStringLiteral("<h3>Система</h3>");
+    html += PortsWindow::tr("<h3>Система</h3>");
     appendFindings(html, report.system);
     const int problems = report.problemCount();
-    html += problems == 0 ? QStringLiteral("<p><b>Проблем не найдено.</b></p>")
-                          : QStringLiteral("<p><b>Найдено проблем: %1.</b></p>").arg(problems);
+    html += problems == 0 ? PortsWindow::tr("<p><b>Проблем не найдено.</b></p>")
+                          : PortsWindow::tr("<p><b>Найдено проблем: %1.</b></p>").arg(problems);
     return html;
 }
 
 PortsWindow::PortsWindow(Check check, QWidget* parent) : QDialog(parent), check_(std::move(check)) {
     setObjectName(QStringLiteral("PortsWindow"));
-    setWindowTitle(QStringLiteral("Проверка портов"));
+    setWindowTitle(tr("Проверка портов"));
     resize(760, 560);
 
     controls_.ReportView = new QTextBrowser(this);
     controls_.ReportView->setObjectName(QStringLiteral("ReportView"));
-    controls_.ReportView->setAccessibleName(QStringLiteral("Отчёт о портах"));
+    controls_.ReportView->setAccessibleName(tr("Отчёт о портах"));
     controls_.ReportView->setOpenLinks(false);
     // The text can be selected and copied from the keyboard as well.
     controls_.ReportView->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                                   Qt::TextSelectableByKeyboard);
 
-    controls_.RecheckButton = new QPushButton(QStringLiteral("Проверить снова"), this);
+    controls_.RecheckButton = new QPushButton(tr("Проверить снова"), this);
     controls_.RecheckButton->setObjectName(QStringLiteral("RecheckButton"));
-    controls_.CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
+    controls_.CloseButton = new QPushButton(tr("Закрыть"), this);
     controls_.CloseButton->setObjectName(QStringLiteral("CloseButton"));
     controls_.CloseButton->setDefault(true);
 

@@ -1,6 +1,7 @@
 // The help against the windows the program really creates: every section is one of them, F1
 // in each opens the help on its section, the keys the help gives a control are keys it takes,
-// and the help gives each window's Alt letters as its captions have them.
+// and the help gives each window's Alt letters as its captions have them; in Russian and in
+// English.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include "analyzer/ui/window_keys.h"
 #include "app/command_line.h"
 #include "app/hardware.h"
+#include "app/program_translation.h"
 #include "app/start_up.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -40,7 +42,8 @@ using namespace kv;
 
 namespace {
 
-struct HelpOnEveryWindow : ::testing::Test {
+struct HelpOnEveryWindow : ::testing::TestWithParam<Language> {
+    ProgramTranslation translation{GetParam()};
     FakeClock clock;
     std::vector<std::string> boxes;
     FailurePresenterScope boxRecorder{[this](const std::string& text) { boxes.push_back(text); }};
@@ -52,6 +55,7 @@ struct HelpOnEveryWindow : ::testing::Test {
 
     // Start-up as the program makes it for `kvillar --backend sim`, the port check on no system.
     HelpOnEveryWindow() {
+        translation.install();
         const char* argv[] = {"kvillar", "--backend", "sim"};
         const CommandLine line = parseCommandLine(3, argv);
         hardware = makeHardware(line.backend, clock, nullptr);
@@ -91,7 +95,7 @@ bool taken(QWidget* control, QKeyCombination key) {
     return press.isAccepted();
 }
 
-TEST_F(HelpOnEveryWindow, EverySectionIsAWindowAndF1ThereOpensTheHelpOnIt) {
+TEST_P(HelpOnEveryWindow, EverySectionIsAWindowAndF1ThereOpensTheHelpOnIt) {
     const auto& sections = windowKeys();
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const std::string name = sections[i].window;
@@ -99,7 +103,8 @@ TEST_F(HelpOnEveryWindow, EverySectionIsAWindowAndF1ThereOpensTheHelpOnIt) {
         SCOPED_TRACE(name);
         QWidget* shown = window(name);
         ASSERT_NE(shown, nullptr) << "no window of that name";
-        EXPECT_EQ(shown->windowTitle().toStdString(), sections[i].title)
+        EXPECT_EQ(shown->windowTitle().toStdString(),
+                  HelpWindow::tr(sections[i].title).toStdString())
             << "the section is named as its window's caption";
         if (shown == w.help) continue;
         w.help->hide();
@@ -116,7 +121,7 @@ TEST_F(HelpOnEveryWindow, EverySectionIsAWindowAndF1ThereOpensTheHelpOnIt) {
     EXPECT_EQ(boxes, std::vector<std::string>{});
 }
 
-TEST_F(HelpOnEveryWindow, TheKeysItGivesAControlAreKeysTheControlTakes) {
+TEST_P(HelpOnEveryWindow, TheKeysItGivesAControlAreKeysTheControlTakes) {
     int checked = 0;
     for (const WindowKeys& section : windowKeys()) {
         for (const KeyUse& use : section.uses) {
@@ -139,7 +144,7 @@ TEST_F(HelpOnEveryWindow, TheKeysItGivesAControlAreKeysTheControlTakes) {
 }
 
 // Alt and a caption's underlined letter: the help has every one of a window's, and no other.
-TEST_F(HelpOnEveryWindow, ItGivesEachWindowsAltLettersAsItsCaptionsHaveThem) {
+TEST_P(HelpOnEveryWindow, ItGivesEachWindowsAltLettersAsItsCaptionsHaveThem) {
     for (const WindowKeys& section : windowKeys()) {
         if (std::string(section.window).empty()) continue;
         SCOPED_TRACE(section.window);
@@ -163,5 +168,11 @@ TEST_F(HelpOnEveryWindow, ItGivesEachWindowsAltLettersAsItsCaptionsHaveThem) {
         EXPECT_EQ(listed, captions);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, HelpOnEveryWindow,
+                         ::testing::Values(Language::Russian, Language::English),
+                         [](const ::testing::TestParamInfo<Language>& info) {
+                             return info.param == Language::English ? "English" : "Russian";
+                         });
 
 }  // namespace
