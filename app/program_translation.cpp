@@ -41,7 +41,9 @@ ProgramTranslation::ProgramTranslation(Language language) : language_(language) 
 }
 
 ProgramTranslation::~ProgramTranslation() {
-    if (installed_) QCoreApplication::removeTranslator(catalogue_.get());
+    // The application object may be gone first (main makes this before it), its list with it.
+    if (installed_ && QCoreApplication::instance() != nullptr)
+        QCoreApplication::removeTranslator(catalogue_.get());
     qtTranslations_.reset();
     if (catalogue_) {
         setTranslateFunction(nullptr);

@@ -33,6 +33,7 @@ QtTranslations::QtTranslations(QLocale::Language language) {
 }
 
 QtTranslations::~QtTranslations() {
+    if (QCoreApplication::instance() == nullptr) return;  // gone, with its list of translators
     for (const auto& translator : installed_) QCoreApplication::removeTranslator(translator.get());
 }
 

@@ -32,6 +32,7 @@
 #include "core/failure.h"
 #include "core/line_events.h"
 #include "core/qt/failure_boundary.h"
+#include "core/translate.h"
 #include "generator/ui/output_lines_window.h"
 #include "generator/ui/pattern_window.h"
 #include "portcheck/engine/system_tree.h"
@@ -46,35 +47,40 @@ std::string reasonText(int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return "нет прав на запись";
+            return translate("Screenshots", "нет прав на запись");
         case EROFS:
-            return "файловая система только для чтения";
+            return translate("Screenshots", "файловая система только для чтения");
         case ENOENT:
-            return "путь не найден";
+            return translate("Screenshots", "путь не найден");
         case ENOTDIR:
         case EEXIST:
-            return "на этом пути файл, а не папка";
+            return translate("Screenshots", "на этом пути файл, а не папка");
         case EISDIR:
-            return "с таким именем уже есть папка";
+            return translate("Screenshots", "с таким именем уже есть папка");
         case ENOSPC:
         case EDQUOT:
-            return "нет места на диске";
+            return translate("Screenshots", "нет места на диске");
         case ENAMETOOLONG:
-            return "слишком длинное имя";
+            return translate("Screenshots", "слишком длинное имя");
         case ELOOP:
-            return "слишком много символических ссылок";
+            return translate("Screenshots", "слишком много символических ссылок");
         default:
-            return "системная ошибка " + std::to_string(error);
+            return withArguments(translate("Screenshots", "системная ошибка %1"),
+                                 {std::to_string(error)});
     }
 }
 
 [[noreturn]] void failFolder(const std::string& dir, const std::string& reason) {
-    throw Failure("Не удалось записать снимки окон в папку «" + dir + "»: " + reason);
+    throw Failure(
+        withArguments(translate("Screenshots", "Не удалось записать снимки окон в папку «%1»: %2"),
+                      {dir, reason}));
 }
 
 [[noreturn]] void failFile(const std::string& dir, const std::string& name,
                            const std::string& reason) {
-    throw Failure("Не удалось записать снимок «" + name + "» в папку «" + dir + "»: " + reason);
+    throw Failure(
+        withArguments(translate("Screenshots", "Не удалось записать снимок «%1» в папку «%2»: %3"),
+                      {name, dir, reason}));
 }
 
 // The folder exists (made if need be) and this process may create files in it.
@@ -110,7 +116,7 @@ void save(QWidget* window, const std::string& dir, const std::string& name) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!window->grab().save(&buffer, "PNG"))
-        failFile(dir, name, "картинку не удалось сжать в PNG");
+        failFile(dir, name, translate("Screenshots", "картинку не удалось сжать в PNG"));
     writeFile(dir, name, png);
 }
 
@@ -257,7 +263,9 @@ void writeScreenshots(const std::string& dir, const Windows& w, FakeClock& clock
     save(w.about, dir, "about-window.png");
     // The port check on a sample system's files, never on this machine's ports.
     QTemporaryDir sample;
-    if (!sample.isValid()) failFolder(sample.path().toStdString(), "временная папка не создана");
+    if (!sample.isValid())
+        failFolder(sample.path().toStdString(),
+                   translate("Screenshots", "временная папка не создана"));
     const PortCheckEnvironment environment =
         writeSampleSystem(sample.path().toStdString(), std::make_shared<TableSerialInfoQuery>());
     PortsWindow ports([&environment] { return checkPorts(BackendOptions{}, environment); });

@@ -1139,6 +1139,17 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     </message>
 </context>
 <context>
+    <name>RecordSession</name>
+    <message>
+        <source>Файл ещё открывается</source>
+        <translation>The file is still being opened</translation>
+    </message>
+    <message>
+        <source>Запись ещё сохраняется</source>
+        <translation>The record is still being saved</translation>
+    </message>
+</context>
+<context>
     <name>RecordText</name>
     <message>
         <source>Планирование: %1</source>
@@ -1158,6 +1169,61 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>обычный приоритет: %1</source>
         <translation>normal priority: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Screenshots</name>
+    <message>
+        <source>нет прав на запись</source>
+        <translation>no permission to write</translation>
+    </message>
+    <message>
+        <source>файловая система только для чтения</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>путь не найден</source>
+        <translation>the path is not found</translation>
+    </message>
+    <message>
+        <source>на этом пути файл, а не папка</source>
+        <translation>there is a file on this path, not a folder</translation>
+    </message>
+    <message>
+        <source>с таким именем уже есть папка</source>
+        <translation>there is a folder of that name already</translation>
+    </message>
+    <message>
+        <source>нет места на диске</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>слишком длинное имя</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>слишком много символических ссылок</source>
+        <translation>too many symbolic links</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1</source>
+        <translation>system error %1</translation>
+    </message>
+    <message>
+        <source>Не удалось записать снимки окон в папку «%1»: %2</source>
+        <translation>Could not write the pictures of the windows to the folder “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось записать снимок «%1» в папку «%2»: %3</source>
+        <translation>Could not write the picture “%1” to the folder “%2”: %3</translation>
+    </message>
+    <message>
+        <source>картинку не удалось сжать в PNG</source>
+        <translation>the picture could not be compressed as PNG</translation>
+    </message>
+    <message>
+        <source>временная папка не создана</source>
+        <translation>the temporary folder was not made</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "analyzer/engine/record/sweep_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -60,7 +61,7 @@ void RecordSession::showLive() {
 }
 
 void RecordSession::startOpen(const std::string& path) {
-    if (opening()) throw Failure(std::string("Файл ещё открывается"));
+    if (opening()) throw Failure(translate("RecordSession", "Файл ещё открывается"));
     auto result = std::make_shared<OpenResult>(path);  // refuses at once
     open_ = std::make_unique<FileJob>(path, [result](const WriteControl& control) {
         result->contents = readVcd(result->file, control);
@@ -94,7 +95,7 @@ void RecordSession::openNow(const std::string& path) {
 }
 
 void RecordSession::startSave(const std::string& path, RecordFileKind kind) {
-    if (saving()) throw Failure(std::string("Запись ещё сохраняется"));
+    if (saving()) throw Failure(translate("RecordSession", "Запись ещё сохраняется"));
     if (kind == RecordFileKind::ByName)
         kind = endsWithCsv(path) ? RecordFileKind::Csv : RecordFileKind::Vcd;
     auto snapshot = std::make_shared<const CaptureRecord>(shown());
