@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QSettings>
 
+#include <algorithm>
+
 #include "core/failure.h"
+#include "core/translate.h"
 #include "generator/engine/pattern/pattern_presets.h"
 
 namespace kv {
@@ -23,12 +26,20 @@ std::string text(const char* source, const QString& argument = QString()) {
 
 }  // namespace
 
+std::string presetTitle(const PatternPreset& preset) {
+    return translate("PatternPresets", preset.title.c_str());
+}
+
 QString patternNameToSave(const QString& typed) {
     const QString name = typed.trimmed();
     if (name.isEmpty())
         throw Failure(
             text(QT_TRANSLATE_NOOP("PatternLibrary", "Введите имя, под которым сохранить шаблон")));
-    if (findPatternPresetTitled(name.toStdString()))
+    const auto shownAs = [&](const PatternPreset& p) {
+        return presetTitle(p) == name.toStdString();
+    };
+    if (findPatternPresetTitled(name.toStdString()) ||
+        std::any_of(patternPresets().begin(), patternPresets().end(), shownAs))
         throw Failure(text(QT_TRANSLATE_NOOP("PatternLibrary",
                                              "Имя «%1» занято готовым шаблоном: выберите другое"),
                            name));

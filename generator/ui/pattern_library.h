@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 #include "generator/engine/pattern/pattern.h"
+#include "generator/engine/pattern/pattern_presets.h"
 
 class QSettings;
 
@@ -22,6 +24,9 @@ struct SavedPattern {
 // (~/.config/kvillar/kvillar.conf on Linux), group "patterns".
 inline constexpr const char* kSettingsOrganisation = "kvillar";
 inline constexpr const char* kSettingsApplication = "kvillar";
+
+// A preset's title as the editor lists it: in the program's language.
+std::string presetTitle(const PatternPreset& preset);
 
 // The name a pattern is saved under, as typed, without the blanks around it. Fails when it is
 // empty, or is a preset's title: the editor lists both alike, and the user's pattern could not

@@ -252,7 +252,7 @@ void PatternWindow::buildControls() {
 void PatternWindow::fillPresetBox(const QString& select) {
     controls_.PresetBox->clear();
     for (const PatternPreset& preset : patternPresets())
-        controls_.PresetBox->addItem(QString::fromStdString(preset.title),
+        controls_.PresetBox->addItem(QString::fromStdString(presetTitle(preset)),
                                      kPresetKey + QString::fromStdString(preset.name));
     if (!saved_.empty()) controls_.PresetBox->insertSeparator(controls_.PresetBox->count());
     for (const SavedPattern& p : saved_) controls_.PresetBox->addItem(p.name, kSavedKey + p.name);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +35,7 @@
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 #include "generator/ui/output_lines_window.h"
+#include "generator/ui/pattern_library.h"
 #include "generator/ui/pattern_window.h"
 #include "portcheck/ui/ports_window.h"
 #include "tests/support/unexpected_boxes.h"
@@ -171,6 +174,25 @@ TEST(EnglishWindows, TheLanguageGoesWithTheTranslation) {
     }
     const ProgramWindows again(std::nullopt);
     EXPECT_EQ(again.caption("Form1", "SpeedButton2"), "Непрерывно");
+}
+
+// The ready-made patterns are listed by their English titles, and an English title is no name
+// to save a pattern under, as a Russian one is not.
+TEST(EnglishWindows, ThePatternEditorListsAndGuardsThePresetsTitlesInEnglish) {
+    const ProgramWindows english(Language::English);
+    const QComboBox* box = english.w.patterns->controls().PresetBox;
+    std::vector<std::string> listed;
+    for (int i = 0; i < box->count(); ++i) listed.push_back(box->itemText(i).toStdString());
+    int shown = 0;
+    for (const PatternPreset& preset : patternPresets()) {
+        const std::string title = presetTitle(preset);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), title), listed.end()) << title;
+        if (title != preset.title) ++shown;
+        EXPECT_THROW(patternNameToSave(QString::fromStdString(title)), Failure) << title;
+        EXPECT_THROW(patternNameToSave(QString::fromStdString(preset.title)), Failure);
+    }
+    EXPECT_GE(shown, 3) << "the titles are translated";
+    EXPECT_EQ(presetTitle(patternPresets().front()), "Reset pulse on DTR, 100 ms");
 }
 
 // The room a label has: a designed label is sized to its text, so it may grow as far as the
