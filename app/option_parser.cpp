@@ -145,7 +145,7 @@ class Parser {
     }
 
     void takeOperand(const std::string& word) {
-        if (windows())
+        if (windows() || *commandOf(scope_).operands != '\0')
             parsed_.operands.push_back(word);
         else
             mistake(extraText(word));

@@ -17,7 +17,9 @@ constexpr unsigned kPorts = bit(Scope::Ports);
 constexpr unsigned kGenerate = bit(Scope::Generate);
 constexpr unsigned kCapture = bit(Scope::Capture);
 constexpr unsigned kInstrument = kWindows | kGenerate | kCapture;  // those that run the port
+constexpr unsigned kExport = bit(Scope::Export);
 constexpr unsigned kEverywhere = kWindows | kPorts | kGenerate | kCapture;
+constexpr unsigned kAllCommands = kEverywhere | kExport;  // the export, too, runs no port
 
 // "      esp32-boot  <title>" for every preset.
 std::string presetList() {
@@ -112,8 +114,11 @@ const std::vector<OptionSpec> kOptions = {
     {"--clock", 0, KV_TRANSLATE_NOOP("OptionTable", "МС"),
      KV_TRANSLATE_NOOP("OptionTable", "такт анализа в мс"), kCapture, nullptr},
     {"--samples", 0, "N", KV_TRANSLATE_NOOP("OptionTable", "число отсчётов"), kCapture, nullptr},
-    {"--duration", 0, KV_TRANSLATE_NOOP("OptionTable", "С"),
-     KV_TRANSLATE_NOOP("OptionTable", "длительность записи в секундах"), kCapture, nullptr},
+    {"--duration", 0, KV_TRANSLATE_NOOP("OptionTable", "ВРЕМЯ"),
+     KV_TRANSLATE_NOOP("OptionTable",
+                       "длительность записи: секунды или с единицей (90s, 30m, 24h), не более "
+                       "суток"),
+     kCapture, nullptr},
     {"--trigger", 0, KV_TRANSLATE_NOOP("OptionTable", "ВХОД:rising|falling"),
      KV_TRANSLATE_NOOP("OptionTable", "начать по фронту или спаду входа 1..4"), kCapture, nullptr},
     {"--edges", 0, nullptr,
@@ -126,18 +131,30 @@ const std::vector<OptionSpec> kOptions = {
                        "формат файла (по умолчанию по расширению, иначе vcd);\n"
                        "csv-ru: таблица для LibreOffice и Excel с русскими настройками\n"
                        "(«;» между полями, десятичная запятая)"),
-     kCapture, nullptr},
+     kCapture | kExport, nullptr},
     {"--out", 0, KV_TRANSLATE_NOOP("OptionTable", "ФАЙЛ|-"),
-     KV_TRANSLATE_NOOP("OptionTable", "куда писать (по умолчанию стандартный вывод)"), kCapture,
-     nullptr},
+     KV_TRANSLATE_NOOP("OptionTable",
+                       "куда писать (по умолчанию стандартный вывод); capture в ФАЙЛ.kvr\n"
+                       "пишет файл записи на диск по ходу записи, не держа её в памяти"),
+     kCapture | kExport, nullptr},
+    // The export of a record file.
+    {"--from", 0, KV_TRANSLATE_NOOP("OptionTable", "ВРЕМЯ"),
+     KV_TRANSLATE_NOOP("OptionTable",
+                       "начало отрезка от начала записи: секунды или с единицей\n"
+                       "(1.5, 90s, 30m, 2h; по умолчанию начало записи)"),
+     kExport, nullptr},
+    {"--to", 0, KV_TRANSLATE_NOOP("OptionTable", "ВРЕМЯ"),
+     KV_TRANSLATE_NOOP("OptionTable",
+                       "конец отрезка от начала записи (включительно; по умолчанию конец записи)"),
+     kExport, nullptr},
     // Of the program itself.
     {"--lang", 0, "ru|en",
      KV_TRANSLATE_NOOP("OptionTable",
                        "язык программы: ru (русский, по умолчанию) или en (английский);\n"
                        "без параметра английский выбирается, если LANGUAGE, LC_ALL, LC_MESSAGES\n"
                        "или LANG начинается с en"),
-     kEverywhere, nullptr},
-    {"--help", 'h', nullptr, KV_TRANSLATE_NOOP("OptionTable", "этот текст"), kEverywhere, nullptr},
+     kAllCommands, nullptr},
+    {"--help", 'h', nullptr, KV_TRANSLATE_NOOP("OptionTable", "этот текст"), kAllCommands, nullptr},
     {"--version", 0, nullptr, KV_TRANSLATE_NOOP("OptionTable", "версия программы"), kWindows,
      nullptr},
 };
@@ -212,9 +229,21 @@ std::string captureAbout() {
         "Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС\n"
         "в файл VCD или CSV. На терминале показывает ход записи; в конце печатает\n"
         "итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.\n"
-        "Нужны --clock МС и --samples N или --duration С (с --edges — без --clock).\n"
+        "Нужны --clock МС и --samples N или --duration ВРЕМЯ (с --edges — без --clock).\n"
+        "В ФАЙЛ.kvr запись идёт на диск по ходу, до суток (--duration 24h), не держа её\n"
+        "в памяти; после сбоя питания или kill -9 в файле остаётся всё, кроме последней\n"
+        "секунды.\n"
         "Ctrl-C, SIGTERM и SIGHUP завершают запись штатно: записанное сохраняется;\n"
         "если устройство пропало, записанное тоже сохраняется, а код выхода — 1.\n");
+}
+
+std::string exportAbout() {
+    return translate(
+        "OptionTable",
+        "Сохраняет отрезок файла записи (.kvr) как VCD, CSV или таблицу с русскими\n"
+        "настройками, теми же средствами, что «Сохранить запись…» в окне «Запись».\n"
+        "Файл, оборванный на середине (kill -9, сбой питания), читается до последнего\n"
+        "целого блока; об этом говорится в стандартный поток ошибок.\n");
 }
 
 const std::vector<CommandSpec> kCommandTable = {
@@ -226,6 +255,8 @@ const std::vector<CommandSpec> kCommandTable = {
      generateAbout, generateEpilogue},
     {Scope::Capture, "capture", "",
      KV_TRANSLATE_NOOP("OptionTable", "запись входов в файл без окон"), captureAbout, none},
+    {Scope::Export, "export", KV_TRANSLATE_NOOP("OptionTable", "ФАЙЛ.kvr"),
+     KV_TRANSLATE_NOOP("OptionTable", "отрезок файла записи в VCD или CSV"), exportAbout, none},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace kv {
 
 // Where an option is taken: the windows (the program without a command) or one of its commands.
 // The values are bits, so that an option row names every place it is taken in.
-enum class Scope : unsigned { Windows = 1, Ports = 2, Generate = 4, Capture = 8 };
+enum class Scope : unsigned { Windows = 1, Ports = 2, Generate = 4, Capture = 8, Export = 16 };
 
 // One option of the program: what the parser takes and what the help says of it, written once.
 // Its texts are Russian, marked for translation in the context "OptionTable" and translated
@@ -24,8 +24,10 @@ struct OptionSpec {
 // The program without a command (the windows) or one of its commands.
 struct CommandSpec {
     Scope scope;
-    const char* name;           // "ports"; "" for the windows
-    const char* operands;       // the words after the options in the usage line; "" for none
+    const char* name;  // "ports"; "" for the windows
+    // The words after the options in the usage line; "" for none. A command with operands
+    // takes words that are no options.
+    const char* operands;
     const char* summary;        // its line in the program's help
     std::string (*about)();     // after the usage line
     std::string (*epilogue)();  // after the options

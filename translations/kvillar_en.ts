@@ -163,16 +163,16 @@
         <source>Запись по фронтам прервана: устройство отключено; записанное сохранено.</source>
         <translation>The capture by edges was cut short: the device was disconnected; what was recorded is saved.</translation>
     </message>
+    <message>
+        <source>Запись на диск не успевала: потеряно отсчётов: %1</source>
+        <translation>Writing to disk fell behind: samples lost: %1</translation>
+    </message>
 </context>
 <context>
     <name>CliArguments</name>
     <message>
         <source>Параметр %1 ожидает целое число от %2 до %3, а не «%4»</source>
         <translation>%1 takes a whole number from %2 to %3, not “%4”</translation>
-    </message>
-    <message>
-        <source>Параметр %1 ожидает число секунд больше 0 (не более 86400), а не «%2»</source>
-        <translation>%1 takes a number of seconds above 0 (86400 at most), not “%2”</translation>
     </message>
     <message>
         <source>Параметр %1 ожидает одно из: %2, а не «%3»</source>
@@ -185,6 +185,10 @@
     <message>
         <source>Параметры %1 и %2 нельзя задавать вместе</source>
         <translation>%1 and %2 cannot be given together</translation>
+    </message>
+    <message>
+        <source>Параметр %1 ожидает время больше 0 и не более суток: секунды или с единицей (90s, 30m, 24h), а не «%2»</source>
+        <translation>%1 takes a time above 0 and a day at most: seconds or with a unit (90s, 30m, 24h), not “%2”</translation>
     </message>
 </context>
 <context>
@@ -272,6 +276,29 @@ Help: kvillar --help
     <message>
         <source>Прямой доступ к портам ввода-вывода</source>
         <translation>Direct access to the I/O ports</translation>
+    </message>
+</context>
+<context>
+    <name>ExportCommand</name>
+    <message>
+        <source>Параметр %1 ожидает время от начала записи: секунды или с единицей (1.5, 90s, 30m, 2h), а не «%2»</source>
+        <translation>%1 takes a time from the record&apos;s start: seconds or with a unit (1.5, 90s, 30m, 2h), not “%2”</translation>
+    </message>
+    <message>
+        <source>Нужен один файл записи: kvillar export ФАЙЛ.kvr --out ФАЙЛ</source>
+        <translation>One record file is needed: kvillar export FILE.kvr --out FILE</translation>
+    </message>
+    <message>
+        <source>Конец отрезка (--to) раньше начала (--from)</source>
+        <translation>The span&apos;s end (--to) is before its start (--from)</translation>
+    </message>
+    <message>
+        <source>Файл «%1» оборван: запись не была закрыта; прочитано всё до последнего целого блока (отсчётов: %2).</source>
+        <translation>The file “%1” is cut short: the capture did not close it; everything up to its last whole block was read (samples: %2).</translation>
+    </message>
+    <message>
+        <source>В отрезке файла «%1» нет отсчётов</source>
+        <translation>The span of the file “%1” holds no samples</translation>
     </message>
 </context>
 <context>
@@ -539,10 +566,6 @@ train, bursts until Ctrl-C</translation>
         <translation>the number of samples</translation>
     </message>
     <message>
-        <source>длительность записи в секундах</source>
-        <translation>the capture&apos;s duration in seconds</translation>
-    </message>
-    <message>
         <source>ВХОД:rising|falling</source>
         <translation>INPUT:rising|falling</translation>
     </message>
@@ -567,10 +590,6 @@ csv-ru: a table for LibreOffice and Excel with Russian settings
     <message>
         <source>ФАЙЛ|-</source>
         <translation>FILE|-</translation>
-    </message>
-    <message>
-        <source>куда писать (по умолчанию стандартный вывод)</source>
-        <translation>where to write (standard output by default)</translation>
     </message>
     <message>
         <source>язык программы: ru (русский, по умолчанию) или en (английский);
@@ -655,22 +674,6 @@ Every start of output 1 sets DTR and RTS again from --dtr and --rts, as the wind
 </translation>
     </message>
     <message>
-        <source>Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС
-в файл VCD или CSV. На терминале показывает ход записи; в конце печатает
-итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.
-Нужны --clock МС и --samples N или --duration С (с --edges — без --clock).
-Ctrl-C, SIGTERM и SIGHUP завершают запись штатно: записанное сохраняется;
-если устройство пропало, записанное тоже сохраняется, а код выхода — 1.
-</source>
-        <translation>The analyzer without windows: records inputs 1..4 (DCD, DSR, CTS, RI) at a clock of MS
-into a VCD or CSV file. On a terminal it shows the progress; at the end it prints
-a summary: the samples, the requested and measured clock, late ticks, glitches.
-Needs --clock MS and --samples N or --duration S (with --edges, no --clock).
-Ctrl-C, SIGTERM and SIGHUP end the capture cleanly: what was recorded is saved;
-if the device vanished, what was recorded is saved too, and the exit status is 1.
-</translation>
-    </message>
-    <message>
         <source>[ФАЙЛ.vcd]</source>
         <translation>[FILE.vcd]</translation>
     </message>
@@ -685,6 +688,72 @@ if the device vanished, what was recorded is saved too, and the exit status is 1
     <message>
         <source>запись входов в файл без окон</source>
         <translation>record the inputs into a file without windows</translation>
+    </message>
+    <message>
+        <source>ВРЕМЯ</source>
+        <translation>TIME</translation>
+    </message>
+    <message>
+        <source>длительность записи: секунды или с единицей (90s, 30m, 24h), не более суток</source>
+        <translation>the capture&apos;s duration: seconds or with a unit (90s, 30m, 24h), a day at most</translation>
+    </message>
+    <message>
+        <source>куда писать (по умолчанию стандартный вывод); capture в ФАЙЛ.kvr
+пишет файл записи на диск по ходу записи, не держа её в памяти</source>
+        <translation>where to write (standard output by default); capture into FILE.kvr
+writes the record file to disk as it runs, without holding it in memory</translation>
+    </message>
+    <message>
+        <source>начало отрезка от начала записи: секунды или с единицей
+(1.5, 90s, 30m, 2h; по умолчанию начало записи)</source>
+        <translation>the span&apos;s start from the record&apos;s start: seconds or with a unit
+(1.5, 90s, 30m, 2h; the record&apos;s start by default)</translation>
+    </message>
+    <message>
+        <source>конец отрезка от начала записи (включительно; по умолчанию конец записи)</source>
+        <translation>the span&apos;s end from the record&apos;s start (included; the record&apos;s end by default)</translation>
+    </message>
+    <message>
+        <source>Анализатор без окон: записывает входы 1..4 (DCD, DSR, CTS, RI) с тактом МС
+в файл VCD или CSV. На терминале показывает ход записи; в конце печатает
+итог: отсчёты, заданный и измеренный такт, опоздавшие такты, сбои короче такта.
+Нужны --clock МС и --samples N или --duration ВРЕМЯ (с --edges — без --clock).
+В ФАЙЛ.kvr запись идёт на диск по ходу, до суток (--duration 24h), не держа её
+в памяти; после сбоя питания или kill -9 в файле остаётся всё, кроме последней
+секунды.
+Ctrl-C, SIGTERM и SIGHUP завершают запись штатно: записанное сохраняется;
+если устройство пропало, записанное тоже сохраняется, а код выхода — 1.
+</source>
+        <translation>The analyzer without windows: records inputs 1..4 (DCD, DSR, CTS, RI) at a clock of MS
+into a VCD or CSV file. On a terminal it shows the progress; at the end it prints
+a summary: the samples, the requested and measured clock, late ticks, glitches.
+Needs --clock MS and --samples N or --duration TIME (with --edges, no --clock).
+Into FILE.kvr the capture goes to disk as it runs, up to a day (--duration 24h),
+without holding it in memory; after a power loss or kill -9 the file keeps all but
+the last second.
+Ctrl-C, SIGTERM and SIGHUP end the capture cleanly: what was recorded is saved;
+if the device vanished, what was recorded is saved too, and the exit status is 1.
+</translation>
+    </message>
+    <message>
+        <source>Сохраняет отрезок файла записи (.kvr) как VCD, CSV или таблицу с русскими
+настройками, теми же средствами, что «Сохранить запись…» в окне «Запись».
+Файл, оборванный на середине (kill -9, сбой питания), читается до последнего
+целого блока; об этом говорится в стандартный поток ошибок.
+</source>
+        <translation>Saves a span of a record file (.kvr) as VCD, CSV or a table with Russian settings,
+with the same writers as “Save record…” in the “Record” window.
+A file cut short (kill -9, a power loss) is read up to its last whole block;
+standard error says so.
+</translation>
+    </message>
+    <message>
+        <source>ФАЙЛ.kvr</source>
+        <translation>FILE.kvr</translation>
+    </message>
+    <message>
+        <source>отрезок файла записи в VCD или CSV</source>
+        <translation>a span of a record file as VCD or CSV</translation>
     </message>
 </context>
 <context>

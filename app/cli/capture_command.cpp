@@ -19,9 +19,13 @@
 #include "analyzer/engine/plain_analyzer_view.h"
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/engine/stream/record_feed.h"
+#include "analyzer/engine/stream/stream_format.h"
+#include "analyzer/engine/stream/stream_recorder.h"
 #include "app/cli/cli_arguments.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
+#include "app/cli/record_output.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
 #include "core/instrument_lock.h"
@@ -40,6 +44,8 @@ namespace {
 // captures run sweep after sweep, with no tick between them lost.
 constexpr long kLongestSweep = 65535;
 constexpr long kLongestCapture = static_cast<long>(kRecordCapacity);
+// A record file holds a day at the fastest clock, and edges without bound.
+constexpr long kLongestStream = 86'400'000;
 
 // The analyzer windows' controls as plain values, with the sampling timer; no lamps.
 class CliAnalyzerView final : public PlainAnalyzerView {
@@ -70,8 +76,9 @@ struct CaptureRequest {
     long samples = 0;
     std::optional<int> triggerInput;  // 1..4
     TriggerEdge edge = TriggerEdge::Rising;
-    // A table (and which) or a dump.
+    // A table (and which) or a dump, or the record file written as the capture runs.
     std::optional<CsvStyle> table;
+    bool stream = false;
     std::string out = "-";
 };
 
@@ -85,19 +92,16 @@ CaptureRequest readRequest(const CliArguments& a) {
     r.out = a.value("--out").value_or("-");
     if (r.out.empty())
         throw UsageError(translate("CaptureCommand", "Параметр --out ожидает имя файла или «-»"));
-    const auto format = a.word("--format", {"vcd", "csv", "csv-ru"});
-    const bool csvName =
-        r.out.size() > 4 && std::equal(r.out.end() - 4, r.out.end(), std::string(".csv").begin(),
-                                       [](char x, char y) { return std::tolower(x) == y; });
-    if (format ? *format == "csv" : csvName) r.table = CsvStyle::Machine;
-    if (format == "csv-ru") r.table = CsvStyle::Spreadsheet;
+    r.table = tableAsked(a, r.out);
+    r.stream = !a.has("--format") && namedWith(r.out, stream::kFileSuffix);
+    const long longest = r.stream ? kLongestStream : kLongestCapture;
     refuseTogether(a, "--samples", "--duration");
     if (a.has("--edges")) {
         // Every change of the inputs with its time, in place of a sampling clock.
         r.edges = true;
         refuseTogether(a, "--edges", "--clock");
         refuseTogether(a, "--edges", "--trigger");
-        r.samples = a.number("--samples", 1, kLongestCapture).value_or(kLongestCapture);
+        r.samples = a.number("--samples", 1, longest).value_or(r.stream ? 0 : kLongestCapture);
         r.seconds = a.seconds("--duration");
         if (!a.has("--samples") && !r.seconds) throw UsageError(amountMissing());
         return r;
@@ -105,16 +109,16 @@ CaptureRequest readRequest(const CliArguments& a) {
     const auto clock = a.number("--clock", 1, 1'000'000);
     if (!clock) throw UsageError(translate("CaptureCommand", "Не задан такт анализа: --clock МС"));
     r.clockMs = *clock;
-    if (const auto n = a.number("--samples", 1, kLongestCapture)) {
+    if (const auto n = a.number("--samples", 1, longest)) {
         r.samples = *n;
     } else if (const auto seconds = a.seconds("--duration")) {
         const double n = std::ceil(*seconds * 1000.0 / static_cast<double>(r.clockMs) - 1e-9);
-        if (n > kLongestCapture)
+        if (n > longest)
             throw UsageError(withArguments(translate("CaptureCommand",
                                                      "Запись длиннее %1 отсчётов не помещается "
                                                      "в память: уменьшите --duration или "
                                                      "увеличьте --clock"),
-                                           {std::to_string(kLongestCapture)}));
+                                           {std::to_string(longest)}));
         r.samples = std::max(1L, static_cast<long>(n));
     } else {
         throw UsageError(amountMissing());
@@ -140,47 +144,6 @@ CaptureRequest readRequest(const CliArguments& a) {
     }
     return r;
 }
-
-// Standard output open for writing, and, for a pipe, still read by someone. Looked at before
-// the session opens anything: a file opened with standard output closed would take its number.
-void requireStandardOutput() {
-    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
-        throw Failure("EWriteError",
-                      translate("CaptureCommand",
-                                "Не удалось записать данные: стандартный вывод не открыт для "
-                                "записи"));
-    pollfd out{STDOUT_FILENO, POLLOUT, 0};
-    if (::poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0)
-        throw Failure("EWriteError",
-                      translate("CaptureCommand",
-                                "Не удалось записать данные: стандартный вывод никто не читает"));
-}
-
-// Where the record goes: standard output ("-") or the file --out names, opened before the
-// capture starts, so that one that cannot be written is refused before any sample is taken.
-class RecordOutput {
-  public:
-    explicit RecordOutput(const std::string& out) {
-        if (out != "-") file_.emplace(out, OutputTarget::FifoReader::Wait);
-    }
-
-    void write(const std::function<bool(TextSink& file)>& produce) {
-        if (file_) {
-            file_->write(produce);
-            return;
-        }
-        StreamSink sink(std::cout);
-        produce(sink);
-        if (!std::cout.flush())
-            throw Failure("EWriteError", withArguments(translate("CaptureCommand",
-                                                                 "Не удалось записать данные: %1"),
-                                                       {fileErrorReason(errno)}));
-    }
-
-  private:
-    std::optional<OutputTarget> file_;
-};
 
 void writeRecord(const CaptureRecord& record, const CaptureRequest& r, RecordOutput& out) {
     out.write([&](TextSink& file) {
@@ -222,12 +185,48 @@ long glitches(const CaptureRecord& record) {
     return count;
 }
 
+// The record file a capture writes as it runs: its writer thread and the feed from the record.
+struct StreamOutput {
+    explicit StreamOutput(const std::string& path)
+        : recorder(std::make_unique<stream::StreamWriter>(stream::createStreamFile(path),
+                                                          kRegisterReadGrainNs)),
+          feed(recorder) {}
+    stream::StreamRecorder recorder;
+    stream::RecordFeed feed;
+
+    // Takes the record's new samples; the writer's failure (a full disk), if it stopped.
+    std::optional<std::string> take(const CaptureRecord& record) {
+        feed.take(record);
+        if (recorder.failed()) return recorder.failure();
+        return std::nullopt;
+    }
+    // The rest, and the file closed; the failure that stopped or closed it, if any.
+    std::optional<std::string> close(const CaptureRecord& record) {
+        if (!recorder.failed()) {
+            feed.take(record);
+            feed.amendNewest(record);
+        }
+        try {
+            recorder.close();
+        } catch (const std::exception& failure) {
+            return std::string(failure.what());
+        }
+        if (recorder.lost() != 0)
+            return withArguments(
+                translate("CaptureCommand", "Запись на диск не успевала: потеряно отсчётов: %1"),
+                {std::to_string(recorder.lost())});
+        return std::nullopt;
+    }
+};
+
 class CaptureRun {
   public:
-    CaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
+    CaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out,
+               StreamOutput* stream)
         : s_(session),
           r_(request),
           out_(out),
+          stream_(stream),
           engine_(session.state(), session.uart(), view_, session.clock()),
           separator_(localeDecimalSeparator()) {}
 
@@ -288,9 +287,11 @@ class CaptureRun {
             end(failure.what());
             return;
         }
-        if (view_.run == RunButton::Stop ||
-            (view_.run == RunButton::Continuous &&
-             engine_.record().size() >= static_cast<std::size_t>(r_.samples)))
+        if (stream_) {
+            if (auto failure = stream_->take(engine_.record())) return end(std::move(*failure));
+        }
+        if (view_.run == RunButton::Stop || (view_.run == RunButton::Continuous &&
+                                             taken() >= static_cast<std::uint64_t>(r_.samples)))
             end({});
     }
 
@@ -299,6 +300,10 @@ class CaptureRun {
         QMetaObject::invokeMethod(
             &remarks_, [this, failure] { s_.run([this, &failure] { stop(failure); }); },
             Qt::QueuedConnection);
+    }
+
+    std::uint64_t taken() const {
+        return stream_ ? stream_->feed.samples() : engine_.record().size();
     }
 
     // Sampling ends, the file is written and the summary printed; after a failure too, when
@@ -311,6 +316,7 @@ class CaptureRun {
         progress_.stop();
         remarks_.stop();
         if (terminal_) std::fputs("\r\033[K", stderr);
+        if (stream_) return stopStream(failure);
         const bool recorded = engine_.record().size() > 0;
         if (recorded || failure.empty()) {
             try {
@@ -329,6 +335,20 @@ class CaptureRun {
             s_.finish(0);
     }
 
+    // The record file is closed (what the ring still holds taken first), the summary printed.
+    void stopStream(std::string failure) {
+        const std::optional<std::string> closing = stream_->close(engine_.record());
+        if (failure.empty() && closing) failure = *closing;
+        const bool recorded = stream_->feed.samples() > 0;
+        if (recorded) summary();
+        if (!failure.empty())
+            s_.fail(withClosingPeriod(recorded ? savedAfterFailure(failure) : failure));
+        else if (const auto unread = inputsNotRead(s_))
+            s_.fail(withClosingPeriod(*unread));
+        else
+            s_.finish(0);
+    }
+
     std::string ms(double ns) const {
         const auto us = static_cast<std::int64_t>(std::llround(ns / 1000.0));
         return withArguments(translate("CaptureCommand", "%1 мс"), {fixed3(us, 1000, separator_)});
@@ -336,27 +356,45 @@ class CaptureRun {
 
     void summary() {
         const CaptureRecord& record = engine_.record();
-        // The capture's sweeps as one run, as the viewer measures each of them.
-        const SweepTiming t = record.endSweep() > record.firstSweep()
-                                  ? record.timing(record.firstSweep(), record.endSweep())
-                                  : SweepTiming{};
-        const std::string late = std::to_string(t.lateTicks);
+        std::uint64_t late = 0, merged = 0, marks = 0, intervals = 0;
+        double meanNs = 0;
+        std::int64_t p99Ns = 0;
+        if (stream_) {
+            // The whole capture's figures: the ring holds only its end.
+            late = stream_->feed.lateTicks();
+            merged = stream_->feed.mergedTicks();
+            intervals = stream_->feed.intervals();
+            meanNs = stream_->feed.meanIntervalNs();
+            p99Ns = stream_->feed.p99IntervalNs().value_or(0);
+            marks = stream_->feed.glitches();
+        } else {
+            // The capture's sweeps as one run, as the viewer measures each of them.
+            const SweepTiming t = record.endSweep() > record.firstSweep()
+                                      ? record.timing(record.firstSweep(), record.endSweep())
+                                      : SweepTiming{};
+            late = t.lateTicks;
+            merged = t.mergedTicks;
+            intervals = t.intervals;
+            meanNs = static_cast<double>(t.meanNs);
+            p99Ns = t.p99Ns;
+            marks = static_cast<std::uint64_t>(glitches(record));
+        }
         std::vector<std::string> parts = {
             withArguments(translate("CaptureCommand", "Отсчётов: %1 из %2"),
-                          {std::to_string(record.size()), std::to_string(r_.samples)}),
-            t.intervals ? withArguments(
-                              translate("CaptureCommand", "такт: задан %1 мс, измерен %2 (p99 %3)"),
-                              {std::to_string(r_.clockMs), ms(static_cast<double>(t.meanNs)),
-                               ms(static_cast<double>(t.p99Ns))})
-                        : withArguments(translate("CaptureCommand", "такт: задан %1 мс, измерен —"),
-                                        {std::to_string(r_.clockMs)}),
-            t.mergedTicks
-                ? withArguments(translate("CaptureCommand",
-                                          "опоздавших тактов: %1, из них на целый такт: %2"),
-                                {late, std::to_string(t.mergedTicks)})
-                : withArguments(translate("CaptureCommand", "опоздавших тактов: %1"), {late}),
+                          {std::to_string(taken()), std::to_string(r_.samples)}),
+            intervals
+                ? withArguments(
+                      translate("CaptureCommand", "такт: задан %1 мс, измерен %2 (p99 %3)"),
+                      {std::to_string(r_.clockMs), ms(meanNs), ms(static_cast<double>(p99Ns))})
+                : withArguments(translate("CaptureCommand", "такт: задан %1 мс, измерен —"),
+                                {std::to_string(r_.clockMs)}),
+            merged ? withArguments(translate("CaptureCommand",
+                                             "опоздавших тактов: %1, из них на целый такт: %2"),
+                                   {std::to_string(late), std::to_string(merged)})
+                   : withArguments(translate("CaptureCommand", "опоздавших тактов: %1"),
+                                   {std::to_string(late)}),
             withArguments(translate("CaptureCommand", "сбоев короче такта: %1"),
-                          {std::to_string(glitches(record))})};
+                          {std::to_string(marks)})};
         // How the clock was kept, which the figures depend on.
         if (!record.empty()) {
             const std::string how =
@@ -367,15 +405,15 @@ class CaptureRun {
     }
 
     void showProgress() {
-        std::size_t done = 0;
+        long done = 0;
         {
             const std::lock_guard lock(instrumentLock());
-            done = engine_.record().size();
+            done = static_cast<long>(taken());
         }
         const int width = 30;
         const int filled = static_cast<int>(static_cast<double>(width) * static_cast<double>(done) /
                                             static_cast<double>(r_.samples));
-        const long leftMs = (r_.samples - static_cast<long>(done)) * r_.clockMs;
+        const long leftMs = (r_.samples - done) * r_.clockMs;
         std::string bar(static_cast<std::size_t>(std::clamp(filled, 0, width)), '#');
         bar.resize(width, '.');
         const std::string state =
@@ -391,6 +429,7 @@ class CaptureRun {
     CliSession& s_;
     CaptureRequest r_;
     RecordOutput& out_;
+    StreamOutput* stream_;
     CliAnalyzerView view_;
     AnalyzerEngine engine_;
     char separator_;
@@ -404,10 +443,12 @@ class CaptureRun {
 // Every change of the inputs as the backend tells it, each one a sample of the record.
 class EdgeCaptureRun {
   public:
-    EdgeCaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out)
+    EdgeCaptureRun(CliSession& session, const CaptureRequest& request, RecordOutput& out,
+                   StreamOutput* stream)
         : s_(session),
           r_(request),
           out_(out),
+          stream_(stream),
           capture_(s_.uart().registers(), record_, s_.clock()) {}
     EdgeCaptureRun(const EdgeCaptureRun&) = delete;
     EdgeCaptureRun& operator=(const EdgeCaptureRun&) = delete;
@@ -437,6 +478,9 @@ class EdgeCaptureRun {
     void take() {
         capture_.poll();
         if (stopped_) return;
+        if (stream_) {
+            if (const auto failure = stream_->take(record_)) return stop(false, *failure);
+        }
         if (capture_.full())
             stop();
         else if (capture_.status().mode == LineEventMode::Ended)
@@ -446,7 +490,7 @@ class EdgeCaptureRun {
     // The watch ends (the capture, stopped short of the events asked for, holds its last levels
     // until now), the file is written and the summary printed; when the device went away, the
     // capture has failed (status 1) with what it recorded saved.
-    void stop(bool deviceGone = false) {
+    void stop(bool deviceGone = false, std::string failure = {}) {
         if (stopped_) return;
         stopped_ = true;
         poll_.stop();
@@ -454,8 +498,14 @@ class EdgeCaptureRun {
         capture_.stop();
         const LineEventStatus status = capture_.status();
         // The events, without the sample that closes a capture stopped short of them.
-        const std::size_t events = record_.size() - (full || record_.empty() ? 0 : 1);
-        writeRecord(record_, r_, out_);
+        if (stream_) {
+            const std::optional<std::string> closing = stream_->close(record_);
+            if (failure.empty() && closing) failure = *closing;
+        } else {
+            writeRecord(record_, r_, out_);
+        }
+        const std::uint64_t all = stream_ ? stream_->feed.samples() : record_.size();
+        const std::uint64_t events = all - (full || all == 0 ? 0 : 1);
         for (const std::string& remark : status.remarks) s_.printRemark(remark);
         // How the events came while the watch ran: the status, stopped now, says Off.
         const LineEventMode gathered = capture_.gatheredBy();
@@ -471,12 +521,16 @@ class EdgeCaptureRun {
             watch,
             withArguments(translate("CaptureCommand", "потеряно: %1"),
                           {std::to_string(status.overflowed)}),
-            withArguments(translate("CaptureCommand", "скрытых изменений: %1"),
-                          {std::to_string(glitches(record_))})};
+            withArguments(
+                translate("CaptureCommand", "скрытых изменений: %1"),
+                {std::to_string(stream_ ? stream_->feed.glitches()
+                                        : static_cast<std::uint64_t>(glitches(record_)))})};
         if (const std::string how = schedulingText(status.scheduling); !how.empty())
             parts.push_back(how);
         std::fprintf(stderr, "%s\n", clauses(parts).c_str());
-        if (deviceGone)
+        if (!failure.empty())
+            s_.fail(withClosingPeriod(all > 0 ? savedAfterFailure(failure) : failure));
+        else if (deviceGone)
             s_.fail(translate("CaptureCommand",
                               "Запись по фронтам прервана: устройство отключено; записанное "
                               "сохранено."));
@@ -489,6 +543,7 @@ class EdgeCaptureRun {
     CliSession& s_;
     CaptureRequest r_;
     RecordOutput& out_;
+    StreamOutput* stream_;
     CaptureRecord record_;
     EdgeCapture capture_;
     QTimer poll_;
@@ -500,15 +555,20 @@ class EdgeCaptureRun {
 int runCapture(int& argc, char** argv, const CliArguments& a) {
     const CaptureRequest request = readRequest(a);
     if (request.out == "-") requireStandardOutput();
+
     CliSession session(argc, argv, a.backend(), a.port());
-    // A file is opened once the session has given up the rights it does not need.
-    RecordOutput output(request.out);
+    // A file is opened once the session has given up the rights it does not need. A record
+    // file is written in place as the capture runs; a dump or table once it has ended.
+    std::optional<StreamOutput> stream;
+    if (request.stream) stream.emplace(request.out);
+    RecordOutput output(request.stream ? std::string("-") : request.out);
+    StreamOutput* streaming = stream ? &*stream : nullptr;
     if (request.edges) {
-        EdgeCaptureRun run(session, request, output);
+        EdgeCaptureRun run(session, request, output, streaming);
         run.start();  // a backend without line events is a usage error
         return session.exec();
     }
-    CaptureRun run(session, request, output);
+    CaptureRun run(session, request, output, streaming);
     session.run([&] { run.start(); });
     return session.exec();
 }

@@ -51,18 +51,31 @@ std::optional<long> CliArguments::number(const std::string& name, long low, long
 std::optional<double> CliArguments::seconds(const std::string& name) const {
     const auto text = value(name);
     if (!text) return std::nullopt;
-    std::string s = *text;
+    const std::optional<double> v = secondsIn(*text);
+    // A day at most: the timers count milliseconds in 32 bits.
+    if (!v || *v <= 0 || *v > 86400)
+        throw UsageError(withArguments(translate("CliArguments",
+                                                 "Параметр %1 ожидает время больше 0 и не более "
+                                                 "суток: секунды или с единицей (90s, 30m, "
+                                                 "24h), а не «%2»"),
+                                       {name, echoedValue(*text)}));
+    return v;
+}
+
+std::optional<double> secondsIn(const std::string& text) {
+    std::string s = text;
     for (char& c : s)
         if (c == ',') c = '.';
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
-    // A day at most: the timers count milliseconds in 32 bits.
-    if (s.empty() || *end != '\0' || !std::isfinite(v) || v <= 0 || v > 86400)
-        throw UsageError(withArguments(translate("CliArguments",
-                                                 "Параметр %1 ожидает число секунд больше 0 (не "
-                                                 "более 86400), а не «%2»"),
-                                       {name, echoedValue(*text)}));
-    return v;
+    if (s.empty() || end == s.c_str() || !std::isfinite(v) || v < 0) return std::nullopt;
+    const std::string unit = end;
+    const std::pair<const char*, double> units[] = {
+        {"", 1},     {"s", 1}, {"ms", 0.001}, {"m", 60},   {"min", 60},
+        {"h", 3600}, {"с", 1}, {"мс", 0.001}, {"мин", 60}, {"ч", 3600}};
+    for (const auto& [name, scale] : units)
+        if (unit == name) return v * scale;
+    return std::nullopt;
 }
 
 std::optional<std::string> CliArguments::word(const std::string& name,

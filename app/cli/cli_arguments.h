@@ -16,6 +16,8 @@ class CliArguments {
     CliArguments(Scope command, const std::vector<std::string>& arguments);
 
     bool help() const { return parsed_.help; }
+    // The words that are no options, for a command that takes them.
+    const std::vector<std::string>& operands() const { return parsed_.operands; }
 
     bool has(const std::string& name) const;
     std::optional<std::string> value(const std::string& name) const;
@@ -23,7 +25,8 @@ class CliArguments {
 
     // A whole number in [low, high]; the option's own name in the message otherwise.
     std::optional<long> number(const std::string& name, long low, long high) const;
-    // A positive number of seconds, "2.5" or "2,5".
+    // A positive time of a day at most: seconds ("2.5" or "2,5") or with a unit ("90s", "30m",
+    // "24h", "500ms").
     std::optional<double> seconds(const std::string& name) const;
     // One of the words; the message lists them.
     std::optional<std::string> word(const std::string& name,
@@ -45,6 +48,9 @@ class CliArguments {
     Scope command_;
     ParsedOptions parsed_;
 };
+
+// A time as --duration takes it, in seconds: none when it is no such time (or negative).
+std::optional<double> secondsIn(const std::string& text);
 
 // Fails with "Параметры --a и --b нельзя задавать вместе" when both are given.
 void refuseTogether(const CliArguments& arguments, const std::string& a, const std::string& b);

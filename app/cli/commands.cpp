@@ -23,6 +23,7 @@ std::optional<int> runCommand(int& argc, char** argv) {
         }
         if (spec->scope == Scope::Ports) return runPorts(arguments);
         if (spec->scope == Scope::Generate) return runGenerate(argc, argv, arguments);
+        if (spec->scope == Scope::Export) return runExport(arguments);
         return runCapture(argc, argv, arguments);
     } catch (const UsageError& e) {
         const std::string text =

@@ -9,7 +9,7 @@
 
 namespace kv {
 
-// `kvillar ports|generate|capture ...`: the program without its windows. Nothing when the
+// `kvillar ports|generate|capture|export ...`: the program without its windows. Nothing when the
 // first argument names no command (the windows open then). Exit status 0 for success, 1 for a
 // failure at run time, 2 for a command line that is wrong, and for `ports` kPortProblemsFound.
 std::optional<int> runCommand(int& argc, char** argv);
@@ -18,5 +18,6 @@ std::optional<int> runCommand(int& argc, char** argv);
 int runPorts(const CliArguments& arguments);
 int runGenerate(int& argc, char** argv, const CliArguments& arguments);
 int runCapture(int& argc, char** argv, const CliArguments& arguments);
+int runExport(const CliArguments& arguments);
 
 }  // namespace kv

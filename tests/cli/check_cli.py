@@ -42,7 +42,7 @@ def run(*args, timeout=30):
 
 
 def check_help():
-    for command in ("ports", "generate", "capture"):
+    for command in ("ports", "generate", "capture", "export"):
         code, out, _ = run(command, "--help")
         expect(code == 0 and out.startswith(f"Использование: kvillar {command}"),
                f"{command} --help", out[:200])
@@ -360,6 +360,88 @@ def check_capture():
                "a file name of 100,000 characters is not echoed whole", f"{code} {err[:300]!r}")
 
 
+def csv_rows(path):
+    with open(path, encoding="utf-8") as f:
+        return len(f.read().splitlines()) - 1
+
+
+def check_record_file():
+    """A capture into a record file (.kvr) goes to disk as it runs: whole when it ends, up to
+    its last chunk when killed, readable after a full disk; `export` saves any span of it."""
+    with tempfile.TemporaryDirectory() as d:
+        code, _, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--clock", "1",
+                           "--duration", "2s", "--out", f"{d}/day.kvr")
+        expect(code == 0 and err.startswith("Отсчётов: 2000 из 2000; такт: задан 1 мс"),
+               "capture --duration 2s into a record file", f"{code} {err!r}")
+        code, _, err = run("export", f"{d}/day.kvr", "--format", "csv", "--out", f"{d}/day.csv")
+        expect(code == 0 and err == "" and csv_rows(f"{d}/day.csv") == 2000,
+               "export of the whole file", f"{code} {err!r}")
+        code, _, err = run("export", f"{d}/day.kvr", "--from", "0.5", "--to", "1s", "--out",
+                           f"{d}/part.csv")
+        rows = csv_rows(f"{d}/part.csv") if code == 0 else 0
+        expect(code == 0 and 480 <= rows <= 520, "export --from 0.5 --to 1s: half a second",
+               f"{code} {rows} rows {err!r}")
+        code, _, err = run("export", f"{d}/day.kvr", "--out", f"{d}/day.vcd")
+        dump = open(f"{d}/day.vcd").read() if code == 0 else ""
+        expect("$comment kvillar-record samples=2000 " in dump and "clock_ms=1" in dump,
+               "export as a dump, with the sweep's settings", f"{code} {err!r}")
+        for args, status, says in (
+                ([], 2, "Нужен один файл записи"),
+                ([f"{d}/day.kvr", f"{d}/day.kvr"], 2, "Нужен один файл записи"),
+                ([f"{d}/day.kvr", "--from", "2s", "--to", "1s"], 2, "раньше начала"),
+                ([f"{d}/day.kvr", "--from", "soon"], 2, "--from ожидает время"),
+                ([f"{d}/none.kvr"], 1, "Не удалось открыть файл"),
+                ([f"{d}/day.csv"], 1, "не файл записи Kvillar"),
+                ([f"{d}/day.kvr", "--from", "1h"], 1, "нет отсчётов")):
+            code, _, err = run("export", *args, "--out", f"{d}/x.csv")
+            expect(code == status and says in err, f"export {args[-2:]} fails as it should",
+                   f"{code} {err!r}")
+
+        # Killed without warning: the file opens with all but about the last second.
+        p = subprocess.Popen([KVILLAR, "capture", "--backend", "sim", "--sim-inputs", "demo",
+                              "--clock", "1", "--duration", "24h", "--out", f"{d}/killed.kvr"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=ENV)
+        wait_for_interrupt_handler(p)
+        started = time.monotonic()
+        time.sleep(3)
+        p.kill()
+        p.communicate(timeout=30)
+        ran = time.monotonic() - started
+        code, _, err = run("export", f"{d}/killed.kvr", "--out", f"{d}/killed.csv")
+        rows = csv_rows(f"{d}/killed.csv") if code == 0 else 0
+        expect(code == 0 and "оборван" in err and (ran - 2.5) * 1000 <= rows <= ran * 1000 + 100,
+               "a capture killed with SIGKILL keeps all but its last second",
+               f"{code} {rows} rows after {ran:.1f} s, {err!r}")
+
+        # By edges, into the same kind of file.
+        code, _, err = run("capture", "--backend", "sim", "--edges", "--duration", "0.5",
+                           "--out", f"{d}/edges.kvr")
+        code2, _, err2 = run("export", f"{d}/edges.kvr", "--out", f"{d}/edges.vcd")
+        dump = open(f"{d}/edges.vcd").read() if code2 == 0 else ""
+        expect(code == 0 and code2 == 0 and "mode=edges" in dump, "capture --edges into a record file",
+               f"{code} {err!r} {code2} {err2!r}")
+
+        # A full disk: a small file system of this test's own.
+        disk = f"{d}/disk"
+        os.mkdir(disk)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "kvillar-test", disk],
+                                 capture_output=True).returncode == 0
+        if not mounted:
+            print("skip: a full disk (no tmpfs can be mounted here)")
+            return
+        try:
+            code, _, err = run("capture", "--backend", "sim", "--sim-inputs", "demo", "--clock",
+                               "1", "--duration", "120", "--out", f"{disk}/full.kvr", timeout=100)
+            expect(code == 1 and "на диске нет места" in err and "записанное сохранено" in err,
+                   "a full disk stops the capture and says so", f"{code} {err!r}")
+            code, _, err = run("export", f"{disk}/full.kvr", "--out", f"{d}/full.csv")
+            rows = csv_rows(f"{d}/full.csv") if code == 0 else 0
+            expect(code == 0 and rows > 100, "what was written before the disk filled opens",
+                   f"{code} {rows} rows {err!r}")
+        finally:
+            subprocess.run(["umount", "-l", disk], capture_output=True)
+
+
 def check_capture_targets():
     """--out keeps the kind of what it names: a FIFO and a terminal are written in place, a link
     stays a link; one that cannot be written is refused before the capture, not after it."""
@@ -618,7 +700,7 @@ def check_documentation():
     gives their command."""
     pages = {name: man_sections(name) for name in MAN_PAGES}
     table = option_table()
-    expect(sorted(table) == ["", "capture", "generate", "ports"], "the table's commands",
+    expect(sorted(table) == ["", "capture", "export", "generate", "ports"], "the table's commands",
            f"{sorted(table)}")
     for command, options in sorted(table.items()):
         for language in ("ru", "en"):
@@ -738,7 +820,7 @@ def check_readme_examples():
 
 
 for check in (check_help, check_documentation, check_languages, check_readme_examples,
-              check_capture,
+              check_capture, check_record_file,
               check_capture_targets, check_capture_survives, check_backend_remarks,
               check_usage_errors, check_generate_on_the_simulation,
               check_interrupt,

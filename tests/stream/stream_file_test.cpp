@@ -8,6 +8,7 @@
 #include "analyzer/engine/record_view/level_summary.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/record_samples.h"
+#include "analyzer/engine/stream/record_feed.h"
 #include "analyzer/engine/stream/stream_reader.h"
 #include "analyzer/engine/stream/stream_recorder.h"
 #include "stream_fixture.h"
@@ -247,6 +248,67 @@ TEST(StreamFile, RefusesWhatIsNoRecordFile) {
     }
     EXPECT_THROW(createStreamFile(folder.path().string()), Failure);  // a folder
     EXPECT_THROW(createStreamFile(folder.file("нет/такой.kvr")), Failure);
+}
+
+}  // namespace
+}  // namespace kv::stream
+
+namespace kv::stream {
+namespace {
+
+// The feed from a capture record that keeps only its last samples: every sample reaches the
+// file, and the whole capture's figures are kept as the ring drops its beginning.
+TEST(RecordFeed, TakesEverySampleAndKeepsTheWholeCapturesFigures) {
+    testing::TempFolder folder;
+    const std::string path = folder.file("кольцо.kvr");
+    CaptureRecord ring(500);  // far fewer than the capture
+    std::vector<std::int64_t> gaps;
+    std::uint64_t late = 0, marks = 0;
+    std::optional<std::int64_t> previous;
+    {
+        StreamRecorder recorder(
+            std::make_unique<StreamWriter>(createStreamFile(path), kRegisterReadGrainNs));
+        RecordFeed feed(recorder);
+        std::int64_t t = 0;
+        for (int sweep = 0; sweep < 6; ++sweep) {
+            SweepSettings settings;
+            settings.clockPeriodMs = 1;
+            settings.triggered = sweep == 3;  // the wait for a trigger is no interval
+            ring.beginSweep(settings);
+            if (settings.triggered) {
+                t += 50'000'000;
+                previous.reset();
+            }
+            for (int i = 0; i < 700; ++i) {
+                t += 1'000'000 + (i % 13 == 0 ? 400'000 : 0) + (i == 5 ? 9'000'000 : 0);
+                const bool isLate = i % 50 == 7;
+                ring.append(t, static_cast<std::uint8_t>((i / 3) % 2 ? 0x10 : 0),
+                            isLate ? TickPace::Late : TickPace::OnTime, i % 100 == 0 ? 0x02 : 0);
+                late += isLate;
+                marks += i % 100 == 0;
+                if (previous) gaps.push_back(t - *previous);
+                previous = t;
+                if (i % 10 == 9) feed.take(ring);  // as often as the ticks come
+            }
+        }
+        feed.take(ring);
+        recorder.close();
+        EXPECT_EQ(feed.samples(), 4200u);
+        EXPECT_EQ(feed.lateTicks(), late);
+        EXPECT_EQ(feed.glitches(), marks);
+        ASSERT_EQ(feed.intervals(), gaps.size());
+        std::vector<std::int64_t> sorted = gaps;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(feed.p99IntervalNs(), sorted[(sorted.size() * 99 + 99) / 100 - 1]);
+        double sum = 0;
+        for (std::int64_t g : gaps) sum += static_cast<double>(g);
+        EXPECT_DOUBLE_EQ(feed.meanIntervalNs(), sum / static_cast<double>(gaps.size()));
+    }
+    const auto file = StreamRecord::open(path);
+    EXPECT_EQ(file->size(), 4200u);
+    EXPECT_EQ(file->sweepCount(), 6u);
+    EXPECT_TRUE(file->sweep(3).settings.triggered);
+    EXPECT_EQ(file->sweep(5).lateTicks, late / 6);
 }
 
 }  // namespace
