@@ -19,6 +19,8 @@
 
 namespace kv {
 
+using namespace output_lines;
+
 namespace {
 
 const QColor kAqua(0, 255, 255);
@@ -147,6 +149,47 @@ TForm3::TForm3(InstrumentState& state, UartAccess& uart, SerialPort& port, QWidg
     buildTimers();
 }
 
+SpeedButton* TForm3::Controls::shapeButton(Shape shape) const {
+    const std::array<SpeedButton*, 7> buttons{SpeedButton1, SpeedButton3, SpeedButton4,
+                                              SpeedButton5, SpeedButton7, SpeedButton19,
+                                              SpeedButton6};
+    return buttons[slot(shape)];
+}
+
+QLabel* TForm3::Controls::digitLabel(int picker) const {
+    const std::array<QLabel*, 5> labels{Label2, Label3, Label4, Label6, Label7};
+    return labels.at(static_cast<std::size_t>(picker - 1));
+}
+
+UpDown* TForm3::Controls::digitPicker(int picker) const {
+    const std::array<UpDown*, 5> pickers{UpDown1, UpDown2, UpDown3, UpDown4, UpDown5};
+    return pickers.at(static_cast<std::size_t>(picker - 1));
+}
+
+SpeedButton* TForm3::Controls::lowButton(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? SpeedButton13 : SpeedButton14;
+}
+
+SpeedButton* TForm3::Controls::highButton(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? SpeedButton11 : SpeedButton12;
+}
+
+SpeedButton* TForm3::Controls::squareWaveButton(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? SpeedButton15 : SpeedButton16;
+}
+
+SpeedButton* TForm3::Controls::freeButton(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? SpeedButton17 : SpeedButton18;
+}
+
+QLabel* TForm3::Controls::toggleIntervalLabel(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? Label18 : Label21;
+}
+
+TcsHiResTimer* TForm3::Controls::toggleTimer(HandshakeOutput output) const {
+    return output == HandshakeOutput::Output2 ? csHiResTimer2 : csHiResTimer3;
+}
+
 TForm3::~TForm3() {
     // The ticks reach into the engine and the controls: stop the timers first.
     for (TcsHiResTimer** timer :
@@ -158,33 +201,33 @@ TForm3::~TForm3() {
 
 void TForm3::buildOutput1() {
     buildFrames(this, {
-                          {&controls_.Bevel2, "Bevel2", 0, 4, 273, 277},
-                          {&controls_.Bevel6, "Bevel6", 4, 60, 265, 109},
-                          {&controls_.Bevel1, "Bevel1", 16, 84, 241, 33},
-                          {&controls_.Bevel3, "Bevel3", 132, 176, 137, 101},
+                          {&controls_.Bevel2, kOutput1Frame, 0, 4, 273, 277},
+                          {&controls_.Bevel6, kDivisorFrame, 4, 60, 265, 109},
+                          {&controls_.Bevel1, kDigitsFrame, 16, 84, 241, 33},
+                          {&controls_.Bevel3, kBurstFrame, 132, 176, 137, 101},
                       });
     // The frequency and period show the design texts until the first shape or digit click
     // recomputes them.
     buildCaptions(this, {
-                            {&controls_.Label20, "Label20", QT_TR_NOOP("ВЫХОД 1"), 20, 8,
+                            {&controls_.Label20, kOutput1Caption, QT_TR_NOOP("ВЫХОД 1"), 20, 8,
                              arial(true), kAqua, nullptr},
-                            {&controls_.Label10, "Label10", QT_TR_NOOP(" Делитель"), 8, 60,
+                            {&controls_.Label10, kDivisorCaption, QT_TR_NOOP(" Делитель"), 8, 60,
                              arial(true), QColor(0, 0, 0), nullptr},
-                            {&controls_.Label1, "Label1", QT_TR_NOOP("Частота "), 16, 124,
+                            {&controls_.Label1, kFrequencyCaption, QT_TR_NOOP("Частота "), 16, 124,
                              arial(true), QColor(), nullptr},
-                            {&controls_.Label8, "Label8", QT_TR_NOOP("Период "), 144, 124,
+                            {&controls_.Label8, kPeriodCaption, QT_TR_NOOP("Период "), 144, 124,
                              arial(true), QColor(), nullptr},
-                            {&controls_.Label5, "Label5", QT_TR_NOOP("57,600 Гц"), 16, 144,
+                            {&controls_.Label5, kFrequencyLabel, QT_TR_NOOP("57,600 Гц"), 16, 144,
                              sansSerif(23), QColor(), QT_TR_NOOP("Частота")},
-                            {&controls_.Label9, "Label9", QT_TR_NOOP("17,361 мс"), 144, 144,
+                            {&controls_.Label9, kPeriodLabel, QT_TR_NOOP("17,361 мс"), 144, 144,
                              sansSerif(23), QColor(), QT_TR_NOOP("Период")},
-                            {&controls_.Label13, "Label13", QT_TR_NOOP("Пачка:"), 168, 184,
+                            {&controls_.Label13, kBurstCaption, QT_TR_NOOP("Пачка:"), 168, 184,
                              sansSerif(17), QColor(), nullptr},
-                            {&controls_.Label11, "Label11", QT_TR_NOOP("Размер"), 136, 212,
+                            {&controls_.Label11, kBurstSizeCaption, QT_TR_NOOP("Размер"), 136, 212,
                              arial(false), QColor(), nullptr},
-                            {&controls_.Label12, "Label12", QT_TR_NOOP("Период"), 136, 246,
-                             arial(false), QColor(), nullptr},
-                            {&controls_.Label14, "Label14", QT_TR_NOOP("мс"), 248, 244,
+                            {&controls_.Label12, kBurstPeriodCaption, QT_TR_NOOP("Период"), 136,
+                             246, arial(false), QColor(), nullptr},
+                            {&controls_.Label14, kBurstPeriodUnit, QT_TR_NOOP("мс"), 248, 244,
                              arial(false), QColor(), nullptr},
                         });
     // The substitute face is wider than the design's.
@@ -199,13 +242,14 @@ void TForm3::buildOutput1() {
         int left;
         void (TForm3::*click)();
     } shapes[] = {
-        {&controls_.SpeedButton1, "SpeedButton1", Shape::Meander, 4, &TForm3::SpeedButton1Click},
-        {&controls_.SpeedButton3, "SpeedButton3", Shape::Q3, 42, &TForm3::SpeedButton3Click},
-        {&controls_.SpeedButton4, "SpeedButton4", Shape::Q4, 80, &TForm3::SpeedButton4Click},
-        {&controls_.SpeedButton5, "SpeedButton5", Shape::Q5, 118, &TForm3::SpeedButton5Click},
-        {&controls_.SpeedButton7, "SpeedButton7", Shape::Q6, 156, &TForm3::SpeedButton7Click},
-        {&controls_.SpeedButton19, "SpeedButton19", Shape::Q3of4, 194, &TForm3::SpeedButton19Click},
-        {&controls_.SpeedButton6, "SpeedButton6", Shape::Q4of5, 232, &TForm3::SpeedButton6Click},
+        {&controls_.SpeedButton1, kShapeButtons[0], Shape::Meander, 4, &TForm3::SpeedButton1Click},
+        {&controls_.SpeedButton3, kShapeButtons[1], Shape::Q3, 42, &TForm3::SpeedButton3Click},
+        {&controls_.SpeedButton4, kShapeButtons[2], Shape::Q4, 80, &TForm3::SpeedButton4Click},
+        {&controls_.SpeedButton5, kShapeButtons[3], Shape::Q5, 118, &TForm3::SpeedButton5Click},
+        {&controls_.SpeedButton7, kShapeButtons[4], Shape::Q6, 156, &TForm3::SpeedButton7Click},
+        {&controls_.SpeedButton19, kShapeButtons[5], Shape::Q3of4, 194,
+         &TForm3::SpeedButton19Click},
+        {&controls_.SpeedButton6, kShapeButtons[6], Shape::Q4of5, 232, &TForm3::SpeedButton6Click},
     };
     for (const auto& s : shapes) {
         SpeedButton* b = button(this, s.name, QString(), s.left, 28, 37, 25, 13);
@@ -226,11 +270,16 @@ void TForm3::buildOutput1() {
         const char* pickerName;
         const char* place;
     } places[] = {
-        {&controls_.Label2, "Label2", &controls_.UpDown1, "UpDown1", QT_TR_NOOP("десятки тысяч")},
-        {&controls_.Label3, "Label3", &controls_.UpDown2, "UpDown2", QT_TR_NOOP("тысячи")},
-        {&controls_.Label4, "Label4", &controls_.UpDown3, "UpDown3", QT_TR_NOOP("сотни")},
-        {&controls_.Label6, "Label6", &controls_.UpDown4, "UpDown4", QT_TR_NOOP("десятки")},
-        {&controls_.Label7, "Label7", &controls_.UpDown5, "UpDown5", QT_TR_NOOP("единицы")},
+        {&controls_.Label2, kDigitLabels[0], &controls_.UpDown1, kDigitPickers[0],
+         QT_TR_NOOP("десятки тысяч")},
+        {&controls_.Label3, kDigitLabels[1], &controls_.UpDown2, kDigitPickers[1],
+         QT_TR_NOOP("тысячи")},
+        {&controls_.Label4, kDigitLabels[2], &controls_.UpDown3, kDigitPickers[2],
+         QT_TR_NOOP("сотни")},
+        {&controls_.Label6, kDigitLabels[3], &controls_.UpDown4, kDigitPickers[3],
+         QT_TR_NOOP("десятки")},
+        {&controls_.Label7, kDigitLabels[4], &controls_.UpDown5, kDigitPickers[4],
+         QT_TR_NOOP("единицы")},
     };
     for (int i = 0; i < 5; ++i) {
         const auto& p = places[i];
@@ -261,14 +310,13 @@ void TForm3::buildOutput1() {
         int top;
         void (TForm3::*click)();
     } modes[] = {
-        {&controls_.SpeedButton8, "SpeedButton8", QT_TR_NOOP("Непрерывно"), 174,
+        {&controls_.SpeedButton8, kContinuousButton, QT_TR_NOOP("Непрерывно"), 174,
          &TForm3::SpeedButton8Click},
-        {&controls_.SpeedButton10, "SpeedButton10", QT_TR_NOOP("Пачками"), 200,
+        {&controls_.SpeedButton10, kBurstsButton, QT_TR_NOOP("Пачками"), 200,
          &TForm3::SpeedButton10Click},
-        {&controls_.SpeedButton9, "SpeedButton9", QT_TR_NOOP("Однократно"), 226,
+        {&controls_.SpeedButton9, kSingleTrainButton, QT_TR_NOOP("Однократно"), 226,
          &TForm3::SpeedButton9Click},
-        {&controls_.SpeedButton2, "SpeedButton2", QT_TR_NOOP("Стоп"), 252,
-         &TForm3::SpeedButton2Click},
+        {&controls_.SpeedButton2, kStopButton, QT_TR_NOOP("Стоп"), 252, &TForm3::SpeedButton2Click},
     };
     for (const auto& m : modes) {
         SpeedButton* b = button(this, m.name, tr(m.caption), 4, m.top, 121, 25, 17);
@@ -288,10 +336,10 @@ void TForm3::buildOutput1() {
         const char* accessibleName;
         QLabel* caption;
     } fields[] = {
-        {&controls_.MaskEdit1, "MaskEdit1", kStartBurstSize, 208, QT_TR_NOOP("Размер пачки"),
+        {&controls_.MaskEdit1, kBurstSizeField, kStartBurstSize, 208, QT_TR_NOOP("Размер пачки"),
          controls_.Label11},
-        {&controls_.MaskEdit2, "MaskEdit2", kStartBurstPeriod, 240, QT_TR_NOOP("Период пачки, мс"),
-         controls_.Label12},
+        {&controls_.MaskEdit2, kBurstPeriodField, kStartBurstPeriod, 240,
+         QT_TR_NOOP("Период пачки, мс"), controls_.Label12},
     };
     for (const auto& f : fields) {
         *f.member =
@@ -306,22 +354,23 @@ void TForm3::buildOutput1() {
 
 void TForm3::buildOutputs23() {
     buildFrames(this, {
-                          {&controls_.Bevel5, "Bevel5", 280, 4, 153, 277},
-                          {&controls_.Bevel4, "Bevel4", 288, 164, 65, 33},
-                          {&controls_.Bevel7, "Bevel7", 360, 164, 65, 33},
+                          {&controls_.Bevel5, kOutputs23Frame, 280, 4, 153, 277},
+                          {&controls_.Bevel4, kToggleFrames[0], 288, 164, 65, 33},
+                          {&controls_.Bevel7, kToggleFrames[1], 360, 164, 65, 33},
                       });
-    buildCaptions(this, {
-                            {&controls_.Label16, "Label16", QT_TR_NOOP("ВЫХ. 2"), 288, 8,
-                             arial(true), kAqua, nullptr},
-                            {&controls_.Label15, "Label15", QT_TR_NOOP("ВЫХ. 3"), 364, 8,
-                             arial(true), kAqua, nullptr},
-                            {&controls_.Label17, "Label17", QT_TR_NOOP("Такт изменения"), 292, 140,
-                             arial(true), QColor(), nullptr},
-                            {&controls_.Label18, "Label18", kStartToggleIntervals[0], 296, 168,
-                             sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 2: такт изменения, мс")},
-                            {&controls_.Label21, "Label21", kStartToggleIntervals[1], 364, 168,
-                             sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 3: такт изменения, мс")},
-                        });
+    buildCaptions(
+        this, {
+                  {&controls_.Label16, kOutputCaptions[0], QT_TR_NOOP("ВЫХ. 2"), 288, 8,
+                   arial(true), kAqua, nullptr},
+                  {&controls_.Label15, kOutputCaptions[1], QT_TR_NOOP("ВЫХ. 3"), 364, 8,
+                   arial(true), kAqua, nullptr},
+                  {&controls_.Label17, kToggleCaption, QT_TR_NOOP("Такт изменения"), 292, 140,
+                   arial(true), QColor(), nullptr},
+                  {&controls_.Label18, kToggleIntervalLabels[0], kStartToggleIntervals[0], 296, 168,
+                   sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 2: такт изменения, мс")},
+                  {&controls_.Label21, kToggleIntervalLabels[1], kStartToggleIntervals[1], 364, 168,
+                   sansSerif(23), QColor(), QT_TR_NOOP("ВЫХ. 3: такт изменения, мс")},
+              });
 
     const ButtonPictures squareWave = waveformPictures(shapePolyline(Shape::Meander));
     const struct {
@@ -336,14 +385,14 @@ void TForm3::buildOutputs23() {
          QT_TR_NOOP("ВЫХ. 2"),
          &controls_.Output2Group,
          "Output2Group",
-         {"SpeedButton13", "SpeedButton11", "SpeedButton15", "SpeedButton17"},
+         {kLowButtons[0], kHighButtons[0], kSquareWaveButtons[0], kFreeButtons[0]},
          {&controls_.SpeedButton13, &controls_.SpeedButton11, &controls_.SpeedButton15,
           &controls_.SpeedButton17}},
         {360,
          QT_TR_NOOP("ВЫХ. 3"),
          &controls_.Output3Group,
          "Output3Group",
-         {"SpeedButton14", "SpeedButton12", "SpeedButton16", "SpeedButton18"},
+         {kLowButtons[1], kHighButtons[1], kSquareWaveButtons[1], kFreeButtons[1]},
          {&controls_.SpeedButton14, &controls_.SpeedButton12, &controls_.SpeedButton16,
           &controls_.SpeedButton18}},
     };
@@ -398,10 +447,10 @@ void TForm3::buildTimers() {
         int interval;
         void (TForm3::*tick)();
     } timers[] = {
-        {&controls_.csHiResTimer1, &burstTimer_, "csHiResTimer1", 100, &TForm3::csHiResTimer1Timer},
-        {&controls_.csHiResTimer2, &toggleTimer2_, "csHiResTimer2", 1000,
+        {&controls_.csHiResTimer1, &burstTimer_, kBurstTimer, 100, &TForm3::csHiResTimer1Timer},
+        {&controls_.csHiResTimer2, &toggleTimer2_, kToggleTimers[0], 1000,
          &TForm3::csHiResTimer2Timer},
-        {&controls_.csHiResTimer3, &toggleTimer3_, "csHiResTimer3", 500,
+        {&controls_.csHiResTimer3, &toggleTimer3_, kToggleTimers[1], 500,
          &TForm3::csHiResTimer3Timer},
     };
     for (const auto& t : timers) {

@@ -13,6 +13,7 @@
 #include "generator/engine/generator_view.h"
 #include "generator/engine/pattern/pattern.h"
 #include "generator/engine/serial_port.h"
+#include "generator/ui/output_lines_names.h"
 #include "generator/ui/up_down.h"
 #include "widgets/speed_button.h"
 
@@ -164,6 +165,26 @@ class TForm3 : public QDialog, public GeneratorView {
         TcsHiResTimer* csHiResTimer1 = nullptr;  // bursts
         TcsHiResTimer* csHiResTimer2 = nullptr;  // output 2 toggles
         TcsHiResTimer* csHiResTimer3 = nullptr;  // output 3 toggles
+
+        // The same by what they are (the names in output_lines_names.h).
+        SpeedButton* shapeButton(Shape shape) const;
+        QLabel* digitLabel(int picker) const;  // picker 1..5, ten-thousands to units
+        UpDown* digitPicker(int picker) const;
+        QLabel* frequencyLabel() const { return Label5; }
+        QLabel* periodLabel() const { return Label9; }
+        SpeedButton* continuousButton() const { return SpeedButton8; }
+        SpeedButton* burstsButton() const { return SpeedButton10; }
+        SpeedButton* singleTrainButton() const { return SpeedButton9; }
+        SpeedButton* stopButton() const { return SpeedButton2; }
+        QLineEdit* burstSizeField() const { return MaskEdit1; }
+        QLineEdit* burstPeriodField() const { return MaskEdit2; }
+        SpeedButton* lowButton(HandshakeOutput output) const;
+        SpeedButton* highButton(HandshakeOutput output) const;
+        SpeedButton* squareWaveButton(HandshakeOutput output) const;
+        SpeedButton* freeButton(HandshakeOutput output) const;
+        QLabel* toggleIntervalLabel(HandshakeOutput output) const;
+        TcsHiResTimer* burstTimer() const { return csHiResTimer1; }
+        TcsHiResTimer* toggleTimer(HandshakeOutput output) const;
     };
     const Controls& controls() const { return controls_; }
 

@@ -197,7 +197,7 @@ TEST_F(DriverHardware, ContinuousOutputWaitsForTheProgrammedLine) {
         while ((got = ::read(pty.master, chunk, sizeof chunk)) > 0)
             received += static_cast<std::size_t>(got);
     };
-    windows.form3->controls().SpeedButton8->click();
+    windows.form3->controls().continuousButton()->click();
     test::pumpUntil(
         [&] {
             readAll();
@@ -205,7 +205,7 @@ TEST_F(DriverHardware, ContinuousOutputWaitsForTheProgrammedLine) {
         },
         std::chrono::seconds(1));
     EXPECT_EQ(received, 220u) << "one string, and no refill before the line has sent it";
-    windows.form3->controls().SpeedButton2->click();
+    windows.form3->controls().stopButton()->click();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -68,9 +68,13 @@ TEST_F(Instrument, ASquareWaveOnOutputThreeTriggersACapture) {
     EXPECT_EQ(samples(), 0u);
     EXPECT_TRUE(form1.controls().SpeedButton1->isChecked());
 
-    form3.controls().SpeedButton16->click();            // square wave on output 3
-    form3.controls().csHiResTimer3->setEnabled(false);  // its toggles are driven below
-    run(1, 1);                                          // RTS rises: the trigger sample
+    form3.controls()
+        .squareWaveButton(kv::HandshakeOutput::Output3)
+        ->click();  // square wave on output 3
+    form3.controls()
+        .toggleTimer(kv::HandshakeOutput::Output3)
+        ->setEnabled(false);  // its toggles are driven below
+    run(1, 1);                // RTS rises: the trigger sample
     EXPECT_EQ(samples(), 1u);
     run(10, 3);
     EXPECT_EQ(samples(), 11u);

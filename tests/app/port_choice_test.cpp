@@ -192,7 +192,7 @@ TEST_F(PortChoiceTest, TheTrainAfterAReplugGoesToTheAdapterTakenBack) {
     plug(first->path);
     start();
     item(QString::fromStdString(kAdapter))->trigger();
-    QAbstractButton* single = w.form3->controls().SpeedButton9;
+    QAbstractButton* single = w.form3->controls().singleTrainButton();
     single->click();
     const std::string train = readAll(first->master, 10);
     ASSERT_EQ(train.size(), 10u);

@@ -254,8 +254,8 @@ TEST_F(DriverInstrument, ChoosingTheConsoleShowsOneBoxPerEpisode) {
 
     // The output lines window's timers are ticks too: a square wave on output 2 raises the same
     // refusal on its own ticks, and the failure still has one box.
-    w.form3->controls().SpeedButton15->click();
-    TcsHiResTimer* toggle = w.form3->controls().csHiResTimer2;
+    w.form3->controls().squareWaveButton(kv::HandshakeOutput::Output2)->click();
+    TcsHiResTimer* toggle = w.form3->controls().toggleTimer(kv::HandshakeOutput::Output2);
     toggle->setEnabled(false);  // its ticks are driven here
     choosePort(1);
     for (int i = 0; i < 30; ++i) {

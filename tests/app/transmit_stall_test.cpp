@@ -58,7 +58,7 @@ struct HeldOutput : ::testing::Test {
 };
 
 TEST_F(HeldOutput, TheStatusBarSaysWhenOutputOneSendsNothingUntilStop) {
-    w.form3->controls().SpeedButton8->click();  // "Непрерывно"
+    w.form3->controls().continuousButton()->click();  // "Непрерывно"
     ASSERT_EQ(device->writes.size(), 1u);
     scheduler.advanceNs(lineTimeNs() + TransmitStallWatch::kGraceMs * 1'000'000 - 1);
     EXPECT_EQ(said(), QString());
@@ -69,7 +69,7 @@ TEST_F(HeldOutput, TheStatusBarSaysWhenOutputOneSendsNothingUntilStop) {
     EXPECT_FALSE(panel->isHidden());
     EXPECT_EQ(panel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 
-    w.form3->controls().SpeedButton2->click();  // "Стоп"
+    w.form3->controls().stopButton()->click();  // "Стоп"
     EXPECT_EQ(said(), QString());
     EXPECT_TRUE(panel->isHidden());
     EXPECT_EQ(device->flushes, 1);
@@ -77,7 +77,7 @@ TEST_F(HeldOutput, TheStatusBarSaysWhenOutputOneSendsNothingUntilStop) {
 }
 
 TEST_F(HeldOutput, ADeviceThatSendsInTimeSaysNothing) {
-    w.form3->controls().SpeedButton8->click();
+    w.form3->controls().continuousButton()->click();
     for (int refill = 0; refill < 5; ++refill) {
         scheduler.advanceNs(lineTimeNs());
         device->txEmpty();  // the event sends the next string
@@ -85,7 +85,7 @@ TEST_F(HeldOutput, ADeviceThatSendsInTimeSaysNothing) {
     EXPECT_EQ(device->writes.size(), 6u);
     scheduler.advanceNs(lineTimeNs() / 2);
     EXPECT_EQ(said(), QString());
-    w.form3->controls().SpeedButton2->click();
+    w.form3->controls().stopButton()->click();
     scheduler.advanceMs(60'000);
     EXPECT_EQ(said(), QString());
 }

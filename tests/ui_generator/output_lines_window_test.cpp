@@ -26,6 +26,8 @@
 #include "tests/ui_generator/simulated_outputs.h"
 #include "widgets/design_metrics.h"
 
+using namespace kv::output_lines;
+
 using namespace kv;
 
 namespace {
@@ -57,7 +59,9 @@ struct OutputLinesWindow : ::testing::Test, test::SimulatedOutputs {
     }
     QString digits() {
         QString s;
-        for (const char* name : {"Label2", "Label3", "Label4", "Label6", "Label7"}) s += text(name);
+        for (const char* name :
+             {kDigitLabels[0], kDigitLabels[1], kDigitLabels[2], kDigitLabels[3], kDigitLabels[4]})
+            s += text(name);
         return s;
     }
 };
@@ -68,22 +72,23 @@ TEST_F(OutputLinesWindow, StartsInItsDesignState) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Режимы выходных линий"));
     EXPECT_TRUE(window->isHidden());
     EXPECT_TRUE(boxes.empty());
-    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
+    for (const char* name : {kShapeButtons[0], kStopButton, kLowButtons[0], kLowButtons[1]})
         EXPECT_TRUE(down(name)) << name;
-    for (const char* name : {"SpeedButton3", "SpeedButton8", "SpeedButton9", "SpeedButton10",
-                             "SpeedButton11", "SpeedButton12", "SpeedButton15", "SpeedButton16"})
+    for (const char* name :
+         {kShapeButtons[1], kContinuousButton, kSingleTrainButton, kBurstsButton, kHighButtons[0],
+          kHighButtons[1], kSquareWaveButtons[0], kSquareWaveButtons[1]})
         EXPECT_FALSE(down(name)) << name;
     EXPECT_EQ(digits(), QStringLiteral("01000"));
-    EXPECT_EQ(text("Label5"), QStringLiteral("57,600 Гц"));
-    EXPECT_EQ(text("Label9"), QStringLiteral("17,361 мс"));
-    EXPECT_EQ(text("Label18"), QStringLiteral("1000"));
-    EXPECT_EQ(text("Label21"), QStringLiteral("500"));
-    EXPECT_EQ(find<QLineEdit>("MaskEdit1")->text(), QStringLiteral("49"));
-    EXPECT_EQ(find<QLineEdit>("MaskEdit2")->text(), QStringLiteral("125"));
+    EXPECT_EQ(text(kFrequencyLabel), QStringLiteral("57,600 Гц"));
+    EXPECT_EQ(text(kPeriodLabel), QStringLiteral("17,361 мс"));
+    EXPECT_EQ(text(kToggleIntervalLabels[0]), QStringLiteral("1000"));
+    EXPECT_EQ(text(kToggleIntervalLabels[1]), QStringLiteral("500"));
+    EXPECT_EQ(find<QLineEdit>(kBurstSizeField)->text(), QStringLiteral("49"));
+    EXPECT_EQ(find<QLineEdit>(kBurstPeriodField)->text(), QStringLiteral("125"));
     const struct {
         const char* name;
         int interval;
-    } timers[] = {{"csHiResTimer1", 100}, {"csHiResTimer2", 1000}, {"csHiResTimer3", 500}};
+    } timers[] = {{kBurstTimer, 100}, {kToggleTimers[0], 1000}, {kToggleTimers[1], 500}};
     for (const auto& t : timers) {
         auto* timer = find<TcsHiResTimer>(t.name);
         EXPECT_FALSE(timer->Enabled()) << t.name;
@@ -103,32 +108,33 @@ TEST_F(OutputLinesWindow, ControlsSitWhereTheyAreDesigned) {
         const char* name;
         int left, top, width, height;
     } rects[] = {
-        {"Bevel2", 0, 4, 273, 277},         {"SpeedButton1", 4, 28, 37, 25},
-        {"SpeedButton19", 194, 28, 37, 25}, {"SpeedButton6", 232, 28, 37, 25},
-        {"Label7", 216, 84, 17, 36},        {"UpDown5", 236, 84, 22, 33},
-        {"SpeedButton9", 4, 226, 121, 25},  {"SpeedButton2", 4, 252, 121, 25},
-        {"MaskEdit2", 192, 240, 49, 28},    {"Bevel5", 280, 4, 153, 277},
-        {"SpeedButton12", 360, 52, 65, 25}, {"SpeedButton17", 288, 104, 65, 27},
-        {"Bevel7", 360, 164, 65, 33},
+        {kOutput1Frame, 0, 4, 273, 277},       {kShapeButtons[0], 4, 28, 37, 25},
+        {kShapeButtons[5], 194, 28, 37, 25},   {kShapeButtons[6], 232, 28, 37, 25},
+        {kDigitLabels[4], 216, 84, 17, 36},    {kDigitPickers[4], 236, 84, 22, 33},
+        {kSingleTrainButton, 4, 226, 121, 25}, {kStopButton, 4, 252, 121, 25},
+        {kBurstPeriodField, 192, 240, 49, 28}, {kOutputs23Frame, 280, 4, 153, 277},
+        {kHighButtons[1], 360, 52, 65, 25},    {kFreeButtons[0], 288, 104, 65, 27},
+        {kToggleFrames[1], 360, 164, 65, 33},
     };
     for (const auto& r : rects)
         EXPECT_EQ(find<QWidget>(r.name)->geometry(), designRect(r.left, r.top, r.width, r.height))
             << r.name;
     EXPECT_EQ(window->size(), QSize(dp(433), dp(283)));
-    EXPECT_EQ(find<QLabel>("Label21")->pos(), QPoint(dp(364), dp(168)));
+    EXPECT_EQ(find<QLabel>(kToggleIntervalLabels[1])->pos(), QPoint(dp(364), dp(168)));
 
-    const QFont heading = find<QLabel>("Label20")->font();
+    const QFont heading = find<QLabel>(kOutput1Caption)->font();
     EXPECT_EQ(heading.family(), substituteFamily(QStringLiteral("Arial")));
     EXPECT_EQ(heading.pixelSize(), dp(15));
     EXPECT_TRUE(heading.bold() && heading.italic());
-    for (const char* name : {"Label20", "Label16", "Label15"})
+    for (const char* name : {kOutput1Caption, kOutputCaptions[0], kOutputCaptions[1]})
         EXPECT_EQ(find<QLabel>(name)->palette().color(QPalette::WindowText), QColor(0, 255, 255))
             << name;
-    EXPECT_EQ(find<QLabel>("Label10")->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    EXPECT_EQ(find<QLabel>("Label2")->font().pixelSize(), dp(30));
-    EXPECT_EQ(find<QLabel>("Label5")->font().pixelSize(), dp(23));
-    EXPECT_EQ(find<SpeedButton>("SpeedButton8")->font().pixelSize(), dp(17));
-    EXPECT_EQ(find<SpeedButton>("SpeedButton11")->font().pixelSize(), dp(13));
+    EXPECT_EQ(find<QLabel>(kDivisorCaption)->palette().color(QPalette::WindowText),
+              QColor(0, 0, 0));
+    EXPECT_EQ(find<QLabel>(kDigitLabels[0])->font().pixelSize(), dp(30));
+    EXPECT_EQ(find<QLabel>(kFrequencyLabel)->font().pixelSize(), dp(23));
+    EXPECT_EQ(find<SpeedButton>(kContinuousButton)->font().pixelSize(), dp(17));
+    EXPECT_EQ(find<SpeedButton>(kHighButtons[0])->font().pixelSize(), dp(13));
 }
 
 // A dialog with a close box only: it cannot be minimised, maximised or resized.
@@ -152,10 +158,10 @@ TEST_F(OutputLinesWindow, AsksForACloseBoxOnly) {
 TEST_F(OutputLinesWindow, PictureButtonsAreNamedByTheirHints) {
     const struct {
         const char *name, *hint;
-    } buttons[] = {{"SpeedButton1", "Меандр"}, {"SpeedButton3", "Q = 3"},
-                   {"SpeedButton4", "Q = 4"},  {"SpeedButton5", "Q = 5"},
-                   {"SpeedButton7", "Q = 6"},  {"SpeedButton19", "Q = 3/4"},
-                   {"SpeedButton6", "Q = 4/5"}};
+    } buttons[] = {{kShapeButtons[0], "Меандр"}, {kShapeButtons[1], "Q = 3"},
+                   {kShapeButtons[2], "Q = 4"},  {kShapeButtons[3], "Q = 5"},
+                   {kShapeButtons[4], "Q = 6"},  {kShapeButtons[5], "Q = 3/4"},
+                   {kShapeButtons[6], "Q = 4/5"}};
     std::vector<QImage> pictures;
     for (const auto& b : buttons) {
         auto* button = find<SpeedButton>(b.name);
@@ -168,35 +174,35 @@ TEST_F(OutputLinesWindow, PictureButtonsAreNamedByTheirHints) {
         for (const QImage& other : pictures) EXPECT_NE(p.normal.toImage(), other) << b.name;
         pictures.push_back(p.normal.toImage());
     }
-    for (const char* name : {"SpeedButton15", "SpeedButton16"}) {
+    for (const char* name : {kSquareWaveButtons[0], kSquareWaveButtons[1]}) {
         EXPECT_EQ(find<SpeedButton>(name)->pictures().normal.toImage(), pictures[0]) << name;
         EXPECT_EQ(find<SpeedButton>(name)->toolTip(), QStringLiteral("Меандр"));
     }
-    EXPECT_EQ(find<SpeedButton>("SpeedButton13")->toolTip(), QStringLiteral("Низкий уровень"));
-    EXPECT_EQ(find<SpeedButton>("SpeedButton12")->toolTip(), QStringLiteral("Высокий уровень"));
-    EXPECT_EQ(find<SpeedButton>("SpeedButton2")->toolTip(), QStringLiteral("Стоп"));
-    EXPECT_EQ(find<QLabel>("Label11")->buddy(), find<QLineEdit>("MaskEdit1"));
-    EXPECT_EQ(find<QLabel>("Label12")->buddy(), find<QLineEdit>("MaskEdit2"));
-    EXPECT_FALSE(find<QLineEdit>("MaskEdit1")->accessibleName().isEmpty());
-    EXPECT_FALSE(find<UpDown>("UpDown1")->accessibleName().isEmpty());
+    EXPECT_EQ(find<SpeedButton>(kLowButtons[0])->toolTip(), QStringLiteral("Низкий уровень"));
+    EXPECT_EQ(find<SpeedButton>(kHighButtons[1])->toolTip(), QStringLiteral("Высокий уровень"));
+    EXPECT_EQ(find<SpeedButton>(kStopButton)->toolTip(), QStringLiteral("Стоп"));
+    EXPECT_EQ(find<QLabel>(kBurstSizeCaption)->buddy(), find<QLineEdit>(kBurstSizeField));
+    EXPECT_EQ(find<QLabel>(kBurstPeriodCaption)->buddy(), find<QLineEdit>(kBurstPeriodField));
+    EXPECT_FALSE(find<QLineEdit>(kBurstSizeField)->accessibleName().isEmpty());
+    EXPECT_FALSE(find<UpDown>(kDigitPickers[0])->accessibleName().isEmpty());
 }
 
 TEST_F(OutputLinesWindow, ShapesAndPickersUpdateTheLabels) {
-    click("SpeedButton3");
-    EXPECT_TRUE(down("SpeedButton3"));
-    EXPECT_FALSE(down("SpeedButton1"));
-    EXPECT_EQ(text("Label5"), QStringLiteral("38,400 Гц"));
-    EXPECT_EQ(text("Label9"), QStringLiteral("26,042 мс"));
+    click(kShapeButtons[1]);
+    EXPECT_TRUE(down(kShapeButtons[1]));
+    EXPECT_FALSE(down(kShapeButtons[0]));
+    EXPECT_EQ(text(kFrequencyLabel), QStringLiteral("38,400 Гц"));
+    EXPECT_EQ(text(kPeriodLabel), QStringLiteral("26,042 мс"));
 
-    step("UpDown2", "down");  // 0 0 0 0 0 becomes 1
+    step(kDigitPickers[1], "down");  // 0 0 0 0 0 becomes 1
     EXPECT_EQ(digits(), QStringLiteral("00001"));
-    EXPECT_EQ(text("Label5"), QStringLiteral("38,400 кГц"));
-    step("UpDown1", "up", 7);  // stops at 6
+    EXPECT_EQ(text(kFrequencyLabel), QStringLiteral("38,400 кГц"));
+    step(kDigitPickers[0], "up", 7);  // stops at 6
     EXPECT_EQ(digits(), QStringLiteral("60001"));
-    step("UpDown2", "up", 6);
+    step(kDigitPickers[1], "up", 6);
     EXPECT_EQ(digits(), QStringLiteral("65535"));
     EXPECT_EQ(state.Divisor, 65535);
-    EXPECT_EQ(find<UpDown>("UpDown4")->position(), 3);
+    EXPECT_EQ(find<UpDown>(kDigitPickers[3])->position(), 3);
 }
 
 // The frequency and the period show whole, whichever shape and divisor, with a decimal point or
@@ -207,9 +213,9 @@ TEST_F(OutputLinesWindow, ValueLabelsFitTheirLongestTexts) {
         QLocale::setDefault(locale);
         window.reset();
         create();
-        auto* frequency = find<QLabel>("Label5");
-        auto* period = find<QLabel>("Label9");
-        const QFrame* frame = find<QFrame>("Bevel6");
+        auto* frequency = find<QLabel>(kFrequencyLabel);
+        auto* period = find<QLabel>(kPeriodLabel);
+        const QFrame* frame = find<QFrame>(kDivisorFrame);
         auto expectWhole = [&] {
             for (QLabel* label : {frequency, period}) {
                 const QFontMetrics metrics(label->font());
@@ -221,21 +227,23 @@ TEST_F(OutputLinesWindow, ValueLabelsFitTheirLongestTexts) {
             EXPECT_LT(frequency->geometry().right(), period->x())
                 << frequency->text().toStdString();
         };
-        step("UpDown2", "down");  // divisor 1
-        for (const char* shape : {"SpeedButton1", "SpeedButton3", "SpeedButton4", "SpeedButton5",
-                                  "SpeedButton7", "SpeedButton19", "SpeedButton6"}) {
+        step(kDigitPickers[1], "down");  // divisor 1
+        for (const char* shape :
+             {kShapeButtons[0], kShapeButtons[1], kShapeButtons[2], kShapeButtons[3],
+              kShapeButtons[4], kShapeButtons[5], kShapeButtons[6]}) {
             click(shape);
             expectWhole();
         }
-        step("UpDown1", "up", 7);
-        step("UpDown2", "up", 6);
+        step(kDigitPickers[0], "up", 7);
+        step(kDigitPickers[1], "up", 6);
         ASSERT_EQ(state.Divisor, 65535);
-        for (const char* shape : {"SpeedButton1", "SpeedButton3", "SpeedButton4", "SpeedButton5",
-                                  "SpeedButton7", "SpeedButton19", "SpeedButton6"}) {
+        for (const char* shape :
+             {kShapeButtons[0], kShapeButtons[1], kShapeButtons[2], kShapeButtons[3],
+              kShapeButtons[4], kShapeButtons[5], kShapeButtons[6]}) {
             click(shape);
             expectWhole();
         }
-        click("SpeedButton1");
+        click(kShapeButtons[0]);
         EXPECT_EQ(period->text(),
                   QString::fromUtf8(locale == russian ? "1137,760 мс" : "1137.760 мс"));
     }
@@ -243,36 +251,36 @@ TEST_F(OutputLinesWindow, ValueLabelsFitTheirLongestTexts) {
 }
 
 TEST_F(OutputLinesWindow, SingleTrainEndsWithStopShownDown) {
-    click("SpeedButton9");
-    EXPECT_TRUE(down("SpeedButton9"));
+    click(kSingleTrainButton);
+    EXPECT_TRUE(down(kSingleTrainButton));
     ASSERT_TRUE(comm.isOpen());
     EXPECT_EQ(state.TxString, std::string(9, '\x55') + '\xD5');
     const auto due = scheduler.nextDueNs();
     ASSERT_TRUE(due.has_value());
     scheduler.advanceTo(*due);
-    EXPECT_TRUE(down("SpeedButton2"));
-    EXPECT_FALSE(down("SpeedButton9"));
+    EXPECT_TRUE(down(kStopButton));
+    EXPECT_FALSE(down(kSingleTrainButton));
     EXPECT_TRUE(comm.isOpen());  // "Стоп" shown, not run
-    click("SpeedButton2");
+    click(kStopButton);
     EXPECT_FALSE(comm.isOpen());
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(OutputLinesWindow, BurstsWriteTheLengthenedPeriodBack) {
-    click("SpeedButton10");
-    EXPECT_EQ(find<QLineEdit>("MaskEdit2")->text(), QStringLiteral("852"));
-    auto* timer = find<TcsHiResTimer>("csHiResTimer1");
+    click(kBurstsButton);
+    EXPECT_EQ(find<QLineEdit>(kBurstPeriodField)->text(), QStringLiteral("852"));
+    auto* timer = find<TcsHiResTimer>(kBurstTimer);
     EXPECT_TRUE(timer->Enabled());
     EXPECT_EQ(timer->Interval(), 852);
-    click("SpeedButton2");
+    click(kStopButton);
     EXPECT_FALSE(timer->Enabled());
 }
 
 TEST_F(OutputLinesWindow, HandlerFailuresAreReportedAndTheButtonStaysDown) {
-    find<QLineEdit>("MaskEdit1")->setText(QStringLiteral("abc"));
-    click("SpeedButton9");
+    find<QLineEdit>(kBurstSizeField)->setText(QStringLiteral("abc"));
+    click(kSingleTrainButton);
     EXPECT_EQ(boxes, std::vector<std::string>{"'abc' is not a valid integer value."});
-    EXPECT_TRUE(down("SpeedButton9"));
+    EXPECT_TRUE(down(kSingleTrainButton));
 }
 
 TEST_F(OutputLinesWindow, AnUnusablePortAtCreationIsReportedAndLeftClosed) {
@@ -285,28 +293,28 @@ TEST_F(OutputLinesWindow, AnUnusablePortAtCreationIsReportedAndLeftClosed) {
     EXPECT_FALSE(comm.isOpen());
     EXPECT_EQ(state.Divisor, 1000);
     lines.release(kCom2);
-    click("SpeedButton9");  // the next start tries again
+    click(kSingleTrainButton);  // the next start tries again
     EXPECT_TRUE(comm.isOpen());
 }
 
 TEST_F(OutputLinesWindow, ClosingOnlyHidesAndKeepsEveryControl) {
     window->show();
-    click("SpeedButton16");
-    click("SpeedButton8");
-    step("UpDown3", "up");
-    QWidget* picker = find<UpDown>("UpDown3");
+    click(kSquareWaveButtons[1]);
+    click(kContinuousButton);
+    step(kDigitPickers[2], "up");
+    QWidget* picker = find<UpDown>(kDigitPickers[2]);
     window->close();
     EXPECT_TRUE(window->isHidden());
-    EXPECT_TRUE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
+    EXPECT_TRUE(find<TcsHiResTimer>(kToggleTimers[1])->Enabled());
     EXPECT_TRUE(comm.isOpen());
     window->show();
-    EXPECT_EQ(find<UpDown>("UpDown3"), picker);
-    EXPECT_TRUE(down("SpeedButton16"));
-    EXPECT_TRUE(down("SpeedButton8"));
+    EXPECT_EQ(find<UpDown>(kDigitPickers[2]), picker);
+    EXPECT_TRUE(down(kSquareWaveButtons[1]));
+    EXPECT_TRUE(down(kContinuousButton));
     EXPECT_EQ(digits(), QStringLiteral("01100"));
-    click("SpeedButton14");
-    click("SpeedButton2");
-    EXPECT_FALSE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
+    click(kLowButtons[1]);
+    click(kStopButton);
+    EXPECT_FALSE(find<TcsHiResTimer>(kToggleTimers[1])->Enabled());
 }
 
 // Every button of every group reached and pressed from the keyboard; Tab runs down the output 1
@@ -314,12 +322,12 @@ TEST_F(OutputLinesWindow, ClosingOnlyHidesAndKeepsEveryControl) {
 TEST_F(OutputLinesWindow, EveryControlIsReachedFromTheKeyboard) {
     TForm3& f = *window;
     kv::test::walkWindow(
-        &f,
-        {f.controls().ShapeGroup, f.controls().UpDown1, f.controls().UpDown2, f.controls().UpDown3,
-         f.controls().UpDown4, f.controls().UpDown5, f.controls().ModeGroup, f.controls().MaskEdit1,
-         f.controls().MaskEdit2, f.controls().Output2Group, f.controls().Output3Group});
+        &f, {f.controls().ShapeGroup, f.controls().digitPicker(1), f.controls().digitPicker(2),
+             f.controls().digitPicker(3), f.controls().digitPicker(4), f.controls().digitPicker(5),
+             f.controls().ModeGroup, f.controls().burstSizeField(), f.controls().burstPeriodField(),
+             f.controls().Output2Group, f.controls().Output3Group});
     EXPECT_TRUE(boxes.empty());
-    for (const char* name : {"SpeedButton1", "SpeedButton2", "SpeedButton13", "SpeedButton14"})
+    for (const char* name : {kShapeButtons[0], kStopButton, kLowButtons[0], kLowButtons[1]})
         EXPECT_TRUE(down(name)) << name << ": each group walked back to where it started";
     EXPECT_FALSE(comm.isOpen()) << "\"Стоп\" pressed last";
     window->hide();
@@ -328,10 +336,11 @@ TEST_F(OutputLinesWindow, EveryControlIsReachedFromTheKeyboard) {
 // A picker stepped with the arrow keys shows that it has the focus, framed with dots as the
 // speed buttons are, and keeps its size.
 TEST_F(OutputLinesWindow, TheFocusedPickerIsFramed) {
-    for (const char* name : {"UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5"}) {
+    for (const char* name : {kDigitPickers[0], kDigitPickers[1], kDigitPickers[2], kDigitPickers[3],
+                             kDigitPickers[4]}) {
         auto* picker = find<UpDown>(name);
         const QSize size = picker->size();
-        EXPECT_GE(test::focusFrameShare(picker, find<QWidget>("MaskEdit1")), 0.25) << name;
+        EXPECT_GE(test::focusFrameShare(picker, find<QWidget>(kBurstSizeField)), 0.25) << name;
         EXPECT_EQ(picker->size(), size) << name;
     }
     window->hide();
@@ -352,20 +361,20 @@ TEST_F(OutputLinesWindow, AFailureUnderTheTransmitEmptyEventStopsOutputOne) {
     test::FakeSerialPort port;
     window = std::make_unique<TForm3>(state, uart, port);
     guarded([this] { window->FormCreate(); });
-    click("SpeedButton8");
+    click(kContinuousButton);
     ASSERT_TRUE(port.isOpen());
     port.sendFailure = Failure("EHgCommException", "Output Size larger than OutBufferSize");
     port.transmitEmpty();
     EXPECT_EQ(boxes, std::vector<std::string>{"Output Size larger than OutBufferSize."});
-    EXPECT_TRUE(down("SpeedButton2"));
+    EXPECT_TRUE(down(kStopButton));
     EXPECT_FALSE(port.isOpen());
 
     port.sendFailure.reset();
-    click("SpeedButton9");
+    click(kSingleTrainButton);
     ASSERT_TRUE(port.isOpen());
     port.onFailure(Failure("EHgCommException", "FireOnCommEvent failed on GetCommModemStatus."));
     EXPECT_EQ(boxes.back(), "FireOnCommEvent failed on GetCommModemStatus.");
-    EXPECT_TRUE(down("SpeedButton2"));
+    EXPECT_TRUE(down(kStopButton));
     EXPECT_FALSE(port.isOpen());
     window.reset();
 }

@@ -31,6 +31,8 @@
 #include "tests/support/unexpected_boxes.h"
 #include "tests/ui_generator/simulated_outputs.h"
 
+using namespace kv::output_lines;
+
 using namespace kv;
 
 namespace {
@@ -91,14 +93,14 @@ struct PatternEditor : ::testing::Test, test::SimulatedOutputs {
 
 TEST_F(PatternEditor, ArbitraryButtonsOpenTheEditorAndChangeNothingElse) {
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Произвольный сигнал на DTR и RTS"));
-    click("SpeedButton15");  // output 2's square wave runs
-    for (const char* name : {"SpeedButton17", "SpeedButton18"}) {
+    click(kSquareWaveButtons[0]);  // output 2's square wave runs
+    for (const char* name : {kFreeButtons[0], kFreeButtons[1]}) {
         editor->hide();
         regs.clearAccessLog();
         click(name);
         EXPECT_TRUE(down(name)) << name;
         EXPECT_TRUE(editor->isVisible()) << name;
-        EXPECT_TRUE(find<TcsHiResTimer>("csHiResTimer2")->Enabled()) << name;
+        EXPECT_TRUE(find<TcsHiResTimer>(kToggleTimers[0])->Enabled()) << name;
         EXPECT_TRUE(regs.accessLog().empty()) << name;
     }
     EXPECT_FALSE(editor->player().playing());
@@ -106,14 +108,14 @@ TEST_F(PatternEditor, ArbitraryButtonsOpenTheEditorAndChangeNothingElse) {
 }
 
 TEST_F(PatternEditor, StartingTakesBothLinesAndShowsEachStepsTiming) {
-    click("SpeedButton16");  // output 3's square wave runs until the pattern starts
-    click("SpeedButton17");
+    click(kSquareWaveButtons[1]);  // output 3's square wave runs until the pattern starts
+    click(kFreeButtons[0]);
     setText("DTR=1 RTS=0 100; DTR=0 RTS=1 50");
     const std::int64_t start = clock.nowNs();
     click("StartButton");
-    EXPECT_FALSE(find<TcsHiResTimer>("csHiResTimer3")->Enabled());
-    EXPECT_TRUE(down("SpeedButton17"));
-    EXPECT_TRUE(down("SpeedButton18"));
+    EXPECT_FALSE(find<TcsHiResTimer>(kToggleTimers[1])->Enabled());
+    EXPECT_TRUE(down(kFreeButtons[0]));
+    EXPECT_TRUE(down(kFreeButtons[1]));
     EXPECT_EQ(writes(), std::vector<std::uint8_t>{0x09});
     auto* pacing = find<TcsHiResTimer>("PatternTimer");
     EXPECT_TRUE(pacing->Enabled());
@@ -155,8 +157,8 @@ TEST_F(PatternEditor, EveryNumberOfTheTableIsWrittenOneWay) {
         outputs = std::make_unique<TForm3>(state, uart, comm);
         guarded([this] { outputs->FormCreate(); });
         editor = std::make_unique<PatternWindow>(*outputs, uart, clock);
-        find<UpDown>("UpDown2")->findChild<QToolButton*>(QStringLiteral("up"))->click();
-        EXPECT_EQ(label("Label5"), QString::fromUtf8(c.frequency)) << name;
+        find<UpDown>(kDigitPickers[1])->findChild<QToolButton*>(QStringLiteral("up"))->click();
+        EXPECT_EQ(label(kFrequencyLabel), QString::fromUtf8(c.frequency)) << name;
 
         setText("DTR=1 RTS=0 12000; DTR=0 RTS=1 25000");
         const std::int64_t start = clock.nowNs();
@@ -179,21 +181,21 @@ TEST_F(PatternEditor, ALevelButtonTakesTheLinesBackAndOutputOneKeepsThePatternsL
     click("StartButton");
     // Output 1's start re-asserts the lines as the pattern holds them, not from the "1"
     // buttons, which are up.
-    click("SpeedButton9");
+    click(kSingleTrainButton);
     EXPECT_EQ(writes(), (std::vector<std::uint8_t>{0x0B, 0x0B}));
-    click("SpeedButton2");
+    click(kStopButton);
 
     find<QCheckBox>("RepeatCheck")->setChecked(true);
     setText("DTR=1 RTS=0 10; DTR=0 RTS=1 10");
     click("StartButton");
-    click("SpeedButton12");  // "1" of output 3: DTR follows output 2's "1" button, which is up
+    click(kHighButtons[1]);  // "1" of output 3: DTR follows output 2's "1" button, which is up
     EXPECT_FALSE(editor->player().playing());
     EXPECT_FALSE(find<TcsHiResTimer>("PatternTimer")->Enabled());
     EXPECT_EQ(writes().back(), 0x0A);
-    EXPECT_TRUE(down("SpeedButton17"));
-    click("SpeedButton9");
+    EXPECT_TRUE(down(kFreeButtons[0]));
+    click(kSingleTrainButton);
     EXPECT_EQ(writes().back(), 0x0A);  // from the buttons again
-    click("SpeedButton2");
+    click(kStopButton);
     click("StopButton");
     EXPECT_TRUE(label("PlayStatus").startsWith(QStringLiteral("Остановлен на шаге 1 из 2;")));
 }
