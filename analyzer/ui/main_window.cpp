@@ -26,6 +26,8 @@
 
 namespace kv {
 
+using namespace main_window;
+
 namespace {
 
 // The client area between the menu and the status bar, in design pixels: the outer size
@@ -171,7 +173,7 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
     move(dp(190), dp(120));
 
     controls_.csHiResTimer1 = new TcsHiResTimer(this);
-    controls_.csHiResTimer1->setObjectName(QStringLiteral("csHiResTimer1"));
+    controls_.csHiResTimer1->setObjectName(QLatin1String(kSamplingTimer));
     // The timer runs its handler inside the failure boundary itself.
     controls_.csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
 }
@@ -182,9 +184,34 @@ TForm1::~TForm1() {
     controls_.csHiResTimer1 = nullptr;
 }
 
+TraceRow* TForm1::Controls::traceRow(int input) const {
+    const std::array<TraceRow*, 4> rows{Label1, Label13, Label14, Label15};
+    return rows.at(static_cast<std::size_t>(input - 1));
+}
+
+QLabel* TForm1::Controls::inputCaption(int input) const {
+    const std::array<QLabel*, 4> captions{Label3, Label4, Label5, Label6};
+    return captions.at(static_cast<std::size_t>(input - 1));
+}
+
+Lamp* TForm1::Controls::lamp(int input) const {
+    const std::array<Lamp*, 4> lamps{Shape2, Shape3, Shape1, Shape4};
+    return lamps.at(static_cast<std::size_t>(input - 1));
+}
+
+QLabel* TForm1::Controls::scaleMark(int mark) const {
+    const std::array<QLabel*, 5> marks{Label8, Label9, Label10, Label11, Label12};
+    return marks.at(static_cast<std::size_t>(mark - 1));
+}
+
+QAction* TForm1::Controls::portItem(int port) const {
+    const std::array<QAction*, 4> items{Com11, Com12, Com31, Com41};
+    return items.at(static_cast<std::size_t>(port - 1));
+}
+
 void TForm1::buildControls(QWidget* client) {
     controls_.Bevel1 = new QFrame(client);
-    controls_.Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    controls_.Bevel1->setObjectName(QLatin1String(kFrame));
     controls_.Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
     controls_.Bevel1->setGeometry(client->rect());
     controls_.Bevel1->lower();
@@ -198,7 +225,7 @@ void TForm1::buildControls(QWidget* client) {
     const QFont captionFont = designFont(QStringLiteral("Arial"), 17, true);
 
     controls_.Label2 = new TraceRow(client);
-    controls_.Label2->setObjectName(QStringLiteral("Label2"));
+    controls_.Label2->setObjectName(QLatin1String(kClockRow));
     controls_.Label2->setFont(traceFont);
     controls_.Label2->setColours(kLime, kPurple);
     placeAt(controls_.Label2, 76, 20, 581, 28);
@@ -206,7 +233,7 @@ void TForm1::buildControls(QWidget* client) {
     controls_.Label2->setSamples([] { return std::size_t{kTraceCells}; },
                                  [](std::size_t i) { return i % 2 == 1; });
     controls_.Label2->setAccessibleName(tr("Такты"));
-    controls_.Label7 = designLabel(client, "Label7", tr("Такты"), 20, 28, captionFont);
+    controls_.Label7 = designLabel(client, kClockCaption, tr("Такты"), 20, 28, captionFont);
 
     // Input 1..4: its trace row, caption and lamp.
     const struct {
@@ -217,10 +244,14 @@ void TForm1::buildControls(QWidget* client) {
         Lamp** lamp;
         const char* lampName;
     } inputs[] = {
-        {&controls_.Label1, "Label1", &controls_.Label3, "Label3", &controls_.Shape2, "Shape2"},
-        {&controls_.Label13, "Label13", &controls_.Label4, "Label4", &controls_.Shape3, "Shape3"},
-        {&controls_.Label14, "Label14", &controls_.Label5, "Label5", &controls_.Shape1, "Shape1"},
-        {&controls_.Label15, "Label15", &controls_.Label6, "Label6", &controls_.Shape4, "Shape4"},
+        {&controls_.Label1, kTraceRows[0], &controls_.Label3, kInputCaptions[0], &controls_.Shape2,
+         kLamps[0]},
+        {&controls_.Label13, kTraceRows[1], &controls_.Label4, kInputCaptions[1], &controls_.Shape3,
+         kLamps[1]},
+        {&controls_.Label14, kTraceRows[2], &controls_.Label5, kInputCaptions[2], &controls_.Shape1,
+         kLamps[2]},
+        {&controls_.Label15, kTraceRows[3], &controls_.Label6, kInputCaptions[3], &controls_.Shape4,
+         kLamps[3]},
     };
     for (int i = 0; i < 4; ++i) {
         const auto& in = inputs[i];
@@ -252,11 +283,11 @@ void TForm1::buildControls(QWidget* client) {
         const char* name;
         const char* text;
         int left;
-    } marks[] = {{&controls_.Label8, "Label8", "10", 164},
-                 {&controls_.Label9, "Label9", "20", 264},
-                 {&controls_.Label10, "Label10", "30", 364},
-                 {&controls_.Label11, "Label11", "40", 460},
-                 {&controls_.Label12, "Label12", "50", 564}};
+    } marks[] = {{&controls_.Label8, kScaleMarks[0], "10", 164},
+                 {&controls_.Label9, kScaleMarks[1], "20", 264},
+                 {&controls_.Label10, kScaleMarks[2], "30", 364},
+                 {&controls_.Label11, kScaleMarks[3], "40", 460},
+                 {&controls_.Label12, kScaleMarks[4], "50", 564}};
     for (const auto& m : marks)
         *m.label = designLabel(client, m.name, QString::fromLatin1(m.text), m.left, 4, font());
     placeScaleMarks();
@@ -271,8 +302,8 @@ void TForm1::buildControls(QWidget* client) {
         int left;
         int width;
     } switches[] = {
-        {&controls_.CheckBox1, "CheckBox1", QT_TR_NOOP("Вкл. светодиоды"), 12, 173},
-        {&controls_.CheckBox2, "CheckBox2", QT_TR_NOOP("Вкл. синхрониз."), 196, 157},
+        {&controls_.CheckBox1, kLampsSwitch, QT_TR_NOOP("Вкл. светодиоды"), 12, 173},
+        {&controls_.CheckBox2, kTriggerSwitch, QT_TR_NOOP("Вкл. синхрониз."), 196, 157},
     };
     for (const auto& w : switches) {
         auto* box = new QCheckBox(tr(w.caption), client);
@@ -295,11 +326,11 @@ void TForm1::buildControls(QWidget* client) {
         int width;
         void (TForm1::*click)();
     } runs[] = {
-        {&controls_.SpeedButton2, "SpeedButton2", QT_TR_NOOP("Непрерывно"), 364, 102,
+        {&controls_.SpeedButton2, kContinuousButton, QT_TR_NOOP("Непрерывно"), 364, 102,
          &TForm1::SpeedButton2Click},
-        {&controls_.SpeedButton1, "SpeedButton1", QT_TR_NOOP("Однократно"), 468, 101,
+        {&controls_.SpeedButton1, kSingleButton, QT_TR_NOOP("Однократно"), 468, 101,
          &TForm1::SpeedButton1Click},
-        {&controls_.SpeedButton4, "SpeedButton4", QT_TR_NOOP("Стоп"), 572, 86, nullptr},
+        {&controls_.SpeedButton4, kStopButton, QT_TR_NOOP("Стоп"), 572, 86, nullptr},
     };
     for (const auto& r : runs) {
         auto* b = new SpeedButton(client);
@@ -316,7 +347,7 @@ void TForm1::buildControls(QWidget* client) {
 
 void TForm1::buildMenu() {
     QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setObjectName(QLatin1String(kMenuBar));
 
     controls_.FileMenu = bar->addMenu(tr("Файл"));
     controls_.FileMenu->setObjectName(QStringLiteral("FileMenu"));
@@ -341,7 +372,7 @@ void TForm1::buildMenu() {
     controls_.SaveRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     controls_.FileMenu->addSeparator();
     controls_.N3 = controls_.FileMenu->addAction(tr("Выход"));
-    controls_.N3->setObjectName(QStringLiteral("N3"));
+    controls_.N3->setObjectName(QLatin1String(kExitItem));
     connectGuarded(controls_.N3, &QAction::triggered, this, [this] { N3Click(); });
 
     auto windowItem = [&](const char* name, const QString& text, auto window) {
@@ -351,11 +382,11 @@ void TForm1::buildMenu() {
                        [this, window] { showWindow(window(this)); });
         return item;
     };
-    controls_.N7 =
-        windowItem("N7", tr("Развертка"), [](TForm1* f) -> QWidget* { return f->timebase_; });
-    controls_.N1 =
-        windowItem("N1", tr("Синхронизация"), [](TForm1* f) -> QWidget* { return f->trigger_; });
-    controls_.TxD1 = windowItem("TxD1", tr("Выходные линии"),
+    controls_.N7 = windowItem(kTimebaseItem, tr("Развертка"),
+                              [](TForm1* f) -> QWidget* { return f->timebase_; });
+    controls_.N1 = windowItem(kTriggerItem, tr("Синхронизация"),
+                              [](TForm1* f) -> QWidget* { return f->trigger_; });
+    controls_.TxD1 = windowItem(kOutputLinesItem, tr("Выходные линии"),
                                 [](TForm1* f) -> QWidget* { return f->outputLines_; });
     controls_.RecordItem =
         windowItem("RecordItem", tr("Запись"), [](TForm1* f) -> QWidget* { return f->record_; });
@@ -367,10 +398,10 @@ void TForm1::buildMenu() {
     const struct {
         QAction** item;
         const char* name;
-    } ports[] = {{&controls_.Com11, "Com11"},
-                 {&controls_.Com12, "Com12"},
-                 {&controls_.Com31, "Com31"},
-                 {&controls_.Com41, "Com41"}};
+    } ports[] = {{&controls_.Com11, kPortItems[0]},
+                 {&controls_.Com12, kPortItems[1]},
+                 {&controls_.Com31, kPortItems[2]},
+                 {&controls_.Com41, kPortItems[3]}};
     for (int n = 1; n <= 4; ++n) {
         QAction* item = controls_.PortMenu->addAction(QStringLiteral("Com%1").arg(n));
         item->setObjectName(QLatin1String(ports[n - 1].name));
@@ -382,14 +413,14 @@ void TForm1::buildMenu() {
     }
     controls_.PortMenu->addSeparator();
     controls_.CheckPorts1 = controls_.PortMenu->addAction(tr("Проверить порты…"));
-    controls_.CheckPorts1->setObjectName(QStringLiteral("CheckPorts1"));
+    controls_.CheckPorts1->setObjectName(QLatin1String(kCheckPortsItem));
     connectGuarded(controls_.CheckPorts1, &QAction::triggered, this,
                    [this] { showWindow(ports_); });
 
     controls_.N4 = bar->addMenu(QStringLiteral("?"));
-    controls_.N4->setObjectName(QStringLiteral("N4"));
+    controls_.N4->setObjectName(QLatin1String(kHelpMenu));
     controls_.N5 = controls_.N4->addAction(tr("О программе"));
-    controls_.N5->setObjectName(QStringLiteral("N5"));
+    controls_.N5->setObjectName(QLatin1String(kAboutItem));
     // Opening the menu itself shows the about window, whether or not the item is chosen.
     connectGuarded(controls_.N4, &QMenu::aboutToShow, this, [this] { showWindow(about_); });
     // The help follows the designed item; F1 here is the help on this window (the other windows
@@ -413,7 +444,7 @@ void TForm1::setRecordWindow(RecordWindow* record) {
 
 void TForm1::buildStatusBar() {
     controls_.StatusBar1 = new QStatusBar(this);
-    controls_.StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    controls_.StatusBar1->setObjectName(QLatin1String(kStatusBar));
     setStatusBar(controls_.StatusBar1);
     auto panel = [&](const char* name, const QString& text) {
         auto* l = new QLabel(text, controls_.StatusBar1);

@@ -8,6 +8,7 @@
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/analyzer_view.h"
+#include "analyzer/ui/main_window_names.h"
 #include "core/instrument_state.h"
 #include "core/qt/hires_timer.h"
 #include "core/uart_access.h"
@@ -166,6 +167,30 @@ class TForm1 : public QMainWindow, public AnalyzerView {
         QAction* HelpItem = nullptr;
 
         TcsHiResTimer* csHiResTimer1 = nullptr;
+
+        // The same by what they are (the names in main_window_names.h); input 1..4.
+        TraceRow* clockRow() const { return Label2; }
+        TraceRow* traceRow(int input) const;
+        QLabel* inputCaption(int input) const;
+        Lamp* lamp(int input) const;
+        QLabel* scaleMark(int mark) const;  // mark 1..5: 10 .. 50
+        QCheckBox* lampsSwitch() const { return CheckBox1; }
+        QCheckBox* triggerSwitch() const { return CheckBox2; }
+        SpeedButton* continuousButton() const { return SpeedButton2; }
+        SpeedButton* singleButton() const { return SpeedButton1; }
+        SpeedButton* stopButton() const { return SpeedButton4; }
+        QStatusBar* statusBar() const { return StatusBar1; }
+        QLabel* clockPanel() const { return StatusPanel0; }   // "Такт = …"
+        QLabel* lengthPanel() const { return StatusPanel1; }  // "Длина = …"
+        QAction* exitItem() const { return N3; }
+        QAction* timebaseItem() const { return N7; }
+        QAction* triggerItem() const { return N1; }
+        QAction* outputLinesItem() const { return TxD1; }
+        QAction* portItem(int port) const;  // Com1 .. Com4
+        QAction* checkPortsItem() const { return CheckPorts1; }
+        QMenu* helpMenu() const { return N4; }
+        QAction* aboutItem() const { return N5; }
+        TcsHiResTimer* samplingTimer() const { return csHiResTimer1; }
     };
     const Controls& controls() const { return controls_; }
 

@@ -61,7 +61,7 @@ struct HelpOnEveryWindow : ::testing::TestWithParam<Language> {
         hardware = makeHardware(line.backend, clock, nullptr);
         uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
         w = createWindows(state, *uart, clock, *hardware->comm);
-        w.form1->controls().csHiResTimer1->setEnabled(false);
+        w.form1->controls().samplingTimer()->setEnabled(false);
         ports = std::make_unique<PortsWindow>([] { return PortReport{}; });
         addPortsWindow(w, ports.get());
         w.form1->show();

@@ -40,7 +40,7 @@ struct Instrument : ::testing::Test {
     TForm4 form4;
 
     Instrument() {
-        form1.controls().csHiResTimer1->setEnabled(false);
+        form1.controls().samplingTimer()->setEnabled(false);
         guarded([this] { form1.FormCreate(); });
         guarded([this] { form3.FormCreate(); });
         form1.setWindows(&form2, &about, &form4, &form3);
@@ -61,12 +61,12 @@ struct Instrument : ::testing::Test {
 TEST_F(Instrument, ASquareWaveOnOutputThreeTriggersACapture) {
     form2.controls().Edit2->setText("10");
     form4.controls().SpeedButton6->click();  // "по тактам вых. 3"
-    form1.controls().CheckBox2->setChecked(true);
-    form1.controls().SpeedButton1->click();  // "Однократно"
+    form1.controls().triggerSwitch()->setChecked(true);
+    form1.controls().singleButton()->click();  // "Однократно"
 
     run(5, 1000);  // output 3 still idle: armed, nothing recorded
     EXPECT_EQ(samples(), 0u);
-    EXPECT_TRUE(form1.controls().SpeedButton1->isChecked());
+    EXPECT_TRUE(form1.controls().singleButton()->isChecked());
 
     form3.controls()
         .squareWaveButton(kv::HandshakeOutput::Output3)
@@ -78,7 +78,7 @@ TEST_F(Instrument, ASquareWaveOnOutputThreeTriggersACapture) {
     EXPECT_EQ(samples(), 1u);
     run(10, 3);
     EXPECT_EQ(samples(), 11u);
-    EXPECT_TRUE(form1.controls().SpeedButton4->isChecked())
+    EXPECT_TRUE(form1.controls().stopButton()->isChecked())
         << "a single capture ends with Стоп down";
     EXPECT_TRUE(boxes.empty());
     // The loopback plug shows the same wave on inputs 3 and 4 (RTS -> CTS and RI).

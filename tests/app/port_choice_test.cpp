@@ -120,17 +120,17 @@ TEST_F(PortChoiceTest, AnAdapterChosenFromTheMenuIsTakenBackAfterAReplug) {
     // Below the designed items, apart from them; the COM items keep their place and group.
     const QList<QAction*> items = w.form1->controls().PortMenu->actions();
     ASSERT_EQ(items.size(), 8);
-    EXPECT_EQ(items[3], w.form1->controls().Com41);
+    EXPECT_EQ(items[3], w.form1->controls().portItem(4));
     EXPECT_TRUE(items[4]->isSeparator());
     EXPECT_EQ(items[5]->objectName(), "SerialDevice1");
     EXPECT_EQ(items[5]->text().toStdString(), kAdapter + " (" + first.path + ")");
     EXPECT_TRUE(items[6]->isSeparator());
-    EXPECT_EQ(items[7], w.form1->controls().CheckPorts1);
+    EXPECT_EQ(items[7], w.form1->controls().checkPortsItem());
 
     items[5]->trigger();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(items[5]->isChecked());
-    EXPECT_FALSE(w.form1->controls().Com12->isChecked());
+    EXPECT_FALSE(w.form1->controls().portItem(2)->isChecked());
     EXPECT_EQ(state.PortNumber, 2);
     EXPECT_EQ(uart->readModemStatus(), 0);  // a pty has no modem lines: they read low
     EXPECT_TRUE(isOpen(first.path));
@@ -161,7 +161,7 @@ TEST_F(PortChoiceTest, AnAdapterChosenFromTheMenuIsTakenBackAfterAReplug) {
     EXPECT_EQ(choice->remarks().size(), 2u) << "one remark each way";
 
     // Com2 gives COM2 its own device back.
-    w.form1->controls().Com12->trigger();
+    w.form1->controls().portItem(2)->trigger();
     EXPECT_FALSE(back->isChecked());
     EXPECT_EQ(uart->readModemStatus(), 0);
     EXPECT_EQ(backend->description(), "Драйвер: " + com2.path);
@@ -179,7 +179,7 @@ TEST_F(PortChoiceTest, AnAdapterThatIsTheConsoleIsRefusedAndTheChoiceStays) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Устройство /dev/serial/by-id/" + kAdapter +
                             " — системная консоль; работа с ним запрещена.");
-    EXPECT_TRUE(w.form1->controls().Com12->isChecked());
+    EXPECT_TRUE(w.form1->controls().portItem(2)->isChecked());
     EXPECT_FALSE(console->isChecked());
     EXPECT_EQ(backend->description(), "Драйвер: " + com2.path);
     EXPECT_TRUE(w.form1->chosenDevice().isEmpty());

@@ -71,17 +71,17 @@ struct StartedWithAFile : ::testing::Test {
         hardware = makeHardware(line.backend, clock, nullptr);
         uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
         w = createWindows(state, *uart, clock, *hardware->comm);
-        w.form1->controls().csHiResTimer1->setEnabled(false);
+        w.form1->controls().samplingTimer()->setEnabled(false);
         showMainWindow(w);
         openRecordFile(w, *line.recordFile);
     }
     std::string source() const { return w.record->controls().SourceLabel->text().toStdString(); }
     // A single sweep of the main window, as many ticks as it takes.
     void recordSweep() {
-        w.form1->controls().SpeedButton1->click();
-        for (int i = 0; i < 1000 && w.form1->controls().SpeedButton1->isChecked(); ++i) {
+        w.form1->controls().singleButton()->click();
+        for (int i = 0; i < 1000 && w.form1->controls().singleButton()->isChecked(); ++i) {
             clock.advanceMs(100);
-            w.form1->controls().csHiResTimer1->runTickNow();
+            w.form1->controls().samplingTimer()->runTickNow();
         }
         w.record->refresh();
     }

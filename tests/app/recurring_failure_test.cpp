@@ -124,7 +124,7 @@ struct DriverInstrument : ::testing::Test {
                 if (t->running()) t->runTickNow();
     }
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) w.form1->controls().csHiResTimer1->runTickNow();
+        for (int i = 0; i < n; ++i) w.form1->controls().samplingTimer()->runTickNow();
     }
 
     // The user opens a menu of the main window's bar and clicks one of its items.
@@ -137,8 +137,8 @@ struct DriverInstrument : ::testing::Test {
         EXPECT_FALSE(menu->isVisible());
     }
     void choosePort(int n) {
-        QAction* items[] = {w.form1->controls().Com11, w.form1->controls().Com12,
-                            w.form1->controls().Com31, w.form1->controls().Com41};
+        QAction* items[] = {w.form1->controls().portItem(1), w.form1->controls().portItem(2),
+                            w.form1->controls().portItem(3), w.form1->controls().portItem(4)};
         chooseFromMenu(w.form1->controls().PortMenu, items[n - 1]);
         EXPECT_EQ(state.PortNumber, n);
     }
@@ -146,7 +146,7 @@ struct DriverInstrument : ::testing::Test {
     void quitThroughTheMenu() {
         bool ended = true;
         QTimer::singleShot(0, w.form1, [this] {
-            chooseFromMenu(w.form1->controls().FileMenu, w.form1->controls().N3);
+            chooseFromMenu(w.form1->controls().FileMenu, w.form1->controls().exitItem());
         });
         QTimer::singleShot(5000, w.form1, [&ended] {  // only if quitting failed
             ended = false;
@@ -297,7 +297,7 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
     };
     QLineEdit* const period = w.form2->controls().Edit1;
     QLineEdit* const clocks = w.form2->controls().Edit2;
-    w.form1->controls().N7->trigger();
+    w.form1->controls().timebaseItem()->trigger();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.clockPeriod ? "clock period '" : "clocks '") + c.text + "'");
         QLineEdit* field = c.clockPeriod ? period : clocks;

@@ -45,7 +45,7 @@ struct HeldOutput : ::testing::Test {
         comm = std::make_unique<ThgComm>(std::move(channel));
         w = createWindows(state, uart, clock, *comm);
         notice = std::make_unique<TransmitStallNotice>(clock, scheduler, state, *comm, *w.form1);
-        w.form1->controls().csHiResTimer1->setEnabled(false);
+        w.form1->controls().samplingTimer()->setEnabled(false);
     }
     ~HeldOutput() override {
         notice.reset();

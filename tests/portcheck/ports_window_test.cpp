@@ -38,16 +38,16 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
     // The COM items keep their group; the check comes after them.
     const QList<QAction*> items = w.form1.controls().PortMenu->actions();
     ASSERT_EQ(items.size(), 6);
-    EXPECT_EQ(items[3], w.form1.controls().Com41);
+    EXPECT_EQ(items[3], w.form1.controls().portItem(4));
     EXPECT_TRUE(items[4]->isSeparator());
-    EXPECT_EQ(items[5]->objectName(), "CheckPorts1");
+    EXPECT_EQ(items[5], w.form1.controls().checkPortsItem());
     EXPECT_EQ(items[5]->text(), "Проверить порты…");
     EXPECT_FALSE(items[5]->isCheckable());
     EXPECT_EQ(w.form1.controls().PortGroup->actions().size(), 4);
-    EXPECT_TRUE(w.form1.controls().Com12->isChecked());
+    EXPECT_TRUE(w.form1.controls().portItem(2)->isChecked());
 
     EXPECT_EQ(runs, 0);  // nothing is looked at before the window is shown
-    w.form1.controls().CheckPorts1->trigger();
+    w.form1.controls().checkPortsItem()->trigger();
     EXPECT_TRUE(ports.isVisible());
     EXPECT_EQ(ports.windowTitle(), "Проверка портов");
     EXPECT_EQ(runs, 1);
@@ -57,13 +57,13 @@ TEST(PortsWindow, OpensFromThePortMenuUnderTheComItemsAndChecksOnShowAndOnRechec
     EXPECT_TRUE(text.contains("нет: <группа> dialout"));  // shown as text, never as markup
     EXPECT_TRUE(text.contains("sudo usermod -aG dialout ivan"));
     EXPECT_TRUE(text.contains("Найдено проблем: 1."));
-    EXPECT_TRUE(w.form1.controls().Com12->isChecked());  // the port choice is untouched
+    EXPECT_TRUE(w.form1.controls().portItem(2)->isChecked());  // the port choice is untouched
 
     ports.findChild<QPushButton*>("RecheckButton")->click();
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(ports.controls().ReportView->toPlainText().contains("номер 2"));
     ports.hide();
-    w.form1.controls().CheckPorts1->trigger();
+    w.form1.controls().checkPortsItem()->trigger();
     EXPECT_EQ(runs, 2);  // shown again as it was; "Проверить снова" checks afresh
     ports.findChild<QPushButton*>("CloseButton")->click();
     EXPECT_FALSE(ports.isVisible());
@@ -76,7 +76,7 @@ TEST(PortsWindow, WorksFromTheKeyboardAlone) {
     int runs = 0;
     PortsWindow ports([&runs] { return sampleReport(++runs); });
     w.form1.setPortsWindow(&ports);
-    w.form1.controls().CheckPorts1->trigger();
+    w.form1.controls().checkPortsItem()->trigger();
     ASSERT_EQ(runs, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{ports.controls().ReportView,
                                                             ports.controls().RecheckButton,
@@ -105,7 +105,7 @@ TEST(PortsWindow, WorksFromTheKeyboardAlone) {
     EXPECT_FALSE(ports.isVisible()) << "Space on \"Закрыть\"";
 
     // Escape closes it as well.
-    w.form1.controls().CheckPorts1->trigger();
+    w.form1.controls().checkPortsItem()->trigger();
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&ports));
     kv::test::type(Qt::Key_Escape);
     EXPECT_FALSE(ports.isVisible());

@@ -36,7 +36,7 @@ struct AnalyzerWindows {
     // The sampling timer runs from the moment the main window exists; tests stop it unless they
     // look at it, and drive the ticks themselves.
     explicit AnalyzerWindows(bool stopTimer = true) {
-        if (stopTimer) form1.controls().csHiResTimer1->setEnabled(false);
+        if (stopTimer) form1.controls().samplingTimer()->setEnabled(false);
         sim.setLoopbackPlug(true);
         form1.setWindows(&form2, &about, &form4, &outputLines);
         kv::guarded([this] { form1.FormCreate(); });
@@ -45,7 +45,7 @@ struct AnalyzerWindows {
 
     // The sampling timer's tick, run as the timer runs it.
     void tick(int n = 1) {
-        for (int i = 0; i < n; ++i) form1.controls().csHiResTimer1->runTickNow();
+        for (int i = 0; i < n; ++i) form1.controls().samplingTimer()->runTickNow();
     }
     std::size_t samples() const { return form1.engine().traces()[0].size(); }
     // Output 2 (DTR) and output 3 (RTS) of the port; the plug loops them back to the inputs.

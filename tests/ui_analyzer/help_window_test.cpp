@@ -50,11 +50,11 @@ const kv::WindowKeys& section(const char* window) {
 
 // The designed item keeps its place and text; the help follows it after a separator.
 TEST_F(Help, TheItemFollowsTheDesignedAboutItem) {
-    const QList<QAction*> items = f.controls().N4->actions();
+    const QList<QAction*> items = f.controls().helpMenu()->actions();
     ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0], f.controls().N5);
-    EXPECT_EQ(f.controls().N5->text(), QStringLiteral("О программе"));
-    EXPECT_TRUE(f.controls().N5->shortcut().isEmpty());
+    EXPECT_EQ(items[0], f.controls().aboutItem());
+    EXPECT_EQ(f.controls().aboutItem()->text(), QStringLiteral("О программе"));
+    EXPECT_TRUE(f.controls().aboutItem()->shortcut().isEmpty());
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_EQ(items[2], f.controls().HelpItem);
     EXPECT_EQ(f.controls().HelpItem->text(), QStringLiteral("Справка"));
@@ -100,7 +100,7 @@ TEST_F(Help, TheMainWindowsSectionListsTheMenusShortcuts) {
 
 TEST_F(Help, F1OpensTheHelpOnTheWindowItIsPressedIn) {
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&f));
-    f.controls().CheckBox1->setFocus();
+    f.controls().lampsSwitch()->setFocus();
     type(Qt::Key_F1);
     ASSERT_TRUE(help.isVisible());
     EXPECT_EQ(title(), "Квиллар");
@@ -129,7 +129,7 @@ TEST_F(Help, TheRecordsShortcutsWorkInTheMainWindowAndInTheViewer) {
         asked.push_back(choice);
         return kv::FileAnswer();  // cancelled
     });
-    const std::pair<QWidget*, QWidget*> places[] = {{&f, f.controls().CheckBox1},
+    const std::pair<QWidget*, QWidget*> places[] = {{&f, f.controls().lampsSwitch()},
                                                     {&viewer, viewer.controls().FitButton}};
     for (const auto& [window, control] : places) {
         for (const Qt::Key key : {Qt::Key_O, Qt::Key_S}) {

@@ -34,14 +34,14 @@ struct AnalyzerKeyboard : ::testing::Test {
 // The headline case: from a fresh start a keyboard user starts a run and stops it again.
 TEST_F(AnalyzerKeyboard, ARunStartsAndStopsFromTheKeyboard) {
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&f));
-    f.controls().CheckBox1->setFocus(Qt::TabFocusReason);
+    f.controls().lampsSwitch()->setFocus(Qt::TabFocusReason);
     type(Qt::Key_Tab);
     type(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), f.controls().SpeedButton4)
+    ASSERT_EQ(QApplication::focusWidget(), f.controls().stopButton())
         << "Tab enters the group on \"Стоп\"";
     type(Qt::Key_Left);
     type(Qt::Key_Left);
-    ASSERT_EQ(QApplication::focusWidget(), f.controls().SpeedButton2);
+    ASSERT_EQ(QApplication::focusWidget(), f.controls().continuousButton());
     EXPECT_EQ(f.runButtonDown(), kv::RunButton::Stop) << "moving the focus starts nothing";
     type(Qt::Key_Space);
     EXPECT_EQ(f.runButtonDown(), kv::RunButton::Continuous);
@@ -50,7 +50,7 @@ TEST_F(AnalyzerKeyboard, ARunStartsAndStopsFromTheKeyboard) {
 
     type(Qt::Key_Right);
     type(Qt::Key_Right);
-    ASSERT_EQ(QApplication::focusWidget(), f.controls().SpeedButton4);
+    ASSERT_EQ(QApplication::focusWidget(), f.controls().stopButton());
     EXPECT_EQ(w.samples(), 3u);
     type(Qt::Key_Space);
     EXPECT_EQ(f.runButtonDown(), kv::RunButton::Stop);
@@ -60,8 +60,8 @@ TEST_F(AnalyzerKeyboard, ARunStartsAndStopsFromTheKeyboard) {
 }
 
 TEST_F(AnalyzerKeyboard, MainWindow) {
-    kv::test::walkWindow(&f,
-                         {f.controls().CheckBox1, f.controls().CheckBox2, f.controls().RunGroup});
+    kv::test::walkWindow(
+        &f, {f.controls().lampsSwitch(), f.controls().triggerSwitch(), f.controls().RunGroup});
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
@@ -87,7 +87,7 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     kv::RecordWindow viewer(f.engine().record());
     viewer.setEdgeCapture(w.uart, w.clock);
     f.setRecordWindow(&viewer);
-    f.controls().SpeedButton1->click();
+    f.controls().singleButton()->click();
     for (int i = 0; i < 60; ++i) {
         w.clock.advanceMs(50);
         w.tick();
@@ -166,7 +166,7 @@ TEST_F(AnalyzerKeyboard, HelpWindow) {
     kv::HelpWindow help;
     f.setHelpWindow(&help);
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&f));
-    f.controls().CheckBox1->setFocus(Qt::TabFocusReason);
+    f.controls().lampsSwitch()->setFocus(Qt::TabFocusReason);
     type(Qt::Key_F1);
     ASSERT_TRUE(help.isVisible());
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&help));

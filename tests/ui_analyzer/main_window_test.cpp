@@ -20,6 +20,8 @@
 #include "tests/ui_analyzer/paint_log.h"
 #include "widgets/design_metrics.h"
 
+using namespace kv::main_window;
+
 using kv::LampColour;
 
 namespace {
@@ -29,7 +31,8 @@ struct MainWindowTest : ::testing::Test {
     kv::TForm1& f = w.form1;
 
     std::array<kv::Lamp*, 4> lamps() const {
-        return {f.controls().Shape2, f.controls().Shape3, f.controls().Shape1, f.controls().Shape4};
+        return {f.controls().lamp(1), f.controls().lamp(2), f.controls().lamp(3),
+                f.controls().lamp(4)};
     }
     QString panel(int i) const { return f.statusPanelText(i); }
     void setClocks(const char* text) { w.form2.controls().Edit2->setText(QString::fromUtf8(text)); }
@@ -39,40 +42,63 @@ TEST(MainWindowStartUp, DesignStateBeforeAnyTick) {
     AnalyzerWindows w(false);
     kv::TForm1& f = w.form1;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Квиллар"));
-    EXPECT_TRUE(f.controls().csHiResTimer1->Enabled());
-    EXPECT_EQ(f.controls().csHiResTimer1->Interval(), 100);
-    w.form1.controls().csHiResTimer1->setEnabled(false);
+    EXPECT_TRUE(f.controls().samplingTimer()->Enabled());
+    EXPECT_EQ(f.controls().samplingTimer()->Interval(), 100);
+    w.form1.controls().samplingTimer()->setEnabled(false);
 
     EXPECT_EQ(f.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
     EXPECT_EQ(f.statusPanelText(1), QStringLiteral("Длина =       мс"));
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
-    EXPECT_FALSE(f.controls().SpeedButton1->isChecked() || f.controls().SpeedButton2->isChecked());
-    EXPECT_TRUE(f.controls().CheckBox1->isChecked());
-    EXPECT_FALSE(f.controls().CheckBox2->isChecked());
-    EXPECT_TRUE(f.controls().Com12->isChecked());
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
+    EXPECT_FALSE(f.controls().singleButton()->isChecked() ||
+                 f.controls().continuousButton()->isChecked());
+    EXPECT_TRUE(f.controls().lampsSwitch()->isChecked());
+    EXPECT_FALSE(f.controls().triggerSwitch()->isChecked());
+    EXPECT_TRUE(f.controls().portItem(2)->isChecked());
     EXPECT_EQ(w.state.PortNumber, 2);
     for (kv::Lamp* lamp :
-         {f.controls().Shape1, f.controls().Shape2, f.controls().Shape3, f.controls().Shape4})
+         {f.controls().lamp(3), f.controls().lamp(1), f.controls().lamp(2), f.controls().lamp(4)})
         EXPECT_EQ(lamp->fill(), QColor(Qt::white));
     EXPECT_EQ(w.samples(), 0u);
-    EXPECT_EQ(f.controls().Label2->caption(), QString::fromUtf8("_¯").repeated(29));
+    EXPECT_EQ(f.controls().clockRow()->caption(), QString::fromUtf8("_¯").repeated(29));
 
     // Every control is found under its name.
-    for (const char* name :
-         {"Bevel1",       "Label1",    "Label2",    "Label3",    "Label4",       "Label5",
-          "Label6",       "Label7",    "Label8",    "Label9",    "Label10",      "Label11",
-          "Label12",      "Label13",   "Label14",   "Label15",   "Shape1",       "Shape2",
-          "Shape3",       "Shape4",    "CheckBox1", "CheckBox2", "SpeedButton1", "SpeedButton2",
-          "SpeedButton4", "StatusBar1"})
+    for (const char* name : {kFrame,
+                             kTraceRows[0],
+                             kClockRow,
+                             kInputCaptions[0],
+                             kInputCaptions[1],
+                             kInputCaptions[2],
+                             kInputCaptions[3],
+                             kClockCaption,
+                             kScaleMarks[0],
+                             kScaleMarks[1],
+                             kScaleMarks[2],
+                             kScaleMarks[3],
+                             kScaleMarks[4],
+                             kTraceRows[1],
+                             kTraceRows[2],
+                             kTraceRows[3],
+                             kLamps[2],
+                             kLamps[0],
+                             kLamps[1],
+                             kLamps[3],
+                             kLampsSwitch,
+                             kTriggerSwitch,
+                             kSingleButton,
+                             kContinuousButton,
+                             kStopButton,
+                             kStatusBar})
         EXPECT_NE(f.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
-    for (const char* name : {"N3", "N7", "N1", "TxD1", "Com11", "Com12", "Com31", "Com41", "N5"})
+    for (const char* name :
+         {kExitItem, kTimebaseItem, kTriggerItem, kOutputLinesItem, kPortItems[0], kPortItems[1],
+          kPortItems[2], kPortItems[3], kAboutItem})
         EXPECT_NE(f.findChild<QAction*>(QLatin1String(name)), nullptr) << name;
-    EXPECT_NE(f.findChild<QMenu*>(QStringLiteral("N4")), nullptr);
+    EXPECT_NE(f.findChild<QMenu*>(QLatin1String(kHelpMenu)), nullptr);
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
-    f.controls().SpeedButton1->click();
+    f.controls().singleButton()->click();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс"));
     EXPECT_EQ(panel(1), QStringLiteral("Длина = 2500 мс"));
 
@@ -82,16 +108,16 @@ TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
     w.tick();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 20 мс"));
     EXPECT_EQ(panel(1), QStringLiteral("Длина = 1000 мс"));
-    EXPECT_EQ(f.controls().csHiResTimer1->Interval(), 20);
-    EXPECT_EQ(f.controls().csHiResTimer1->Resolution(), 20);
+    EXPECT_EQ(f.controls().samplingTimer()->Interval(), 20);
+    EXPECT_EQ(f.controls().samplingTimer()->Resolution(), 20);
 }
 
 // The analysis period is only displayed, never parsed: whatever stands in the field is shown
 // character for character, markup included.
 TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
     w.form2.controls().Edit3->setText(QStringLiteral("<b>7</b>"));
-    f.controls().SpeedButton1->click();
-    for (QLabel* p : {f.controls().StatusPanel0, f.controls().StatusPanel1}) {
+    f.controls().singleButton()->click();
+    for (QLabel* p : {f.controls().clockPanel(), f.controls().lengthPanel()}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
         EXPECT_EQ(a->text(QAccessible::Name), p->text());
     }
@@ -103,23 +129,23 @@ TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
 TEST_F(MainWindowTest, StatusBarPanelsShowTheirTextWhole) {
     f.show();
     for (int run = 0; run < 2; ++run) {
-        for (QLabel* p : {f.controls().StatusPanel0, f.controls().StatusPanel1}) {
+        for (QLabel* p : {f.controls().clockPanel(), f.controls().lengthPanel()}) {
             const QFontMetrics metrics(p->font());
             EXPECT_GE(p->contentsRect().height(), metrics.height())
                 << p->objectName().toStdString();
             EXPECT_GE(p->contentsRect().width(), metrics.horizontalAdvance(p->text()))
                 << p->text().toStdString();
-            EXPECT_TRUE(f.controls().StatusBar1->rect().contains(p->geometry()));
+            EXPECT_TRUE(f.controls().statusBar()->rect().contains(p->geometry()));
         }
-        f.controls().SpeedButton1->click();  // the texts of a run
+        f.controls().singleButton()->click();  // the texts of a run
     }
-    EXPECT_GE(f.controls().StatusBar1->height(), kv::dp(19));
+    EXPECT_GE(f.controls().statusBar()->height(), kv::dp(19));
     EXPECT_EQ(f.centralWidget()->height(), kv::dp(195));
     f.hide();
 }
 
 TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     w.tick(3);
     ASSERT_EQ(w.samples(), 3u);
     w.form2.controls().BitBtn1->click();
@@ -132,14 +158,14 @@ TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
 }
 
 TEST_F(MainWindowTest, SingleRunRecordsTheNumberOfClocksThenStops) {
-    f.controls().SpeedButton1->click();
+    f.controls().singleButton()->click();
     w.tick(49);
-    EXPECT_TRUE(f.controls().SpeedButton1->isChecked());
+    EXPECT_TRUE(f.controls().singleButton()->isChecked());
     w.tick();
     EXPECT_EQ(w.samples(), 50u);
-    EXPECT_EQ(f.controls().Label1->caption().size(), 50);
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
-    EXPECT_FALSE(f.controls().SpeedButton1->isChecked());
+    EXPECT_EQ(f.controls().traceRow(1)->caption().size(), 50);
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
+    EXPECT_FALSE(f.controls().singleButton()->isChecked());
     w.tick(5);
     EXPECT_EQ(w.samples(), 50u) << "the traces stay after a single run";
 }
@@ -147,30 +173,30 @@ TEST_F(MainWindowTest, SingleRunRecordsTheNumberOfClocksThenStops) {
 // Pressing the down button again runs its click (a run start) again; making a button down from
 // code runs none.
 TEST_F(MainWindowTest, RunGroupFollowsTheButtonGroupConvention) {
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     w.tick(4);
-    f.controls().SpeedButton2->click();
-    EXPECT_TRUE(f.controls().SpeedButton2->isChecked());
+    f.controls().continuousButton()->click();
+    EXPECT_TRUE(f.controls().continuousButton()->isChecked());
     EXPECT_EQ(w.samples(), 0u) << "the run restarted";
 
     w.tick(4);
-    f.controls().RunGroup->setDownButton(f.controls().SpeedButton1);
-    EXPECT_TRUE(f.controls().SpeedButton1->isChecked());
-    EXPECT_FALSE(f.controls().SpeedButton2->isChecked());
+    f.controls().RunGroup->setDownButton(f.controls().singleButton());
+    EXPECT_TRUE(f.controls().singleButton()->isChecked());
+    EXPECT_FALSE(f.controls().continuousButton()->isChecked());
     EXPECT_EQ(w.samples(), 4u) << "no run start";
 
-    f.controls().SpeedButton4->click();
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    f.controls().stopButton()->click();
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
     w.tick(2);
     EXPECT_EQ(w.samples(), 4u) << "stopped";
 
     // Moving along the group with the arrow keys presses nothing.
     f.show();
     QApplication::setActiveWindow(&f);
-    f.controls().SpeedButton4->setFocus();
+    f.controls().stopButton()->setFocus();
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down})
-        QTest::keyClick(f.controls().SpeedButton4, key);
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+        QTest::keyClick(f.controls().stopButton(), key);
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
     w.tick(2);
     EXPECT_EQ(w.samples(), 4u) << "no run started from the keyboard";
 }
@@ -180,18 +206,18 @@ TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {
     w.tick();
     const std::array<QColor, 4> following{Qt::red, Qt::red, Qt::blue, Qt::blue};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), following[i]) << "input " << i + 1;
-    EXPECT_EQ(f.controls().Shape2->accessibleDescription(),
+    EXPECT_EQ(f.controls().lamp(1)->accessibleDescription(),
               QStringLiteral("Вх. 1: высокий уровень (красный)"));
 
-    f.controls().CheckBox1->click();
+    f.controls().lampsSwitch()->click();
     for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
     w.setOutputs(false, true);
     w.tick(3);
     for (kv::Lamp* lamp : lamps()) EXPECT_EQ(lamp->fill(), QColor(Qt::yellow));
-    EXPECT_EQ(f.controls().Shape4->accessibleDescription(),
+    EXPECT_EQ(f.controls().lamp(4)->accessibleDescription(),
               QStringLiteral("Вх. 4: светодиоды выключены (жёлтый)"));
 
-    f.controls().CheckBox1->click();
+    f.controls().lampsSwitch()->click();
     w.tick();
     const std::array<QColor, 4> rtsHigh{Qt::blue, Qt::blue, Qt::red, Qt::red};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(lamps()[i]->fill(), rtsHigh[i]) << "input " << i + 1;
@@ -199,8 +225,8 @@ TEST_F(MainWindowTest, LampsFollowTheInputsUntilSwitchedOff) {
 
 TEST_F(MainWindowTest, TriggeredRunWaitsForARisingEdgeOfInput4) {
     setClocks("10");
-    f.controls().CheckBox2->click();
-    f.controls().SpeedButton1->click();
+    f.controls().triggerSwitch()->click();
+    f.controls().singleButton()->click();
     w.tick(5);
     EXPECT_EQ(w.samples(), 0u) << "armed, RI low";
 
@@ -209,29 +235,30 @@ TEST_F(MainWindowTest, TriggeredRunWaitsForARisingEdgeOfInput4) {
     EXPECT_EQ(w.samples(), 1u) << "the trigger sample";
     w.tick(10);
     EXPECT_EQ(w.samples(), 11u);
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
 }
 
 TEST_F(MainWindowTest, ChoosingAPortMakesTheNextTickReadItsUart) {
-    f.controls().Com11->trigger();
-    EXPECT_TRUE(f.controls().Com11->isChecked());
-    EXPECT_FALSE(f.controls().Com12->isChecked());
+    f.controls().portItem(1)->trigger();
+    EXPECT_TRUE(f.controls().portItem(1)->isChecked());
+    EXPECT_FALSE(f.controls().portItem(2)->isChecked());
     EXPECT_EQ(w.state.PortNumber, 1);
     w.sim.clearAccessLog();
     w.tick();
     ASSERT_FALSE(w.sim.accessLog().empty());
     EXPECT_EQ(w.sim.accessLog().back().port, 0x3FE);
 
-    f.controls().Com41->trigger();
+    f.controls().portItem(4)->trigger();
     w.sim.clearAccessLog();
     w.tick();
     EXPECT_EQ(w.sim.accessLog().back().port, 0x2EE);
 }
 
 TEST_F(MainWindowTest, MenuShowsTheOtherWindowsAndClosingOnlyHidesThem) {
-    const std::pair<QAction*, QWidget*> items[] = {{f.controls().N7, &w.form2},
-                                                   {f.controls().N1, &w.form4},
-                                                   {f.controls().TxD1, &w.outputLines}};
+    const std::pair<QAction*, QWidget*> items[] = {
+        {f.controls().timebaseItem(), &w.form2},
+        {f.controls().triggerItem(), &w.form4},
+        {f.controls().outputLinesItem(), &w.outputLines}};
     for (auto [item, window] : items) {
         EXPECT_FALSE(window->isVisible());
         item->trigger();
@@ -251,7 +278,7 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
     f.show();
     w.form2.show();
     bool ended = true;
-    QTimer::singleShot(0, &f, [this] { f.controls().N3->trigger(); });
+    QTimer::singleShot(0, &f, [this] { f.controls().exitItem()->trigger(); });
     QTimer::singleShot(5000, &f, [&ended] {  // only if closing failed to end it
         ended = false;
         QCoreApplication::quit();
@@ -265,10 +292,10 @@ TEST_F(MainWindowTest, ClosingTheMainWindowEndsTheProgram) {
 TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
     f.show();
     QMenuBar* bar = f.menuBar();
-    const QRect title = bar->actionGeometry(f.controls().N4->menuAction());
+    const QRect title = bar->actionGeometry(f.controls().helpMenu()->menuAction());
     QTest::mouseClick(bar, Qt::LeftButton, {}, title.center());
     EXPECT_TRUE(w.about.isVisible());
-    f.controls().N4->hide();  // dismissed without choosing "О программе"
+    f.controls().helpMenu()->hide();  // dismissed without choosing "О программе"
     EXPECT_TRUE(w.about.isVisible());
     w.about.controls().BitBtn1->click();
     EXPECT_FALSE(w.about.isVisible());
@@ -302,7 +329,7 @@ TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
     const std::pair<const char*, int> runs[] = {{"65535", 100}, {"0", 1}};
     for (auto [clocks, warmUp] : runs) {
         setClocks(clocks);
-        f.controls().SpeedButton2->click();
+        f.controls().continuousButton()->click();
         tickAndTake(warmUp);
         const QMap<QObject*, QRegion> painted = tickAndTake(50);
         EXPECT_TRUE(painted.isEmpty()) << clocks << " clocks repainted " << names(painted);
@@ -310,24 +337,24 @@ TEST_F(MainWindowTest, TicksRepaintOnlyWhatChanges) {
 
     w.setOutputs(true, false);  // inputs 1 and 2 go high
     const QMap<QObject*, QRegion> lampsChanged = tickAndTake(1);
-    EXPECT_TRUE(lampsChanged.contains(f.controls().Shape2) &&
-                lampsChanged.contains(f.controls().Shape3))
+    EXPECT_TRUE(lampsChanged.contains(f.controls().lamp(1)) &&
+                lampsChanged.contains(f.controls().lamp(2)))
         << names(lampsChanged);
     for (QWidget* unchanged : std::initializer_list<QWidget*>{
-             f.controls().Shape1, f.controls().Shape4, f.controls().Label1, f.controls().Label13,
-             f.controls().Label14, f.controls().Label15, f.controls().StatusPanel0,
-             f.controls().StatusPanel1})
+             f.controls().lamp(3), f.controls().lamp(4), f.controls().traceRow(1),
+             f.controls().traceRow(2), f.controls().traceRow(3), f.controls().traceRow(4),
+             f.controls().clockPanel(), f.controls().lengthPanel()})
         EXPECT_FALSE(lampsChanged.contains(unchanged)) << unchanged->objectName().toStdString();
 
     // A run started again: the traces change, the status bar keeps its texts.
     setClocks("65535");
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     tickAndTake(5);
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     const QMap<QObject*, QRegion> restarted = log.take();
-    EXPECT_TRUE(restarted.contains(f.controls().Label1)) << names(restarted);
-    EXPECT_FALSE(restarted.contains(f.controls().StatusPanel0) ||
-                 restarted.contains(f.controls().StatusPanel1))
+    EXPECT_TRUE(restarted.contains(f.controls().traceRow(1))) << names(restarted);
+    EXPECT_FALSE(restarted.contains(f.controls().clockPanel()) ||
+                 restarted.contains(f.controls().lengthPanel()))
         << names(restarted);
     f.hide();
 }
@@ -363,35 +390,37 @@ TEST_F(MainWindowTest, DialogsAskForTheirDesignedTitleBarButtons) {
 
 // Scale marks stand centred over the cells of the samples they name.
 TEST_F(MainWindowTest, ScaleMarksStandOverTheirSamples) {
-    const std::pair<QLabel*, int> marks[] = {{f.controls().Label8, 10},
-                                             {f.controls().Label9, 20},
-                                             {f.controls().Label10, 30},
-                                             {f.controls().Label11, 40},
-                                             {f.controls().Label12, 50}};
-    const int cell = f.controls().Label1->cellWidth();
+    const std::pair<QLabel*, int> marks[] = {{f.controls().scaleMark(1), 10},
+                                             {f.controls().scaleMark(2), 20},
+                                             {f.controls().scaleMark(3), 30},
+                                             {f.controls().scaleMark(4), 40},
+                                             {f.controls().scaleMark(5), 50}};
+    const int cell = f.controls().traceRow(1)->cellWidth();
     for (auto [mark, sample] : marks) {
         EXPECT_EQ(mark->text(), QString::number(sample));
-        const int cellCentre = f.controls().Label1->x() + (sample - 1) * cell + cell / 2;
+        const int cellCentre = f.controls().traceRow(1)->x() + (sample - 1) * cell + cell / 2;
         EXPECT_NEAR(mark->geometry().center().x(), cellCentre, 1) << sample;
-        EXPECT_LT(sample * cell, f.controls().Label1->width()) << "the mark's sample is in view";
+        EXPECT_LT(sample * cell, f.controls().traceRow(1)->width())
+            << "the mark's sample is in view";
     }
 }
 
 // As designed, a row holds 58 samples: a cell is a 58th of the row, and the 58th sample is drawn
 // whole.
 TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
-    for (kv::TraceRow* row : {f.controls().Label2, f.controls().Label1, f.controls().Label13,
-                              f.controls().Label14, f.controls().Label15})
+    for (kv::TraceRow* row :
+         {f.controls().clockRow(), f.controls().traceRow(1), f.controls().traceRow(2),
+          f.controls().traceRow(3), f.controls().traceRow(4)})
         EXPECT_EQ(row->cellWidth(), row->width() / 58) << row->objectName().toStdString();
 
     w.setOutputs(true, true);  // every input high
     setClocks("100");
-    f.controls().SpeedButton1->click();
+    f.controls().singleButton()->click();
     w.tick(58);
-    QImage image(f.controls().Label1->size(), QImage::Format_RGB32);
-    f.controls().Label1->render(&image);
-    const int left = f.controls().Label1->cellLeft(57);
-    const int right = left + f.controls().Label1->cellWidth();
+    QImage image(f.controls().traceRow(1)->size(), QImage::Format_RGB32);
+    f.controls().traceRow(1)->render(&image);
+    const int left = f.controls().traceRow(1)->cellLeft(57);
+    const int right = left + f.controls().traceRow(1)->cellWidth();
     ASSERT_LE(right, image.width());
     int inked = 0;
     for (int x = left; x < right; ++x)
@@ -400,17 +429,17 @@ TEST_F(MainWindowTest, FiftyEightSamplesFitATraceRow) {
                 ++inked;
                 break;
             }
-    EXPECT_GE(inked, f.controls().Label1->cellWidth() - 1)
+    EXPECT_GE(inked, f.controls().traceRow(1)->cellWidth() - 1)
         << "the 58th sample's line spans its cell";
 }
 
 // A screen reader hears each trace under its input's name, and what it holds: the number of
 // samples and the level of the last one.
 TEST_F(MainWindowTest, TracesReachAScreenReader) {
-    const std::pair<kv::TraceRow*, const char*> rows[] = {{f.controls().Label1, "Вх. 1"},
-                                                          {f.controls().Label13, "Вх. 2"},
-                                                          {f.controls().Label14, "Вх. 3"},
-                                                          {f.controls().Label15, "Вх. 4"}};
+    const std::pair<kv::TraceRow*, const char*> rows[] = {{f.controls().traceRow(1), "Вх. 1"},
+                                                          {f.controls().traceRow(2), "Вх. 2"},
+                                                          {f.controls().traceRow(3), "Вх. 3"},
+                                                          {f.controls().traceRow(4), "Вх. 4"}};
     auto description = [](kv::TraceRow* row) {
         return QAccessible::queryAccessibleInterface(row)->text(QAccessible::Description);
     };
@@ -422,17 +451,17 @@ TEST_F(MainWindowTest, TracesReachAScreenReader) {
         EXPECT_EQ(description(row), QStringLiteral("Отсчётов: 0"));
     }
     w.setOutputs(true, false);  // DTR loops back to inputs 1 and 2
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     w.tick(3);
-    EXPECT_EQ(description(f.controls().Label1),
+    EXPECT_EQ(description(f.controls().traceRow(1)),
               QStringLiteral("Отсчётов: 3; последний: высокий уровень"));
-    EXPECT_EQ(description(f.controls().Label14),
+    EXPECT_EQ(description(f.controls().traceRow(3)),
               QStringLiteral("Отсчётов: 3; последний: низкий уровень"));
     w.setOutputs(false, true);  // RTS loops back to inputs 3 and 4
     w.tick();
-    EXPECT_EQ(description(f.controls().Label13),
+    EXPECT_EQ(description(f.controls().traceRow(2)),
               QStringLiteral("Отсчётов: 4; последний: низкий уровень"));
-    EXPECT_EQ(description(f.controls().Label15),
+    EXPECT_EQ(description(f.controls().traceRow(4)),
               QStringLiteral("Отсчётов: 4; последний: высокий уровень"));
 }
 
@@ -450,10 +479,11 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
                 << widget->objectName().toStdString();
         }
     }
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.controls().Shape3)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.controls().lamp(2))->text(QAccessible::Name),
               QStringLiteral("Индикатор Вх. 2"));
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.controls().Label14)->text(QAccessible::Name),
-              QStringLiteral("Вх. 3"));
+    EXPECT_EQ(
+        QAccessible::queryAccessibleInterface(f.controls().traceRow(3))->text(QAccessible::Name),
+        QStringLiteral("Вх. 3"));
 }
 
 }  // namespace

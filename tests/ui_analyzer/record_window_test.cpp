@@ -84,7 +84,7 @@ struct RecordWindowTest : ::testing::Test {
     }
     // A single run of the 100 clocks, the viewer brought up to date.
     void recordSweep() {
-        w.form1.controls().SpeedButton1->click();
+        w.form1.controls().singleButton()->click();
         tickMs(100);
         viewer.refresh();
     }
@@ -120,16 +120,16 @@ TEST_F(RecordWindowTest, MenuItemsStandWhereTheyBelongAndOpenTheViewer) {
     EXPECT_EQ(file[1]->text().toStdString(), "Сохранить запись…");
     EXPECT_EQ(file[2]->text().toStdString(), "Сохранить картинку…");
     EXPECT_TRUE(file[3]->isSeparator());
-    EXPECT_EQ(file[4], f.controls().N3);
+    EXPECT_EQ(file[4], f.controls().exitItem());
     QList<QAction*> bar = f.menuBar()->actions();
     ASSERT_EQ(bar.size(), 7);
     const QAction* expected[] = {f.controls().FileMenu->menuAction(),
-                                 f.controls().N7,
-                                 f.controls().N1,
-                                 f.controls().TxD1,
+                                 f.controls().timebaseItem(),
+                                 f.controls().triggerItem(),
+                                 f.controls().outputLinesItem(),
                                  f.controls().RecordItem,
                                  f.controls().PortMenu->menuAction(),
-                                 f.controls().N4->menuAction()};
+                                 f.controls().helpMenu()->menuAction()};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(bar[i], expected[i]) << i;
     EXPECT_EQ(f.controls().RecordItem->text().toStdString(), "Запись");
 
@@ -336,7 +336,7 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
 TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
     viewer.show();
     ASSERT_TRUE(viewer.controls().FollowButton->isChecked());
-    w.form1.controls().SpeedButton2->click();
+    w.form1.controls().continuousButton()->click();
     tickMs(30);
     viewer.refresh();
     EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()), 1);
@@ -359,7 +359,7 @@ TEST_F(RecordWindowTest, FollowModeShowsTheNewestSamples) {
 // A sweep whose ticks came late says so.
 TEST_F(RecordWindowTest, ASweepNotSampledAsRequestedSaysSo) {
     viewer.show();
-    w.form1.controls().SpeedButton1->click();
+    w.form1.controls().singleButton()->click();
     tickMs(50);
     tickMs(1, 4);  // three ticks' worth of time between two samples
     tickMs(49);
@@ -569,7 +569,7 @@ struct CaptureStory : RecordWindowTest {
         w.form2.controls().Edit2->setText(QStringLiteral("10000"));
         w.form2.controls().BitBtn1->click();
         tickMs(1);
-        w.form1.controls().SpeedButton1->click();  // a single sweep
+        w.form1.controls().singleButton()->click();  // a single sweep
         tickMs(kSamples + 50);
         w.form1.controls().RecordItem->trigger();
         viewer.refresh();
@@ -1006,7 +1006,7 @@ TEST_F(RecordWindowTest, TheSweepPanelShowsTheFinalFiguresWhenASweepEnds) {
     w.form2.controls().BitBtn1->click();
     tickMs(1);
     viewer.show();
-    w.form1.controls().SpeedButton1->click();
+    w.form1.controls().singleButton()->click();
     for (int i = 0; i < 240; ++i) {
         tickMs(1);
         viewer.refresh();  // as the poll does while the window is shown
@@ -1029,7 +1029,7 @@ TEST_F(RecordWindowTest, ZoomStopsAtANanosecondAPixelAndAtTheWholeRecordInAQuart
     w.form2.controls().BitBtn1->click();
     tickMs(1);
     viewer.show();
-    w.form1.controls().SpeedButton1->click();
+    w.form1.controls().singleButton()->click();
     tickMs(2000);
     viewer.refresh();
     lanes->setFocus();
