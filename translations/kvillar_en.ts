@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>AnalyzerEngine</name>
+    <message>
+        <source>Недопустимый такт анализа: %1 мс (допустимо %2..%3)</source>
+        <translation>Invalid analyzer clock: %1 ms (%2..%3 allowed)</translation>
+    </message>
+    <message>
+        <source>Такт = %1 мс</source>
+        <translation>Clock = %1 ms</translation>
+    </message>
+    <message>
+        <source>Длина = %1 мс</source>
+        <translation>Length = %1 ms</translation>
+    </message>
+</context>
+<context>
     <name>BackendArguments</name>
     <message>
         <source>Неизвестный вид входов симуляции «%1» (--sim-inputs): допустимы loopback, demo</source>
@@ -279,6 +294,13 @@ Help: kvillar --help
     </message>
 </context>
 <context>
+    <name>EdgeCapture</name>
+    <message>
+        <source>Запись по фронтам недоступна: этот способ доступа к порту не сообщает об изменениях входов (выберите драйвер последовательного порта или симуляцию)</source>
+        <translation>Capture by edges is not available: this backend does not report the inputs&apos; changes (choose the serial port driver or the simulation)</translation>
+    </message>
+</context>
+<context>
     <name>ExportCommand</name>
     <message>
         <source>Параметр %1 ожидает время от начала записи: секунды или с единицей (1.5, 90s, 30m, 2h), а не «%2»</source>
@@ -306,6 +328,188 @@ Help: kvillar --help
     <message>
         <source>Квиллар</source>
         <translation>Kvillar</translation>
+    </message>
+</context>
+<context>
+    <name>FileInput</name>
+    <message>
+        <source>%1 байт</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>%1 МБ</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1,%2 МБ</source>
+        <translation>%1.%2 MB</translation>
+    </message>
+    <message>
+        <source>файл больше %1 (%2), такие записи не открываются</source>
+        <translation>the file is larger than %1 (%2), such records are not opened</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл «%1»: %2</source>
+        <translation>Could not open the file “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл «%1»: %2</source>
+        <translation>Could not read the file “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл «%1»: он вырос больше %2, пока его читали</source>
+        <translation>Could not read the file “%1”: it grew beyond %2 while it was read</translation>
+    </message>
+</context>
+<context>
+    <name>FileOutput</name>
+    <message>
+        <source>из канала никто не читает</source>
+        <translation>nobody reads from the pipe</translation>
+    </message>
+    <message>
+        <source>ссылка ведёт к файлу, у которого больше нет имени</source>
+        <translation>the link leads to a file that has no name any more</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл «%1»: %2</source>
+        <translation>Could not write the file “%1”: %2</translation>
+    </message>
+    <message>
+        <source>нет права создавать файлы в папке «%1»</source>
+        <translation>no permission to create files in the folder “%1”</translation>
+    </message>
+    <message>
+        <source>Запись нельзя сохранить: её отсчёты отстоят друг от друга больше чем на %1 лет</source>
+        <translation>The record cannot be saved: its samples lie more than %1 years apart</translation>
+    </message>
+    <message>
+        <source>Запись пуста: сохранять нечего</source>
+        <translation>The record is empty: there is nothing to save</translation>
+    </message>
+    <message>
+        <source>Не удалось записать данные: %1</source>
+        <translation>Could not write the data: %1</translation>
+    </message>
+    <message>
+        <source>это канал (FIFO), а не файл</source>
+        <translation>this is a pipe (FIFO), not a file</translation>
+    </message>
+    <message>
+        <source>это устройство, а не файл</source>
+        <translation>this is a device, not a file</translation>
+    </message>
+    <message>
+        <source>это дисковое устройство, а не файл</source>
+        <translation>this is a disk device, not a file</translation>
+    </message>
+    <message>
+        <source>это сокет, а не файл</source>
+        <translation>this is a socket, not a file</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>this is not a regular file</translation>
+    </message>
+    <message>
+        <source>нет такого файла или папки</source>
+        <translation>no such file or folder</translation>
+    </message>
+    <message>
+        <source>нет доступа</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>на диске нет места</source>
+        <translation>no space left on the disk</translation>
+    </message>
+    <message>
+        <source>превышена квота диска</source>
+        <translation>disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>диск доступен только для чтения</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>это папка, а не файл</source>
+        <translation>this is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>часть пути не является папкой</source>
+        <translation>a part of the path is not a folder</translation>
+    </message>
+    <message>
+        <source>слишком длинное имя</source>
+        <translation>the name is too long</translation>
+    </message>
+    <message>
+        <source>ошибка ввода-вывода</source>
+        <translation>input/output error</translation>
+    </message>
+    <message>
+        <source>слишком много ссылок подряд: ссылка, видимо, ведёт сама на себя</source>
+        <translation>too many links in a row: the link seems to lead to itself</translation>
+    </message>
+    <message>
+        <source>на этом месте папка, и она не пуста</source>
+        <translation>a folder is in that place, and it is not empty</translation>
+    </message>
+    <message>
+        <source>такой файл уже есть</source>
+        <translation>the file exists already</translation>
+    </message>
+    <message>
+        <source>нет такого устройства</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>читающая сторона закрыла канал</source>
+        <translation>the reading end closed the pipe</translation>
+    </message>
+    <message>
+        <source>сокет не принимает соединений</source>
+        <translation>the socket takes no connections</translation>
+    </message>
+    <message>
+        <source>соединение разорвано</source>
+        <translation>the connection was reset</translation>
+    </message>
+    <message>
+        <source>сокет не потоковый</source>
+        <translation>the socket is not a stream socket</translation>
+    </message>
+    <message>
+        <source>файл или устройство заняты</source>
+        <translation>the file or device is busy</translation>
+    </message>
+    <message>
+        <source>файл занят: это запущенная программа</source>
+        <translation>the file is busy: it is a running program</translation>
+    </message>
+    <message>
+        <source>файл слишком велик</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>устройство сейчас не принимает данные</source>
+        <translation>the device takes no data at the moment</translation>
+    </message>
+    <message>
+        <source>файл и его новая копия оказались на разных дисках</source>
+        <translation>the file and its new copy ended up on different disks</translation>
+    </message>
+    <message>
+        <source>открыто слишком много файлов</source>
+        <translation>too many open files</translation>
+    </message>
+    <message>
+        <source>файл не открыт для записи</source>
+        <translation>the file is not open for writing</translation>
+    </message>
+    <message>
+        <source>ошибка %1 (%2)</source>
+        <translation>error %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -1224,6 +1428,46 @@ standard error says so.
         <source>Планирование: %1</source>
         <translation>Scheduling: %1</translation>
     </message>
+    <message>
+        <source>Квиллар: запись пуста</source>
+        <translation>Kvillar: the record is empty</translation>
+    </message>
+    <message>
+        <source>Квиллар: такт %1 мс, тактов %2, порт %3, оборудование %4</source>
+        <translation>Kvillar: clock %1 ms, %2 clocks, port %3, hardware %4</translation>
+    </message>
+    <message>
+        <source>%1, развёрток %2</source>
+        <translation>%1, %2 sweeps</translation>
+    </message>
+    <message>
+        <source>Разрешение: неизвестно</source>
+        <translation>Resolution: not known</translation>
+    </message>
+    <message>
+        <source>Разрешение: такт %1 мс (изменение между отсчётами видно не раньше следующего отсчёта)</source>
+        <translation>Resolution: clock %1 ms (a change between samples shows at the next sample at the earliest)</translation>
+    </message>
+    <message>
+        <source>Разрешение по фронтам: %1</source>
+        <translation>Resolution by edges: %1</translation>
+    </message>
+    <message>
+        <source>Разрешение по фронтам: ≈ %1 мкс</source>
+        <translation>Resolution by edges: ≈ %1 µs</translation>
+    </message>
+    <message>
+        <source>Разрешение по фронтам: не измерено</source>
+        <translation>Resolution by edges: not measured</translation>
+    </message>
+    <message>
+        <source>Вх. 4 (RI): UART 8250 отмечает и считает изменения RI только по заднему фронту (спаду); подъём RI без спада не даёт отметки сбоя</source>
+        <translation>In 4 (RI): an 8250 UART marks and counts RI changes on the trailing edge (the fall) only; a rise of RI without a fall leaves no glitch mark</translation>
+    </message>
+    <message>
+        <source>Вх. 4 (RI): устройство считает каждое изменение RI</source>
+        <translation>In 4 (RI): the device counts every change of RI</translation>
+    </message>
 </context>
 <context>
     <name>Scheduling</name>
@@ -1530,10 +1774,188 @@ standard error says so.
     </message>
 </context>
 <context>
+    <name>SweepText</name>
+    <message>
+        <source>по входу 1</source>
+        <translation>on input 1</translation>
+    </message>
+    <message>
+        <source>по входу 2</source>
+        <translation>on input 2</translation>
+    </message>
+    <message>
+        <source>по входу 3</source>
+        <translation>on input 3</translation>
+    </message>
+    <message>
+        <source>по входу 4</source>
+        <translation>on input 4</translation>
+    </message>
+    <message>
+        <source>по тактам вых. 2</source>
+        <translation>on the clocks of out 2</translation>
+    </message>
+    <message>
+        <source>по тактам вых. 3</source>
+        <translation>on the clocks of out 3</translation>
+    </message>
+    <message>
+        <source>Развёртка %1</source>
+        <translation>Sweep %1</translation>
+    </message>
+    <message>
+        <source>%1, тактов %2</source>
+        <translation>%1, %2 clocks</translation>
+    </message>
+    <message>
+        <source>%1, синхронизация %2, по фронту</source>
+        <translation>%1, triggered %2, rising edge</translation>
+    </message>
+    <message>
+        <source>%1, синхронизация %2, по спаду</source>
+        <translation>%1, triggered %2, falling edge</translation>
+    </message>
+    <message>
+        <source>%1, начата %2</source>
+        <translation>%1, started %2</translation>
+    </message>
+    <message>
+        <source>Вх. %1 (%2)</source>
+        <translation>In %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Заданный такт: %1</source>
+        <translation>Clock asked: %1</translation>
+    </message>
+    <message>
+        <source>Такта нет: каждый отсчёт — изменение входов в свой момент</source>
+        <translation>No clock: each sample is a change of the inputs at its own moment</translation>
+    </message>
+    <message>
+        <source>Интервалы не измерялись: отсчёты взяты из файла</source>
+        <translation>Intervals not measured: the samples come from a file</translation>
+    </message>
+    <message>
+        <source>Опоздавшие такты: %1</source>
+        <translation>Late ticks: %1</translation>
+    </message>
+    <message>
+        <source>Интервал: %1</source>
+        <translation>Interval: %1</translation>
+    </message>
+    <message>
+        <source>Интервал: среднее %1, p99 %2, макс. %3</source>
+        <translation>Interval: mean %1, p99 %2, max. %3</translation>
+    </message>
+    <message>
+        <source>Опоздавшие такты: %1 (из них слитых: %2)</source>
+        <translation>Late ticks: %1 (merged: %2)</translation>
+    </message>
+    <message>
+        <source>Отсчитана с заданным тактом</source>
+        <translation>Sampled at the clock asked</translation>
+    </message>
+    <message>
+        <source>Отсчитана не с заданным тактом</source>
+        <translation>Not sampled at the clock asked</translation>
+    </message>
+    <message>
+        <source>Отсчитана с заданным тактом (по оставшимся отсчётам)</source>
+        <translation>Sampled at the clock asked (by the samples kept)</translation>
+    </message>
+    <message>
+        <source>Отсчитана не с заданным тактом (по оставшимся отсчётам)</source>
+        <translation>Not sampled at the clock asked (by the samples kept)</translation>
+    </message>
+    <message>
+        <source>Старые отсчёты отброшены: %1; хранятся последние %2</source>
+        <translation>Old samples dropped: %1; the last %2 are kept</translation>
+    </message>
+    <message>
+        <source>Файл длиннее записи: показаны его первые %1 моментов; не прочитано моментов: %2, с %3 (#%4 в файле)</source>
+        <translation>The file is longer than a record: its first %1 moments are shown; moments not read: %2, from %3 (#%4 in the file)</translation>
+    </message>
+    <message>
+        <source>Сбоев между отсчётами нет</source>
+        <translation>No glitches between samples</translation>
+    </message>
+    <message>
+        <source>Сбои между отсчётами: %1 (%2)</source>
+        <translation>Glitches between samples: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>По фронтам: каждое изменение будит драйвер</source>
+        <translation>By edges: every change wakes the driver</translation>
+    </message>
+    <message>
+        <source>По фронтам: входы опрашиваются</source>
+        <translation>By edges: the inputs are polled</translation>
+    </message>
+    <message>
+        <source>По фронтам: устройство пропало, запись остановлена</source>
+        <translation>By edges: the device vanished, the capture stopped</translation>
+    </message>
+    <message>
+        <source>По фронтам: остановлена</source>
+        <translation>By edges: stopped</translation>
+    </message>
+    <message>
+        <source>%1; событий %2, потеряно %3</source>
+        <translation>%1; %2 events, %3 lost</translation>
+    </message>
+    <message>
+        <source>%1; событий %2</source>
+        <translation>%1; %2 events</translation>
+    </message>
+    <message>
+        <source>Отсчётов нет</source>
+        <translation>No samples</translation>
+    </message>
+    <message>
+        <source>Сбой: вход изменился между двумя отсчётами, а отсчёты этого не показывают (бит изменения или счётчик драйвера); отмечен на дорожке</source>
+        <translation>Glitch: the input changed between two samples that do not show it (a change bit or the driver&apos;s counter); marked on the lane</translation>
+    </message>
+</context>
+<context>
     <name>TimeKeeping</name>
     <message>
         <source>Отсчёт времени идёт с обычным приоритетом (%1): под нагрузкой такты могут опаздывать; реальное время даёт пакет rtkit</source>
         <translation>Time is kept at normal priority (%1): under load, ticks may run late; the package rtkit gives real time</translation>
+    </message>
+</context>
+<context>
+    <name>TimeText</name>
+    <message>
+        <source>,</source>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>%1 с</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>%1 мс</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>%1 мкс</source>
+        <translation>%1 µs</translation>
+    </message>
+    <message>
+        <source>%1 нс</source>
+        <translation>%1 ns</translation>
+    </message>
+    <message>
+        <source>%1 МГц</source>
+        <translation>%1 MHz</translation>
+    </message>
+    <message>
+        <source>%1 кГц</source>
+        <translation>%1 kHz</translation>
+    </message>
+    <message>
+        <source>%1 Гц</source>
+        <translation>%1 Hz</translation>
     </message>
 </context>
 <context>
@@ -1559,6 +1981,121 @@ standard error says so.
     <message>
         <source>Параметр -platform ожидает имя графической платформы (%1), а не «%2»</source>
         <translation>-platform takes the name of a graphics platform (%1), not “%2”</translation>
+    </message>
+</context>
+<context>
+    <name>VcdReader</name>
+    <message>
+        <source>Файл «%1», строка %2: слово длиннее %3</source>
+        <translation>File “%1”, line %2: a word longer than %3</translation>
+    </message>
+    <message>
+        <source>Файл «%1», строка %2: %3</source>
+        <translation>File “%1”, line %2: %3</translation>
+    </message>
+    <message>
+        <source>Файл «%1» обрывается на строке %2: %3</source>
+        <translation>File “%1” breaks off at line %2: %3</translation>
+    </message>
+    <message>
+        <source>команда %1 из строки %2 не закончена ($end)</source>
+        <translation>the command %1 of line %2 is not finished ($end)</translation>
+    </message>
+    <message>
+        <source>Файл «%1» пуст</source>
+        <translation>File “%1” is empty</translation>
+    </message>
+    <message>
+        <source>описание сигналов не закончено ($enddefinitions)</source>
+        <translation>the signal definitions are not finished ($enddefinitions)</translation>
+    </message>
+    <message>
+        <source>Файл «%1» — не VCD (дамп изменений значений): строка %2 начинается с «%3»</source>
+        <translation>File “%1” is no VCD (value change dump): line %2 begins with “%3”</translation>
+    </message>
+    <message>
+        <source>«%1» среди описаний, где ждут команду $…</source>
+        <translation>“%1” among the definitions, where a command $… is expected</translation>
+    </message>
+    <message>
+        <source>непонятный масштаб времени «%1»</source>
+        <translation>a timescale not understood “%1”</translation>
+    </message>
+    <message>
+        <source>в описании сигнала ($var) не хватает полей</source>
+        <translation>a signal definition ($var) lacks fields</translation>
+    </message>
+    <message>
+        <source>%1 (вещественный)</source>
+        <translation>%1 (real)</translation>
+    </message>
+    <message>
+        <source>%1 (%2 бит)</source>
+        <translation>%1 (%2 bits)</translation>
+    </message>
+    <message>
+        <source>В файле «%1» нет однобитных сигналов</source>
+        <translation>File “%1” has no one-bit signals</translation>
+    </message>
+    <message>
+        <source>время #%1 слишком велико: больше %2 лет</source>
+        <translation>the time #%1 is too large: more than %2 years</translation>
+    </message>
+    <message>
+        <source>«%1» после конца записи</source>
+        <translation>“%1” after the end of the record</translation>
+    </message>
+    <message>
+        <source>неверное время «%1»</source>
+        <translation>an invalid time “%1”</translation>
+    </message>
+    <message>
+        <source>время %1 раньше предыдущего #%2</source>
+        <translation>the time %1 is before the previous #%2</translation>
+    </message>
+    <message>
+        <source>лишний $end</source>
+        <translation>an extra $end</translation>
+    </message>
+    <message>
+        <source>у значения «%1» нет сигнала</source>
+        <translation>the value “%1” has no signal</translation>
+    </message>
+    <message>
+        <source>непонятная запись «%1»</source>
+        <translation>an entry not understood “%1”</translation>
+    </message>
+    <message>
+        <source>нет конца записи Квиллара (kvillar-end)</source>
+        <translation>the end of Kvillar&apos;s record is missing (kvillar-end)</translation>
+    </message>
+    <message>
+        <source>запись Квиллара кончается на #%1, а в файле последнее время #%2</source>
+        <translation>Kvillar&apos;s record ends at #%1, but the file&apos;s last time is #%2</translation>
+    </message>
+    <message>
+        <source>в файле нет ни одного значения сигналов</source>
+        <translation>the file has no value of a signal</translation>
+    </message>
+    <message>
+        <source>сигнал «%1» не описан</source>
+        <translation>the signal “%1” is not defined</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл «%1»: не хватило памяти</source>
+        <translation>Could not open the file “%1”: out of memory</translation>
+    </message>
+    <message>
+        <source>(входы 1–4: %1)</source>
+        <translation>(inputs 1–4: %1)</translation>
+    </message>
+    <message>
+        <source>не показаны: %1 и ещё %2</source>
+        <translation>not shown: %1 and %2 more</translation>
+    </message>
+    <message>
+        <source>не показаны: %1</source>
+        <translation>not shown: %1</translation>
     </message>
 </context>
 <context>

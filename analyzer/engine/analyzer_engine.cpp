@@ -3,6 +3,7 @@
 #include "core/checked.h"
 #include "core/failure.h"
 #include "core/text_convert.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -28,9 +29,11 @@ std::uint8_t sourceMask(TriggerSource source, std::uint8_t previous) {
 std::int32_t checkedClockPeriod(const std::string& text) {
     const std::int32_t ms = textToInt(text);
     if (ms < kMinClockPeriodMs || ms > kMaxClockPeriodMs)
-        throw Failure("ERangeError", "Недопустимый такт анализа: " + text + " мс (допустимо " +
-                                         intToText(kMinClockPeriodMs) + ".." +
-                                         intToText(kMaxClockPeriodMs) + ")");
+        throw Failure(
+            "ERangeError",
+            withArguments(
+                translate("AnalyzerEngine", "Недопустимый такт анализа: %1 мс (допустимо %2..%3)"),
+                {text, intToText(kMinClockPeriodMs), intToText(kMaxClockPeriodMs)}));
     return ms;
 }
 
@@ -89,8 +92,10 @@ void AnalyzerEngine::clearTraces() {
 }
 
 void AnalyzerEngine::refreshTimebase() {
-    view_.setStatusPanel(0, "Такт = " + view_.clockPeriodText() + " мс");
-    view_.setStatusPanel(1, "Длина = " + view_.analysisPeriodText() + " мс");
+    view_.setStatusPanel(
+        0, withArguments(translate("AnalyzerEngine", "Такт = %1 мс"), {view_.clockPeriodText()}));
+    view_.setStatusPanel(1, withArguments(translate("AnalyzerEngine", "Длина = %1 мс"),
+                                          {view_.analysisPeriodText()}));
     state_.SampleLimit = toU16(textToInt(view_.clockCountText()));
 }
 

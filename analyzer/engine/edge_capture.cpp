@@ -1,6 +1,7 @@
 #include "analyzer/engine/edge_capture.h"
 
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -14,7 +15,7 @@ EdgeCapture::~EdgeCapture() {
 void EdgeCapture::start(std::uint16_t base, std::uint16_t port) {
     if (running_) stop();
     LineEventSource* source = registers_.lineEvents();
-    if (!source) throw Failure(kEdgeCaptureUnavailable);
+    if (!source) throw Failure(translate("EdgeCapture", kEdgeCaptureUnavailable));
     source->startLineEvents(base);
     source_ = source;
     port_ = port;

@@ -7,6 +7,7 @@
 #include "analyzer/engine/record/capture_record.h"
 #include "core/clock.h"
 #include "core/line_events.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 
 namespace kv {
@@ -76,8 +77,10 @@ class EdgeCapture {
     SweepSettings settings_;  // of the capture's sweep
 };
 
-inline constexpr const char* kEdgeCaptureUnavailable =
+// The source text, translated where it is said.
+inline constexpr const char* kEdgeCaptureUnavailable = KV_TRANSLATE_NOOP(
+    "EdgeCapture",
     "Запись по фронтам недоступна: этот способ доступа к порту не сообщает об изменениях входов "
-    "(выберите драйвер последовательного порта или симуляцию)";
+    "(выберите драйвер последовательного порта или симуляцию)");
 
 }  // namespace kv

@@ -129,7 +129,8 @@ void RecordSession::setEdgeCapture(UartAccess& uart, const Clock& clock) {
 }
 
 void RecordSession::startEdgeCapture() {
-    if (uart_ == nullptr || clock_ == nullptr) throw Failure(kEdgeCaptureUnavailable);
+    if (uart_ == nullptr || clock_ == nullptr)
+        throw Failure(translate("EdgeCapture", kEdgeCaptureUnavailable));
     if (capturingEdges()) return;
     auto record = std::make_unique<CaptureRecord>();
     RecordBackend backend{"", uart_->registers().description()};

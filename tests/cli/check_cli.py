@@ -769,6 +769,12 @@ def check_languages():
                     "  Device: none (/dev/ttyS0 does not exist)\n",
               "ru": "Проверка последовательных портов\n\nCOM1 — /dev/ttyS0\n"
                     "  Устройство: нет (/dev/ttyS0 не существует)\n"}),
+            (("capture", "--backend", "sim", "--clock", "1", "--samples", "2", "--out",
+              f"{d}/missing/c.vcd"), "err",
+             {"en": f"kvillar: Could not write the file “{d}/missing/c.vcd”: no such file or "
+                    "folder.\n",
+              "ru": f"kvillar: Не удалось записать файл «{d}/missing/c.vcd»: нет такого файла "
+                    "или папки.\n"}),
             (capture, "err", {"en": "Samples: 5 of 5; clock: 1 ms asked, ",
                               "ru": "Отсчётов: 5 из 5; такт: задан 1 мс, измерен "}),
             (("capture", "--help"), "out", {"en": "Usage: kvillar capture [OPTIONS]\n"

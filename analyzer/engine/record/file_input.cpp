@@ -8,12 +8,14 @@
 
 #include "analyzer/engine/record/file_output.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
 std::string sizeText(std::uint64_t bytes) {
     constexpr std::uint64_t kMb = std::uint64_t{1} << 20;
-    if (bytes < kMb) return std::to_string(bytes) + " байт";
+    if (bytes < kMb)
+        return withArguments(translate("FileInput", "%1 байт"), {std::to_string(bytes)});
     // In tenths, rounded up: a file a byte past a limit is not shown as the limit.
     std::uint64_t whole = bytes / kMb;
     std::uint64_t tenths = (bytes % kMb * 10 + kMb - 1) / kMb;
@@ -21,7 +23,9 @@ std::string sizeText(std::uint64_t bytes) {
         ++whole;
         tenths = 0;
     }
-    return std::to_string(whole) + (tenths != 0 ? "," + std::to_string(tenths) : "") + " МБ";
+    if (tenths == 0) return withArguments(translate("FileInput", "%1 МБ"), {std::to_string(whole)});
+    return withArguments(translate("FileInput", "%1,%2 МБ"),
+                         {std::to_string(whole), std::to_string(tenths)});
 }
 
 InputFile::InputFile(std::string path) : path_(std::move(path)) {
@@ -39,9 +43,9 @@ InputFile::InputFile(std::string path) : path_(std::move(path)) {
     else
         refusal = notAFileReason(st.st_mode);
     if (refusal.empty() && static_cast<std::uint64_t>(st.st_size) > kLargestRecordFile)
-        refusal = "файл больше " + sizeText(kLargestRecordFile) + " (" +
-                  sizeText(static_cast<std::uint64_t>(st.st_size)) +
-                  "), такие записи не открываются";
+        refusal = withArguments(
+            translate("FileInput", "файл больше %1 (%2), такие записи не открываются"),
+            {sizeText(kLargestRecordFile), sizeText(static_cast<std::uint64_t>(st.st_size))});
     if (!refusal.empty()) {
         ::close(fd_);
         fd_ = -1;
@@ -55,12 +59,15 @@ InputFile::~InputFile() {
 }
 
 void InputFile::fail(const std::string& reason) const {
-    throw Failure("EReadError", "Не удалось открыть файл «" + path_ + "»: " + reason);
+    throw Failure(
+        "EReadError",
+        withArguments(translate("FileInput", "Не удалось открыть файл «%1»: %2"), {path_, reason}));
 }
 
 void InputFile::failRead(int error) const {
     throw Failure("EReadError",
-                  "Не удалось прочитать файл «" + path_ + "»: " + fileErrorReason(error));
+                  withArguments(translate("FileInput", "Не удалось прочитать файл «%1»: %2"),
+                                {path_, fileErrorReason(error)}));
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
@@ -70,9 +77,11 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
         if (n < 0) failRead(errno);
         done_ += static_cast<std::uint64_t>(n);
         if (done_ > kLargestRecordFile)
-            throw Failure("EReadError", "Не удалось прочитать файл «" + path_ +
-                                            "»: он вырос больше " + sizeText(kLargestRecordFile) +
-                                            ", пока его читали");
+            throw Failure("EReadError",
+                          withArguments(translate("FileInput",
+                                                  "Не удалось прочитать файл «%1»: он вырос больше "
+                                                  "%2, пока его читали"),
+                                        {path_, sizeText(kLargestRecordFile)}));
         return static_cast<std::size_t>(n);
     }
 }

@@ -17,14 +17,17 @@
 #include <stdexcept>
 
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
 namespace {
 
 // Reasons of the program's own, where no errno says it.
-constexpr const char* kNoReader = "из канала никто не читает";
-constexpr const char* kUnnamedFile = "ссылка ведёт к файлу, у которого больше нет имени";
+// Source texts, translated where they are said.
+constexpr const char* kNoReader = KV_TRANSLATE_NOOP("FileOutput", "из канала никто не читает");
+constexpr const char* kUnnamedFile =
+    KV_TRANSLATE_NOOP("FileOutput", "ссылка ведёт к файлу, у которого больше нет имени");
 // Links followed one after another before the chain is taken for a loop, as the kernel does.
 constexpr int kMostLinks = 40;
 // The longest part of the target's name a temporary file's name repeats, so that it still fits
@@ -32,7 +35,9 @@ constexpr int kMostLinks = 40;
 constexpr std::size_t kLongestTemporaryBase = 200;
 
 [[noreturn]] void failWrite(const std::string& path, const std::string& reason) {
-    throw Failure("EWriteError", "Не удалось записать файл «" + path + "»: " + reason);
+    throw Failure("EWriteError",
+                  withArguments(translate("FileOutput", "Не удалось записать файл «%1»: %2"),
+                                {path, reason}));
 }
 
 // "dir/" of "dir/name", "" of "name".
@@ -193,7 +198,7 @@ void OutputTarget::prepareReplacement(bool exists) {
         if (::stat(path_.c_str(), &named) != 0) fail(errno);
         // A link of /proc to a deleted file: its name leads nowhere.
         if (old.st_dev != named.st_dev || old.st_ino != named.st_ino)
-            failWrite(path_, kUnnamedFile);
+            failWrite(path_, translate("FileOutput", kUnnamedFile));
         // A file one may not write is not replaced behind its back.
         if (::faccessat(AT_FDCWD, replaced_.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
     }
@@ -211,8 +216,9 @@ void OutputTarget::prepareReplacement(bool exists) {
         const int error = errno;
         temporary_.clear();
         if (error == EACCES)
-            failWrite(path_, "нет права создавать файлы в папке «" +
-                                 (folder.empty() ? std::string(".") : folder) + "»");
+            failWrite(path_, withArguments(
+                                 translate("FileOutput", "нет права создавать файлы в папке «%1»"),
+                                 {folder.empty() ? std::string(".") : folder}));
         fail(error);
     }
     if (!exists) return;
@@ -230,7 +236,7 @@ void OutputTarget::openStream(bool fifo, FifoReader reader) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         if (!fifo || errno != ENXIO) fail(errno);
-        if (reader == FifoReader::Refuse) failWrite(path_, kNoReader);
+        if (reader == FifoReader::Refuse) failWrite(path_, translate("FileOutput", kNoReader));
         if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) fail(errno);
         openWhenWriting_ = true;
         return;
@@ -296,18 +302,22 @@ std::int64_t nsFromFirst(std::int64_t timeNs, std::int64_t firstNs) {
 
 void failTimesTooFarApart() {
     throw Failure("EWriteError",
-                  "Запись нельзя сохранить: её отсчёты отстоят друг от друга больше чем на " +
-                      std::to_string(kRecordTimeLimitYears) + " лет");
+                  withArguments(translate("FileOutput",
+                                          "Запись нельзя сохранить: её отсчёты отстоят друг от "
+                                          "друга больше чем на %1 лет"),
+                                {std::to_string(kRecordTimeLimitYears)}));
 }
 
 void requireSamples(const CaptureRecord& record) {
-    if (record.empty()) throw Failure("Запись пуста: сохранять нечего");
+    if (record.empty()) throw Failure(translate("FileOutput", "Запись пуста: сохранять нечего"));
 }
 
 void StreamSink::write(std::string_view chunk) {
     out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     if (!out_)
-        throw Failure("EWriteError", "Не удалось записать данные: " + fileErrorReason(errno));
+        throw Failure("EWriteError",
+                      withArguments(translate("FileOutput", "Не удалось записать данные: %1"),
+                                    {fileErrorReason(errno)}));
 }
 
 void BufferedText::putNumber(std::uint64_t value) {
@@ -349,74 +359,75 @@ std::string notAFileReason(mode_t mode) {
         case S_IFDIR:
             return fileErrorReason(EISDIR);
         case S_IFIFO:
-            return "это канал (FIFO), а не файл";
+            return translate("FileOutput", "это канал (FIFO), а не файл");
         case S_IFCHR:
-            return "это устройство, а не файл";
+            return translate("FileOutput", "это устройство, а не файл");
         case S_IFBLK:
-            return "это дисковое устройство, а не файл";
+            return translate("FileOutput", "это дисковое устройство, а не файл");
         case S_IFSOCK:
-            return "это сокет, а не файл";
+            return translate("FileOutput", "это сокет, а не файл");
         default:
-            return "это не обычный файл";
+            return translate("FileOutput", "это не обычный файл");
     }
 }
 
 std::string fileErrorReason(int error) {
     switch (error) {
         case ENOENT:
-            return "нет такого файла или папки";
+            return translate("FileOutput", "нет такого файла или папки");
         case EACCES:
         case EPERM:
-            return "нет доступа";
+            return translate("FileOutput", "нет доступа");
         case ENOSPC:
-            return "на диске нет места";
+            return translate("FileOutput", "на диске нет места");
         case EDQUOT:
-            return "превышена квота диска";
+            return translate("FileOutput", "превышена квота диска");
         case EROFS:
-            return "диск доступен только для чтения";
+            return translate("FileOutput", "диск доступен только для чтения");
         case EISDIR:
-            return "это папка, а не файл";
+            return translate("FileOutput", "это папка, а не файл");
         case ENOTDIR:
-            return "часть пути не является папкой";
+            return translate("FileOutput", "часть пути не является папкой");
         case ENAMETOOLONG:
-            return "слишком длинное имя";
+            return translate("FileOutput", "слишком длинное имя");
         case EIO:
-            return "ошибка ввода-вывода";
+            return translate("FileOutput", "ошибка ввода-вывода");
         case ELOOP:
-            return "слишком много ссылок подряд: ссылка, видимо, ведёт сама на себя";
+            return translate("FileOutput",
+                             "слишком много ссылок подряд: ссылка, видимо, ведёт сама на себя");
         case ENOTEMPTY:
-            return "на этом месте папка, и она не пуста";
+            return translate("FileOutput", "на этом месте папка, и она не пуста");
         case EEXIST:
-            return "такой файл уже есть";
+            return translate("FileOutput", "такой файл уже есть");
         case ENXIO:
         case ENODEV:
-            return "нет такого устройства";
+            return translate("FileOutput", "нет такого устройства");
         case EPIPE:
-            return "читающая сторона закрыла канал";
+            return translate("FileOutput", "читающая сторона закрыла канал");
         case ECONNREFUSED:
-            return "сокет не принимает соединений";
+            return translate("FileOutput", "сокет не принимает соединений");
         case ECONNRESET:
-            return "соединение разорвано";
+            return translate("FileOutput", "соединение разорвано");
         case EPROTOTYPE:
-            return "сокет не потоковый";
+            return translate("FileOutput", "сокет не потоковый");
         case EBUSY:
-            return "файл или устройство заняты";
+            return translate("FileOutput", "файл или устройство заняты");
         case ETXTBSY:
-            return "файл занят: это запущенная программа";
+            return translate("FileOutput", "файл занят: это запущенная программа");
         case EFBIG:
-            return "файл слишком велик";
+            return translate("FileOutput", "файл слишком велик");
         case EAGAIN:
-            return "устройство сейчас не принимает данные";
+            return translate("FileOutput", "устройство сейчас не принимает данные");
         case EXDEV:
-            return "файл и его новая копия оказались на разных дисках";
+            return translate("FileOutput", "файл и его новая копия оказались на разных дисках");
         case EMFILE:
         case ENFILE:
-            return "открыто слишком много файлов";
+            return translate("FileOutput", "открыто слишком много файлов");
         case EBADF:
-            return "файл не открыт для записи";
+            return translate("FileOutput", "файл не открыт для записи");
         default:
-            return std::string("ошибка ") + std::to_string(error) + " (" + std::strerror(error) +
-                   ")";
+            return withArguments(translate("FileOutput", "ошибка %1 (%2)"),
+                                 {std::to_string(error), std::strerror(error)});
     }
 }
 

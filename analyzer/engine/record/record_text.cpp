@@ -40,36 +40,41 @@ TriggerSource triggerSourceFromKey(std::string_view key, TriggerSource otherwise
 }
 
 std::string recordSummary(const CaptureRecord& record) {
-    if (record.empty()) return "Квиллар: запись пуста";
+    if (record.empty()) return translate("RecordText", "Квиллар: запись пуста");
     const Sweep& sweep = record.sweep(record.firstSweep());
     const RecordBackend& backend = record.backendOf(sweep);
-    std::string text = "Квиллар: такт " + std::to_string(sweep.settings.clockPeriodMs) +
-                       " мс, тактов " + std::to_string(sweep.settings.clockCount) + ", порт " +
-                       portName(sweep.settings.port) + ", оборудование " +
-                       (backend.name.empty() ? std::string("—") : backend.name);
-    if (!backend.description.empty()) text += " (" + backend.description + ")";
+    std::string hardware = backend.name.empty() ? std::string("—") : backend.name;
+    if (!backend.description.empty()) hardware += " (" + backend.description + ")";
+    std::string text = withArguments(
+        translate("RecordText", "Квиллар: такт %1 мс, тактов %2, порт %3, оборудование %4"),
+        {std::to_string(sweep.settings.clockPeriodMs), std::to_string(sweep.settings.clockCount),
+         portName(sweep.settings.port), hardware});
     const std::uint64_t sweeps = record.endSweep() - record.firstSweep();
-    if (sweeps > 1) text += ", развёрток " + std::to_string(sweeps);
+    if (sweeps > 1)
+        text = withArguments(translate("RecordText", "%1, развёрток %2"),
+                             {text, std::to_string(sweeps)});
     return text;
 }
 
 std::string resolutionText(const SweepSettings& settings) {
     if (settings.kind == SweepKind::Sampled) {
-        if (settings.clockPeriodMs <= 0) return "Разрешение: неизвестно";
-        std::string text = "Разрешение: такт " + std::to_string(settings.clockPeriodMs) +
-                           " мс (изменение между отсчётами видно не раньше следующего отсчёта)";
+        if (settings.clockPeriodMs <= 0) return translate("RecordText", "Разрешение: неизвестно");
+        std::string text = withArguments(
+            translate("RecordText",
+                      "Разрешение: такт %1 мс (изменение между отсчётами видно не раньше "
+                      "следующего отсчёта)"),
+            {std::to_string(settings.clockPeriodMs)});
         // Where the glitch marks come from, when the backend has something to say about it.
         if (!settings.resolutionNote.empty()) text += "; " + settings.resolutionNote;
         return text;
     }
-    std::string text = "Разрешение по фронтам: ";
-    if (settings.resolutionNote.empty())
-        text += settings.resolutionNs > 0
-                    ? "≈ " + std::to_string(roundedMicroseconds(settings.resolutionNs)) + " мкс"
-                    : "не измерено";
-    else
-        text += settings.resolutionNote;
-    return text;
+    if (!settings.resolutionNote.empty())
+        return withArguments(translate("RecordText", "Разрешение по фронтам: %1"),
+                             {settings.resolutionNote});
+    if (settings.resolutionNs > 0)
+        return withArguments(translate("RecordText", "Разрешение по фронтам: ≈ %1 мкс"),
+                             {std::to_string(roundedMicroseconds(settings.resolutionNs))});
+    return translate("RecordText", "Разрешение по фронтам: не измерено");
 }
 
 std::string schedulingNote(const SweepSettings& settings) {
@@ -79,9 +84,10 @@ std::string schedulingNote(const SweepSettings& settings) {
 
 std::string riCountingText(const SweepSettings& settings) {
     return settings.riTrailingOnly
-               ? "Вх. 4 (RI): UART 8250 отмечает и считает изменения RI только по заднему "
-                 "фронту (спаду); подъём RI без спада не даёт отметки сбоя"
-               : "Вх. 4 (RI): устройство считает каждое изменение RI";
+               ? translate("RecordText",
+                           "Вх. 4 (RI): UART 8250 отмечает и считает изменения RI только по "
+                           "заднему фронту (спаду); подъём RI без спада не даёт отметки сбоя")
+               : translate("RecordText", "Вх. 4 (RI): устройство считает каждое изменение RI");
 }
 
 }  // namespace kv

@@ -4,6 +4,7 @@
 
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/time_text.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -16,22 +17,22 @@ std::string duration(std::int64_t ns) {
     return durationText(static_cast<double>(ns));
 }
 
-const char* triggerSourceText(TriggerSource source) {
+std::string triggerSourceText(TriggerSource source) {
     switch (source) {
         case TriggerSource::Input1:
-            return "по входу 1";
+            return translate("SweepText", "по входу 1");
         case TriggerSource::Input2:
-            return "по входу 2";
+            return translate("SweepText", "по входу 2");
         case TriggerSource::Input3:
-            return "по входу 3";
+            return translate("SweepText", "по входу 3");
         case TriggerSource::Input4:
-            return "по входу 4";
+            return translate("SweepText", "по входу 4");
         case TriggerSource::Output2Clocks:
-            return "по тактам вых. 2";
+            return translate("SweepText", "по тактам вых. 2");
         case TriggerSource::Output3Clocks:
-            return "по тактам вых. 3";
+            return translate("SweepText", "по тактам вых. 3");
     }
-    return "";
+    return {};
 }
 
 // The local time of a wall clock reading, "2026-12-24 10:00:00".
@@ -47,13 +48,20 @@ std::string localTimeText(std::int64_t wallNs) {
 std::string aboutText(const CaptureRecord& record, std::uint64_t n) {
     const Sweep& s = record.sweep(n);
     const SweepSettings& st = s.settings;
-    std::string about = "Развёртка " + std::to_string(n + 1);
+    std::string about =
+        withArguments(translate("SweepText", "Развёртка %1"), {std::to_string(n + 1)});
     if (st.port > 0) about += ", Com" + std::to_string(st.port);
-    if (st.ticksMeasured) about += ", тактов " + std::to_string(st.clockCount);
+    if (st.ticksMeasured)
+        about = withArguments(translate("SweepText", "%1, тактов %2"),
+                              {about, std::to_string(st.clockCount)});
     if (st.triggerOn)
-        about += std::string(", синхронизация ") + triggerSourceText(st.triggerSource) +
-                 (st.triggerEdge == TriggerEdge::Rising ? ", по фронту" : ", по спаду");
-    if (st.wallStartNs > 0) about += ", начата " + localTimeText(st.wallStartNs);
+        about = withArguments(st.triggerEdge == TriggerEdge::Rising
+                                  ? translate("SweepText", "%1, синхронизация %2, по фронту")
+                                  : translate("SweepText", "%1, синхронизация %2, по спаду"),
+                              {about, triggerSourceText(st.triggerSource)});
+    if (st.wallStartNs > 0)
+        about = withArguments(translate("SweepText", "%1, начата %2"),
+                              {about, localTimeText(st.wallStartNs)});
     const RecordBackend& backend = record.backendOf(s);
     if (!backend.description.empty()) about += "; " + backend.description;
     return about;
@@ -62,7 +70,8 @@ std::string aboutText(const CaptureRecord& record, std::uint64_t n) {
 }  // namespace
 
 std::string inputName(int input) {
-    return "Вх. " + std::to_string(input + 1) + " (" + kLineNames[input] + ")";
+    return withArguments(translate("SweepText", "Вх. %1 (%2)"),
+                         {std::to_string(input + 1), kLineNames[input]});
 }
 
 SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep) {
@@ -74,35 +83,49 @@ SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep) {
 
     texts.scheduling = schedulingNote(st);
     const SweepTiming t = record.timing(sweep);
-    texts.clock = "Заданный такт: " + (t.requestedNs > 0 ? duration(t.requestedNs) : kDash);
+    texts.clock = withArguments(translate("SweepText", "Заданный такт: %1"),
+                                {t.requestedNs > 0 ? duration(t.requestedNs) : kDash});
     if (!t.measured) {
-        texts.interval = st.kind == SweepKind::Edges
-                             ? "Такта нет: каждый отсчёт — изменение входов в свой момент"
-                             : "Интервалы не измерялись: отсчёты взяты из файла";
-        texts.late = std::string("Опоздавшие такты: ") + kDash;
+        texts.interval =
+            st.kind == SweepKind::Edges
+                ? translate("SweepText",
+                            "Такта нет: каждый отсчёт — изменение входов в свой момент")
+                : translate("SweepText", "Интервалы не измерялись: отсчёты взяты из файла");
+        texts.late = withArguments(translate("SweepText", "Опоздавшие такты: %1"), {kDash});
         return texts;
     }
-    texts.interval = t.intervals == 0 ? std::string("Интервал: ") + kDash
-                                      : "Интервал: среднее " + duration(t.meanNs) + ", p99 " +
-                                            duration(t.p99Ns) + ", макс. " + duration(t.maxNs);
-    texts.late = "Опоздавшие такты: " + std::to_string(t.lateTicks) +
-                 " (из них слитых: " + std::to_string(t.mergedTicks) + ")";
-    texts.pace = t.asRequested ? "Отсчитана с заданным тактом" : "Отсчитана не с заданным тактом";
-    if (!t.complete) texts.pace += " (по оставшимся отсчётам)";
+    texts.interval =
+        t.intervals == 0
+            ? withArguments(translate("SweepText", "Интервал: %1"), {kDash})
+            : withArguments(translate("SweepText", "Интервал: среднее %1, p99 %2, макс. %3"),
+                            {duration(t.meanNs), duration(t.p99Ns), duration(t.maxNs)});
+    texts.late = withArguments(translate("SweepText", "Опоздавшие такты: %1 (из них слитых: %2)"),
+                               {std::to_string(t.lateTicks), std::to_string(t.mergedTicks)});
+    if (t.complete)
+        texts.pace = t.asRequested ? translate("SweepText", "Отсчитана с заданным тактом")
+                                   : translate("SweepText", "Отсчитана не с заданным тактом");
+    else
+        texts.pace =
+            t.asRequested
+                ? translate("SweepText", "Отсчитана с заданным тактом (по оставшимся отсчётам)")
+                : translate("SweepText", "Отсчитана не с заданным тактом (по оставшимся отсчётам)");
     return texts;
 }
 
 std::string droppedText(const CaptureRecord& record) {
     if (record.dropped() == 0) return {};
-    return "Старые отсчёты отброшены: " + std::to_string(record.dropped()) +
-           "; хранятся последние " + std::to_string(record.capacity());
+    return withArguments(
+        translate("SweepText", "Старые отсчёты отброшены: %1; хранятся последние %2"),
+        {std::to_string(record.dropped()), std::to_string(record.capacity())});
 }
 
 std::string leftOutText(std::size_t shown, std::uint64_t leftOut, std::int64_t fromNs,
                         std::uint64_t fromStamp) {
-    return "Файл длиннее записи: показаны его первые " + std::to_string(shown) +
-           " моментов; не прочитано моментов: " + std::to_string(leftOut) + ", с " +
-           duration(fromNs) + " (#" + std::to_string(fromStamp) + " в файле)";
+    return withArguments(translate("SweepText",
+                                   "Файл длиннее записи: показаны его первые %1 моментов; не "
+                                   "прочитано моментов: %2, с %3 (#%4 в файле)"),
+                         {std::to_string(shown), std::to_string(leftOut), duration(fromNs),
+                          std::to_string(fromStamp)});
 }
 
 std::string glitchText(const std::array<std::size_t, 4>& perInput) {
@@ -114,28 +137,33 @@ std::string glitchText(const std::array<std::size_t, 4>& perInput) {
         if (!per.empty()) per += ", ";
         per += inputName(static_cast<int>(i)) + ": " + std::to_string(perInput[i]);
     }
-    if (total == 0) return "Сбоев между отсчётами нет";
-    return "Сбои между отсчётами: " + std::to_string(total) + " (" + per + ")";
+    if (total == 0) return translate("SweepText", "Сбоев между отсчётами нет");
+    return withArguments(translate("SweepText", "Сбои между отсчётами: %1 (%2)"),
+                         {std::to_string(total), per});
 }
 
 std::string edgeStatusText(const LineEventStatus& status) {
-    std::string about = "По фронтам: ";
+    std::string how;
     switch (status.mode) {
         case LineEventMode::Interrupts:
-            about += "каждое изменение будит драйвер";
+            how = translate("SweepText", "По фронтам: каждое изменение будит драйвер");
             break;
         case LineEventMode::Sampling:
-            about += "входы опрашиваются";
+            how = translate("SweepText", "По фронтам: входы опрашиваются");
             break;
         case LineEventMode::Ended:
-            about += "устройство пропало, запись остановлена";
+            how = translate("SweepText", "По фронтам: устройство пропало, запись остановлена");
             break;
         case LineEventMode::Off:
-            about += "остановлена";
+            how = translate("SweepText", "По фронтам: остановлена");
             break;
     }
-    about += "; событий " + std::to_string(status.delivered);
-    if (status.overflowed > 0) about += ", потеряно " + std::to_string(status.overflowed);
+    std::string about = status.overflowed > 0
+                            ? withArguments(translate("SweepText", "%1; событий %2, потеряно %3"),
+                                            {how, std::to_string(status.delivered),
+                                             std::to_string(status.overflowed)})
+                            : withArguments(translate("SweepText", "%1; событий %2"),
+                                            {how, std::to_string(status.delivered)});
     for (const std::string& r : status.remarks) about += "\n" + r;
     return about;
 }

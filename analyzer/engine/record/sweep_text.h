@@ -7,6 +7,7 @@
 
 #include "analyzer/engine/record/capture_record.h"
 #include "core/line_events.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -30,8 +31,9 @@ struct SweepTexts {
 };
 SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep);
 
-// The sweep panel of a record without samples.
-inline constexpr const char* kNoSamplesText = "Отсчётов нет";
+// The sweep panel of a record without samples. The source texts here are translated where
+// they are shown.
+inline constexpr const char* kNoSamplesText = KV_TRANSLATE_NOOP("SweepText", "Отсчётов нет");
 
 // "Старые отсчёты отброшены: N; хранятся последние M", or "" when none were.
 std::string droppedText(const CaptureRecord& record);
@@ -45,8 +47,9 @@ std::string leftOutText(std::size_t shown, std::uint64_t leftOut, std::int64_t f
 std::string glitchText(const std::array<std::size_t, 4>& perInput);
 // What a glitch is, for the note's tool tip.
 inline constexpr const char* kGlitchHint =
-    "Сбой: вход изменился между двумя отсчётами, а отсчёты этого не показывают (бит изменения "
-    "или счётчик драйвера); отмечен на дорожке";
+    KV_TRANSLATE_NOOP("SweepText",
+                      "Сбой: вход изменился между двумя отсчётами, а отсчёты этого не показывают "
+                      "(бит изменения или счётчик драйвера); отмечен на дорожке");
 
 // A capture by edges as it goes: "По фронтам: входы опрашиваются; событий 12, потеряно 1",
 // with the backend's remarks on lines of their own.

@@ -12,6 +12,7 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/failure.h"
 #include "core/line_events.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -124,8 +125,10 @@ class Tokens {
 
     Token word(std::string_view text) const {
         if (text.size() > kLongestWord)
-            throw Failure("EVcdError", "Файл «" + name_ + "», строка " + std::to_string(line_) +
-                                           ": слово длиннее " + sizeText(kLongestWord));
+            throw Failure(
+                "EVcdError",
+                withArguments(translate("VcdReader", "Файл «%1», строка %2: слово длиннее %3"),
+                              {name_, std::to_string(line_), sizeText(kLongestWord)}));
         return Token{text, line_};
     }
 
@@ -195,17 +198,18 @@ class VcdParser {
 
   private:
     [[noreturn]] void failAt(std::size_t line, const std::string& problem) const {
-        throw Failure("EVcdError",
-                      "Файл «" + name_ + "», строка " + std::to_string(line) + ": " + problem);
+        throw Failure("EVcdError", withArguments(translate("VcdReader", "Файл «%1», строка %2: %3"),
+                                                 {name_, std::to_string(line), problem}));
     }
     [[noreturn]] void failCutShort(const std::string& what) const {
-        throw Failure("EVcdError", "Файл «" + name_ + "» обрывается на строке " +
-                                       std::to_string(tokens_.line()) + ": " + what);
+        throw Failure("EVcdError",
+                      withArguments(translate("VcdReader", "Файл «%1» обрывается на строке %2: %3"),
+                                    {name_, std::to_string(tokens_.line()), what}));
     }
 
     static std::string unclosed(const Command& command) {
-        return "команда " + command.name + " из строки " + std::to_string(command.line) +
-               " не закончена ($end)";
+        return withArguments(translate("VcdReader", "команда %1 из строки %2 не закончена ($end)"),
+                             {command.name, std::to_string(command.line)});
     }
 
     // The words of a command up to its $end, the first kWordsKept of them.
@@ -224,16 +228,23 @@ class VcdParser {
         for (;;) {
             const std::optional<Token> t = tokens_.next();
             if (!t) {
-                if (first) throw Failure("EVcdError", "Файл «" + name_ + "» пуст");
-                failCutShort("описание сигналов не закончено ($enddefinitions)");
+                if (first)
+                    throw Failure("EVcdError",
+                                  withArguments(translate("VcdReader", "Файл «%1» пуст"), {name_}));
+                failCutShort(
+                    translate("VcdReader", "описание сигналов не закончено ($enddefinitions)"));
             }
             if (t->text.empty() || t->text[0] != '$') {
                 if (first)
-                    throw Failure("EVcdError", "Файл «" + name_ +
-                                                   "» — не VCD (дамп изменений значений): строка " +
-                                                   std::to_string(t->line) + " начинается с «" +
-                                                   shown(t->text) + "»");
-                failAt(t->line, "«" + shown(t->text) + "» среди описаний, где ждут команду $…");
+                    throw Failure(
+                        "EVcdError",
+                        withArguments(translate("VcdReader",
+                                                "Файл «%1» — не VCD (дамп изменений значений): "
+                                                "строка %2 начинается с «%3»"),
+                                      {name_, std::to_string(t->line), shown(t->text)}));
+                failAt(t->line, withArguments(translate("VcdReader",
+                                                        "«%1» среди описаний, где ждут команду $…"),
+                                              {shown(t->text)}));
             }
             first = false;
             const Command command{std::string(t->text), t->line};
@@ -286,20 +297,24 @@ class VcdParser {
             }
             return;
         }
-        failAt(at.line, "непонятный масштаб времени «" + text + "»");
+        failAt(at.line,
+               withArguments(translate("VcdReader", "непонятный масштаб времени «%1»"), {text}));
     }
 
     // $var TYPE SIZE CODE NAME [INDEX] $end
     void readVar(const Command& at, const Words& words) {
-        if (words.size() < 4) failAt(at.line, "в описании сигнала ($var) не хватает полей");
+        if (words.size() < 4)
+            failAt(at.line, translate("VcdReader", "в описании сигнала ($var) не хватает полей"));
         codes_.emplace(words[2], 0);
         std::string name(words[3]);
         for (std::size_t i = 4; i < words.size(); ++i) name += words[i];
         const bool real = words[0] == "real" || words[0] == "realtime";
         if (real)
-            contents_.notShown.push_back(name + " (вещественный)");
+            contents_.notShown.push_back(
+                withArguments(translate("VcdReader", "%1 (вещественный)"), {name}));
         else if (words[1] != "1")
-            contents_.notShown.push_back(name + " (" + words[1] + " бит)");
+            contents_.notShown.push_back(withArguments(translate("VcdReader", "%1 (%2 бит)"),
+                                                       {name, std::string(words[1])}));
         else
             oneBit_.push_back({words[2], std::move(name)});
     }
@@ -328,7 +343,10 @@ class VcdParser {
                 glitchCodes_.emplace(s.code, static_cast<std::uint8_t>(1u << *input));
         }
         if (levels.empty())
-            throw Failure("EVcdError", "В файле «" + name_ + "» нет однобитных сигналов");
+            throw Failure(
+                "EVcdError",
+                withArguments(translate("VcdReader", "В файле «%1» нет однобитных сигналов"),
+                              {name_}));
         // Named inputs take their places; the other signals the places left, in file order.
         std::array<const Signal*, 4> chosen{};
         std::vector<const Signal*> others;
@@ -361,8 +379,9 @@ class VcdParser {
         const std::uint64_t ns =
             whole > limit / mul ? limit + 1 : whole * mul + time % div * mul / div;
         if (ns > limit)
-            failAt(line, "время #" + std::to_string(time) + " слишком велико: больше " +
-                             std::to_string(kRecordTimeLimitYears) + " лет");
+            failAt(line,
+                   withArguments(translate("VcdReader", "время #%1 слишком велико: больше %2 лет"),
+                                 {std::to_string(time), std::to_string(kRecordTimeLimitYears)}));
         return static_cast<std::int64_t>(ns);
     }
 
@@ -413,17 +432,21 @@ class VcdParser {
             const std::optional<Token> t = tokens_.next();
             if (!t) break;
             const std::string_view w = t->text;
-            if (ended) failAt(t->line, "«" + shown(w) + "» после конца записи");
+            if (ended)
+                failAt(t->line, withArguments(translate("VcdReader", "«%1» после конца записи"),
+                                              {shown(w)}));
             const char c = w[0];
             if (c == '#') {
                 if (inSection) failAt(t->line, unclosed(section));
                 std::uint64_t time = 0;
                 const auto [end, error] = std::from_chars(w.data() + 1, w.data() + w.size(), time);
                 if (w.size() < 2 || error != std::errc() || end != w.data() + w.size())
-                    failAt(t->line, "неверное время «" + shown(w) + "»");
+                    failAt(t->line, withArguments(translate("VcdReader", "неверное время «%1»"),
+                                                  {shown(w)}));
                 if (time < time_)
-                    failAt(t->line, "время " + std::string(w) + " раньше предыдущего #" +
-                                        std::to_string(time_));
+                    failAt(t->line,
+                           withArguments(translate("VcdReader", "время %1 раньше предыдущего #%2"),
+                                         {std::string(w), std::to_string(time_)}));
                 const std::int64_t ns = nanoseconds(time, t->line);
                 if (time != time_) flush();
                 time_ = time;
@@ -432,7 +455,7 @@ class VcdParser {
                 reach(time);
             } else if (c == '$') {
                 if (w == "$end") {
-                    if (!inSection) failAt(t->line, "лишний $end");
+                    if (!inSection) failAt(t->line, translate("VcdReader", "лишний $end"));
                     inSection = false;
                 } else if (w == "$dumpvars" || w == "$dumpall" || w == "$dumpon" ||
                            w == "$dumpoff") {
@@ -458,19 +481,27 @@ class VcdParser {
                 const char value = valueOf(w);
                 valueWord_.assign(w.substr(0, kShownLength + 1));
                 const std::optional<Token> code = tokens_.next();
-                if (!code) failCutShort("у значения «" + shown(valueWord_) + "» нет сигнала");
+                if (!code)
+                    failCutShort(
+                        withArguments(translate("VcdReader", "у значения «%1» нет сигнала"),
+                                      {shown(valueWord_)}));
                 change(*code, code->text, value);
             } else {
-                failAt(t->line, "непонятная запись «" + shown(w) + "»");
+                failAt(t->line,
+                       withArguments(translate("VcdReader", "непонятная запись «%1»"), {shown(w)}));
             }
         }
         if (inSection) failCutShort(unclosed(section));
-        if (earlierVersion_ && !ended) failCutShort("нет конца записи Квиллара (kvillar-end)");
+        if (earlierVersion_ && !ended)
+            failCutShort(translate("VcdReader", "нет конца записи Квиллара (kvillar-end)"));
         if (kvillarRecord_ && statedEnd_ && time_ != *statedEnd_)
-            failCutShort("запись Квиллара кончается на #" + std::to_string(*statedEnd_) +
-                         ", а в файле последнее время #" + std::to_string(time_));
+            failCutShort(withArguments(
+                translate("VcdReader",
+                          "запись Квиллара кончается на #%1, а в файле последнее время #%2"),
+                {std::to_string(*statedEnd_), std::to_string(time_)}));
         flush();
-        if (contents_.record.empty()) failCutShort("в файле нет ни одного значения сигналов");
+        if (contents_.record.empty())
+            failCutShort(translate("VcdReader", "в файле нет ни одного значения сигналов"));
         // The last time stamp is where the dump ends: the levels hold until then.
         if (timed_ && time_ > sampled_) {
             dirty_ = true;
@@ -487,7 +518,9 @@ class VcdParser {
     }
 
     void change(const Token& at, std::string_view code, char value) {
-        if (code.empty()) failAt(at.line, "у значения «" + shown(at.text) + "» нет сигнала");
+        if (code.empty())
+            failAt(at.line, withArguments(translate("VcdReader", "у значения «%1» нет сигнала"),
+                                          {shown(at.text)}));
         const bool high = value == '1';
         const bool known = value == '0' || value == '1';
         if (const auto glitch = glitchCodes_.find(code); glitch != glitchCodes_.end()) {
@@ -499,7 +532,9 @@ class VcdParser {
             return;
         }
         const auto found = codes_.find(code);
-        if (found == codes_.end()) failAt(at.line, "сигнал «" + shown(code) + "» не описан");
+        if (found == codes_.end())
+            failAt(at.line,
+                   withArguments(translate("VcdReader", "сигнал «%1» не описан"), {shown(code)}));
         const std::uint8_t bits = found->second;
         if (bits == 0) return;
         levels_ = static_cast<std::uint8_t>(high ? levels_ | bits : levels_ & ~bits);
@@ -600,7 +635,10 @@ auto readNamed(const std::string& name, Read&& read) {
     try {
         return read();
     } catch (const std::bad_alloc&) {
-        throw Failure("EReadError", "Не удалось открыть файл «" + name + "»: не хватило памяти");
+        throw Failure(
+            "EReadError",
+            withArguments(translate("VcdReader", "Не удалось открыть файл «%1»: не хватило памяти"),
+                          {name}));
     }
 }
 
@@ -639,21 +677,24 @@ std::string signalsNote(const VcdContents& contents) {
     for (std::size_t i = 0; i < contents.inputNames.size(); ++i)
         own = own && contents.inputNames[i] == kVcdSignalNames[i];
     if (!own) {
-        note = " (входы 1–4: ";
+        std::string names;
         for (std::size_t i = 0; i < contents.inputNames.size(); ++i) {
-            if (i > 0) note += ", ";
-            note += contents.inputNames[i].empty() ? "—" : contents.inputNames[i];
+            if (i > 0) names += ", ";
+            names += contents.inputNames[i].empty() ? "—" : contents.inputNames[i];
         }
-        note += ")";
+        note = " " + withArguments(translate("VcdReader", "(входы 1–4: %1)"), {names});
     }
     if (!contents.notShown.empty()) {
-        note += "; не показаны: ";
+        std::string names;
         for (std::size_t i = 0; i < contents.notShown.size() && i < kNamesShown; ++i) {
-            if (i > 0) note += ", ";
-            note += contents.notShown[i];
+            if (i > 0) names += ", ";
+            names += contents.notShown[i];
         }
-        if (contents.notShown.size() > kNamesShown)
-            note += " и ещё " + std::to_string(contents.notShown.size() - kNamesShown);
+        note += "; " + (contents.notShown.size() > kNamesShown
+                            ? withArguments(
+                                  translate("VcdReader", "не показаны: %1 и ещё %2"),
+                                  {names, std::to_string(contents.notShown.size() - kNamesShown)})
+                            : withArguments(translate("VcdReader", "не показаны: %1"), {names}));
     }
     return note;
 }
