@@ -48,8 +48,7 @@ struct TcsHiResTimer::Worker {
     std::mutex mutex;
     std::condition_variable wake;
     bool stop = false;      // guarded by mutex
-    bool started = false;   // guarded by mutex: the thread has its scheduling and its start
-    Scheduling scheduling;  // guarded by mutex
+    Scheduling scheduling;  // guarded by mutex: Unknown until the thread has asked
 
     std::atomic<std::uint64_t> due{0};        // periods elapsed since start
     std::atomic<bool> posted{false};          // a tick event is queued to the GUI thread
@@ -64,15 +63,13 @@ struct TcsHiResTimer::Worker {
         // The default 50 us of timer slack would be added to every wake-up.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         try {
-            // Real time is asked before the first deadline is set, so that however long the
-            // answer takes, no tick is late for it.
+            // Real time first: the deadlines still count from the start, which whoever paces
+            // steps by it read just after its own origin; an answer slower than a period makes
+            // the first ticks late, and they say so.
             const Scheduling got = onTimeKeepingThreadStart();
             ticking_ = this;
             std::unique_lock lock(mutex);
             scheduling = got;
-            start = Clock::now();
-            started = true;
-            wake.notify_all();
             Clock::time_point deadline = start;
             for (;;) {
                 deadline += period;
@@ -99,9 +96,6 @@ struct TcsHiResTimer::Worker {
             }
         } catch (...) {
             // Nothing may leave this thread; the timer simply stops ticking.
-            std::lock_guard lock(mutex);
-            started = true;
-            wake.notify_all();
         }
     }
 };
@@ -209,15 +203,11 @@ void TcsHiResTimer::startThread() {
     worker->generation = ++generation_;
     worker->period = std::chrono::milliseconds(interval_);
     worker->threadTick = onThreadTimer_;
+    worker->start = Worker::Clock::now();
     try {
         worker->thread = std::thread([w = worker.get(), this] { w->run(this); });
     } catch (const std::system_error&) {
         failNoTimer();
-    }
-    {
-        // The deadlines count from the thread's own start, once it knows its scheduling.
-        std::unique_lock lock(worker->mutex);
-        worker->wake.wait(lock, [&] { return worker->started; });
     }
     worker_ = std::move(worker);
 }

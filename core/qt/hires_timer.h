@@ -60,8 +60,8 @@ class TcsHiResTimer : public QObject {
 
     // True while the ticking thread runs.
     bool running() const;
-    // The scheduling the ticking thread got (it asks for real time as it starts); Unknown while
-    // the timer does not run.
+    // The scheduling the ticking thread got (it asks for real time as it starts, before its
+    // first tick); Unknown while the timer does not run or the thread has not asked yet.
     Scheduling scheduling() const;
 
     // Deadline of the tick being delivered, in steady_clock nanoseconds; meaningful inside

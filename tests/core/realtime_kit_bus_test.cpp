@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -58,18 +60,29 @@ class PrivateBus {
             0)
             pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 200 && pid_ > 0 && !std::filesystem::exists(socket_); ++i)
-            std::this_thread::sleep_for(10ms);
+        // Up once it takes a connection: the socket's file comes before the daemon listens.
+        for (int i = 0; i < 500 && pid_ > 0 && !accepts(); ++i) std::this_thread::sleep_for(10ms);
     }
     ~PrivateBus() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
-    bool up() const { return pid_ > 0 && std::filesystem::exists(socket_); }
+    bool up() const { return pid_ > 0 && accepts(); }
     std::string address() const { return "unix:path=" + socket_; }
 
   private:
+    bool accepts() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socket_.copy(address.sun_path, sizeof address.sun_path - 1);
+        const bool ok =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
     std::string socket_;
     pid_t pid_ = 0;
 };

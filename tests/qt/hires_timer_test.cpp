@@ -264,7 +264,8 @@ TEST(HiResTimer, ItsThreadAsksForRealTimeAsItStarts) {
     kv::setRealtimeRequest(rt.request());
     {
         Ticking t(2);
-        EXPECT_EQ(t.timer.scheduling(), kv::Scheduling::realtime(10));
+        ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 1; }));
+        EXPECT_EQ(t.timer.scheduling(), kv::Scheduling::realtime(10)) << "asked before a tick";
         ASSERT_EQ(rt.kit->calls.size(), 1u);
         EXPECT_FALSE(kv::timeKeepingRemark());
         t.timer.setEnabled(false);
@@ -274,8 +275,8 @@ TEST(HiResTimer, ItsThreadAsksForRealTimeAsItStarts) {
     refused.kitPresent = false;
     kv::setRealtimeRequest(refused.request());
     Ticking t(2);
-    EXPECT_EQ(t.timer.scheduling().kind, kv::Scheduling::Kind::Normal);
     ASSERT_TRUE(pumpUntil([&] { return t.ticks >= 3; }));
+    EXPECT_EQ(t.timer.scheduling().kind, kv::Scheduling::Kind::Normal);
     const auto remark = kv::timeKeepingRemark();
     ASSERT_TRUE(remark);
     EXPECT_NE(remark->find("обычным приоритетом (нет права на SCHED_FIFO"), std::string::npos)
