@@ -2,10 +2,13 @@
 
 #include <sys/ioctl.h>
 
+#include <mutex>
+
 #include "core/backends/direct_io_backend.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/backends/serial_line_format.h"
 #include "core/backends/sim_line_status.h"
+#include "core/instrument_lock.h"
 #include "core/uart_access.h"
 #include "generator/serial/comm_factory.h"
 
@@ -17,7 +20,10 @@ namespace {
 // of a tty would raise DTR and RTS at every start of output 1.
 HeldDeviceSource heldDevices(Hardware& hw) {
     if (auto* driver = dynamic_cast<SerialDriverBackend*>(hw.backend.registers.get()))
-        return [driver](int port) { return driver->shareDevice(port); };
+        return [driver](int port) {
+            const std::lock_guard lock(instrumentLock());  // the sampling thread reads it
+            return driver->shareDevice(port);
+        };
     // Direct register access holds the devices the component uses here: the backend itself
     // opens none (see SerialDeviceHolds). What a device's first open raises is put back to the
     // levels the instrument had written into the modem control register.
@@ -27,6 +33,7 @@ HeldDeviceSource heldDevices(Hardware& hw) {
             return holds.changeCounts(devices.devicePath(port));
         });
     return [&holds = hw.holds, &devices = hw.devices, &registers](int port) {
+        const std::lock_guard lock(instrumentLock());
         const auto modemControl =
             static_cast<std::uint16_t>(UartPortTable[port - 1] + uart::kModemControl);
         const int highBefore = tty::modemLinesFromControl(registers.readRegister(modemControl)) &

@@ -5,10 +5,12 @@
 #include <QSocketNotifier>
 
 #include <filesystem>
+#include <mutex>
 
 #include "core/backends/direct_io_backend.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/failure.h"
+#include "core/instrument_lock.h"
 #include "core/translate.h"
 #include "portcheck/engine/serial_devices.h"
 
@@ -94,6 +96,8 @@ void SerialPortChoice::refresh() {
 
 void SerialPortChoice::useOnBackend(const std::string& path) {
     const std::string opened = root_.rooted(path);
+    // The sampling thread reads the port meanwhile.
+    const std::lock_guard lock(instrumentLock());
     devices_.setDevicePath(slot_, opened);
     if (auto* driver = dynamic_cast<SerialDriverBackend*>(&uart_.registers()))
         driver->useDevice(slot_, opened);
@@ -138,9 +142,12 @@ void SerialPortChoice::choose(const std::string& path) {
 
 void SerialPortChoice::giveBack() {
     if (slot_ == 0) return;
-    devices_.setDevicePath(slot_, slotPath_);
-    if (auto* driver = dynamic_cast<SerialDriverBackend*>(&uart_.registers()))
-        driver->useDevice(slot_, slotPath_);
+    {
+        const std::lock_guard lock(instrumentLock());
+        devices_.setDevicePath(slot_, slotPath_);
+        if (auto* driver = dynamic_cast<SerialDriverBackend*>(&uart_.registers()))
+            driver->useDevice(slot_, slotPath_);
+    }
     slot_ = 0;
     chosen_.clear();
     present_ = true;

@@ -1,7 +1,10 @@
 #include "analyzer/engine/analyzer_engine.h"
 
+#include <mutex>
+
 #include "core/checked.h"
 #include "core/failure.h"
+#include "core/instrument_lock.h"
 #include "core/text_convert.h"
 #include "core/translate.h"
 
@@ -63,8 +66,11 @@ void AnalyzerEngine::beginRecordSweep() {
     s.port = state_.PortNumber;
     s.wallStartNs = clock_.wallNs() - (clock_.nowNs() - readTimeNs_);
     s.triggered = triggerSampleNext_;
-    s.riTrailingOnly = !uart_.registers().countsEveryRiChange(state_.UartBase);
-    s.resolutionNote = uart_.registers().glitchSourceNote(state_.UartBase);
+    {
+        const std::lock_guard lock(instrumentLock());
+        s.riTrailingOnly = !uart_.registers().countsEveryRiChange(state_.UartBase);
+        s.resolutionNote = uart_.registers().glitchSourceNote(state_.UartBase);
+    }
     s.scheduling = view_.tickScheduling();
     record_.beginSweep(s);
     sweepOpen_ = true;
@@ -72,7 +78,7 @@ void AnalyzerEngine::beginRecordSweep() {
 }
 
 TickPace AnalyzerEngine::tickPace() const {
-    const std::optional<std::int64_t> late = view_.tickLatenessNs();
+    const std::optional<std::int64_t>& late = readLatenessNs_;
     const std::int64_t periodNs = std::int64_t{view_.samplingPeriodMs()} * 1'000'000;
     if (!late || periodNs <= 0) return TickPace::Unknown;
     if (*late >= periodNs) return TickPace::Merged;
@@ -113,13 +119,32 @@ void AnalyzerEngine::startRun() {
                    : source == TriggerSource::Output3Clocks ? LevelSource::Output3
                                                             : LevelSource::StatusBit;
     state_.LastStatus = readStatus();
+    readModemControl_.reset();  // the generator's lines as they are now
     state_.PrevTriggerLevel = triggerLevel();
 }
 
 std::uint8_t AnalyzerEngine::readStatus() {
+    const std::lock_guard lock(instrumentLock());
     const std::uint8_t status = uart_.readModemStatus();
+    return takeRead({status, uart_.registers().lastChangeCounts(state_.UartBase)});
+}
+
+AnalyzerEngine::StatusRead AnalyzerEngine::readForTick(
+    std::optional<std::int64_t> latenessNs) const {
+    const std::lock_guard lock(instrumentLock());
+    StatusRead read;
+    read.timeNs = clock_.nowNs();
+    read.look.status = uart_.readModemStatus();
+    read.look.counts = uart_.registers().lastChangeCounts(state_.UartBase);
+    read.modemControl = state_.ModemControl;
+    read.latenessNs = latenessNs;
+    return read;
+}
+
+std::uint8_t AnalyzerEngine::takeRead(const LineLook& look) {
+    const std::uint8_t status = look.status;
     UartRegisters& registers = uart_.registers();
-    const LineLook look{status, registers.lastChangeCounts(state_.UartBase)};
+    const std::lock_guard lock(instrumentLock());  // a sampling thread may be reading it
     hidden_ = lastLook_
                   ? hiddenChanges(*lastLook_, look, !registers.countsEveryRiChange(state_.UartBase))
                   : 0;
@@ -128,11 +153,12 @@ std::uint8_t AnalyzerEngine::readStatus() {
 }
 
 bool AnalyzerEngine::triggerLevel() const {
+    const std::uint8_t mcr = readModemControl_.value_or(state_.ModemControl);
     switch (levelSource_) {
         case LevelSource::Output2:
-            return (state_.ModemControl & uart::kMcrDtr) != 0;
+            return (mcr & uart::kMcrDtr) != 0;
         case LevelSource::Output3:
-            return (state_.ModemControl & uart::kMcrRts) != 0;
+            return (mcr & uart::kMcrRts) != 0;
         default:
             return (state_.LastStatus & state_.TriggerMask) != 0;
     }
@@ -150,8 +176,14 @@ bool AnalyzerEngine::advanceCounter() {
 }
 
 void AnalyzerEngine::onSamplingTick() {
-    readTimeNs_ = clock_.nowNs();
-    state_.LastStatus = readStatus();
+    onSamplingTick(readForTick(view_.tickLatenessNs()));
+}
+
+void AnalyzerEngine::onSamplingTick(const StatusRead& read) {
+    readTimeNs_ = read.timeNs;
+    readLatenessNs_ = read.latenessNs;
+    readModemControl_ = read.modemControl;
+    state_.LastStatus = takeRead(read.look);
     if (view_.lampsOn()) {
         for (std::size_t i = 0; i < kLineInputBits.size(); ++i)
             view_.setLamp(static_cast<int>(i) + 1, (state_.LastStatus & kLineInputBits[i]) != 0

@@ -49,13 +49,29 @@ class Trace {
 // the two reads showing it (its change bit or the driver's counters say so).
 class AnalyzerEngine {
   public:
+    // What a tick reads of the port, taken together at one moment: when and what the status
+    // read gave, the driver's counters read with it, the modem control register as the
+    // generator held it then, and how late the tick ran (none: nobody could tell).
+    struct StatusRead {
+        std::int64_t timeNs = 0;
+        LineLook look;
+        std::uint8_t modemControl = 0;
+        std::optional<std::int64_t> latenessNs;
+    };
+
     AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
                    const Clock& clock);
 
     // "Однократно" or "Непрерывно": the run group's down button selects the mode.
     void startRun();
-    // The sampling timer's tick.
+    // The sampling timer's tick: the read, then the rest.
     void onSamplingTick();
+    // A tick's read alone. It changes nothing in the engine, and may run on another thread
+    // than the rest (the instrument lock holds the backend while it reads), with `latenessNs`
+    // as that thread's timer tells it.
+    StatusRead readForTick(std::optional<std::int64_t> latenessNs) const;
+    // The rest of a tick, on a read made by readForTick, in the order the reads were made.
+    void onSamplingTick(const StatusRead& read);
     // Creation of the main window: traces emptied, SampleCounter untouched.
     void emptyTraces();
 
@@ -80,8 +96,10 @@ class AnalyzerEngine {
     bool advanceCounter();
     void beginRecordSweep();
     TickPace tickPace() const;
-    // readModemStatus, noting what changed unseen since the read before.
+    // readModemStatus now, noting what changed unseen since the read before.
     std::uint8_t readStatus();
+    // The same for a read made before.
+    std::uint8_t takeRead(const LineLook& look);
 
     InstrumentState& state_;
     UartAccess& uart_;
@@ -91,8 +109,10 @@ class AnalyzerEngine {
 
     const Clock& clock_;
     CaptureRecord record_;
-    std::int64_t readTimeNs_ = 0;  // when the last status read began
-    bool sweepOpen_ = false;       // the traces' samples so far went into the record's sweep
+    std::int64_t readTimeNs_ = 0;                   // when the last status read began
+    std::optional<std::int64_t> readLatenessNs_;    // how late its tick ran
+    std::optional<std::uint8_t> readModemControl_;  // the generator's lines at that read
+    bool sweepOpen_ = false;  // the traces' samples so far went into the record's sweep
     bool triggerSampleNext_ = false;
     TriggerSource runSource_ = TriggerSource::Input4;  // as chosen at a triggered run start
     std::optional<LineLook> lastLook_;  // the last status read, with the counters read with it

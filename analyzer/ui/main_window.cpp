@@ -37,6 +37,10 @@ constexpr int kClientHeight = 195;
 constexpr int kStatusBarHeight = 19;
 // A trace row shows this many samples, one character cell each: the clock row's 29 pairs "_¯".
 constexpr int kTraceCells = 58;
+// The GUI thread shows the sampled ticks at most this often: a display's frame.
+constexpr std::int64_t kFrameNs = 1'000'000'000 / 60;
+// Ticks read and not yet shown: a minute at 1 ms.
+constexpr std::size_t kSampledTicks = std::size_t{1} << 16;
 
 const QColor kLime(0, 255, 0);
 const QColor kPurple(128, 0, 128);
@@ -150,7 +154,12 @@ void showWindow(QWidget* window) {
 }
 
 TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent)
-    : QMainWindow(parent), state_(state), uart_(uart), engine_(state, uart, *this, clock) {
+    : QMainWindow(parent),
+      state_(state),
+      uart_(uart),
+      clock_(clock),
+      engine_(state, uart, *this, clock),
+      sampled_(kSampledTicks) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Квиллар"));
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
@@ -174,11 +183,16 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
 
     controls_.csHiResTimer1 = new TcsHiResTimer(this);
     controls_.csHiResTimer1->setObjectName(QLatin1String(kSamplingTimer));
-    // The timer runs its handler inside the failure boundary itself.
+    // The timer runs its handler inside the failure boundary itself. Its own thread reads the
+    // status at each tick; the rest of the tick runs here, a frame's ticks at a time.
     controls_.csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
+    controls_.csHiResTimer1->setOnThreadTimer([this] { samplingThreadTick(); });
+    // Whatever the user does next comes after every tick read so far.
+    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     // The timer's ticks reach into the engine and the controls: stop it first.
     delete controls_.csHiResTimer1;
     controls_.csHiResTimer1 = nullptr;
@@ -533,10 +547,51 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::csHiResTimer1Timer() {
+    runSampledTicks();
     // The rows compare what they show with the traces once the tick is over, also when it
     // fails: a sample appended and emptied again in one tick repaints nothing.
     const HeldRepaints held(traceRows());
     engine_.onSamplingTick();
+}
+
+void TForm1::samplingThreadTick() {
+    SampledTick tick;
+    try {
+        tick.read = engine_.readForTick(controls_.csHiResTimer1->tickLatenessNs());
+    } catch (...) {
+        // Raised where every tick's failure is: on the GUI thread, in the tick's boundary.
+        tick.failure = std::current_exception();
+    }
+    // Full only when the GUI thread has been held up for a minute: those reads are lost.
+    sampled_.push(tick);
+    if (wakePosted_.load() || clock_.nowNs() < nextFrameNs_.load()) return;
+    wakePosted_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { showSampledTicks(); }, Qt::QueuedConnection);
+}
+
+void TForm1::showSampledTicks() {
+    nextFrameNs_ = clock_.nowNs() + kFrameNs;
+    wakePosted_ = false;
+    ++sampledFrames_;
+    runSampledTicks();
+}
+
+void TForm1::runSampledTicks() {
+    // Taken out first: a tick's failure box runs the event loop, which comes back here.
+    std::vector<SampledTick> ticks;
+    sampled_.popAll([&ticks](const SampledTick& tick) { ticks.push_back(tick); });
+    const std::uint64_t run = clockRuns_;
+    for (const SampledTick& tick : ticks) {
+        // A tick that applied a new clock restarted the timer: what the old one read after it
+        // never happened.
+        if (clockRuns_ != run) break;
+        guardedTick(controls_.csHiResTimer1, [&] {
+            if (tick.failure) std::rethrow_exception(tick.failure);
+            const HeldRepaints held(traceRows());
+            engine_.onSamplingTick(tick.read);
+        });
+    }
 }
 void TForm1::SpeedButton1Click() {
     engine_.startRun();
@@ -675,6 +730,9 @@ void TForm1::setLamp(int input, LampColour colour) {
 void TForm1::setSamplingPeriod(std::int32_t ms) {
     controls_.csHiResTimer1->setInterval(ms);
     controls_.csHiResTimer1->setResolution(ms);
+    // The old clock's thread is gone: its reads not yet run are void.
+    ++clockRuns_;
+    sampled_.popAll([](const SampledTick&) {});
 }
 
 std::int32_t TForm1::samplingPeriodMs() const {
@@ -700,6 +758,21 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+            // What the user does changes what the next ticks do: the ticks read before it run
+            // first, with the settings they were read under.
+            runSampledTicks();
+            break;
+        default:
+            break;
+    }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         controls_.Bevel1->setGeometry(centralWidget()->rect());
     return QMainWindow::eventFilter(watched, event);

@@ -3,7 +3,11 @@
 #include <QMainWindow>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
@@ -11,6 +15,7 @@
 #include "analyzer/ui/main_window_names.h"
 #include "core/instrument_state.h"
 #include "core/qt/hires_timer.h"
+#include "core/spsc_queue.h"
 #include "core/uart_access.h"
 #include "widgets/lamp.h"
 #include "widgets/speed_button.h"
@@ -75,7 +80,15 @@ class TForm1 : public QMainWindow, public AnalyzerView {
 
     // Handlers. They raise failures; the connections run them inside the failure boundary.
     void FormCreate();
+    // A tick run on the GUI thread (runTickNow): the ticks the sampling thread read before it
+    // first, then its own read and the rest.
     void csHiResTimer1Timer();
+    // A tick as the sampling thread runs it: the status read alone, queued to the GUI thread,
+    // which is woken at most once a display frame (by the window's clock) to run the rest of
+    // every tick read since, in order. Tests run it by hand on a fake clock.
+    void samplingThreadTick();
+    // How many times the GUI thread was woken to show sampled ticks.
+    int sampledFrames() const { return sampledFrames_; }
     void SpeedButton1Click();
     void SpeedButton2Click();
     void CheckBox1Click();
@@ -199,6 +212,16 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // One tick's read, or the failure it raised, on its way to the GUI thread.
+    struct SampledTick {
+        AnalyzerEngine::StatusRead read;
+        std::exception_ptr failure;
+    };
+    // The rest of every tick read since the last time, each inside the failure boundary of a
+    // tick, as if the ticks had run one by one.
+    void runSampledTicks();
+    void showSampledTicks();
+
     Controls controls_;
     void buildControls(QWidget* client);
     void buildMenu();
@@ -218,7 +241,13 @@ class TForm1 : public QMainWindow, public AnalyzerView {
 
     InstrumentState& state_;
     UartAccess& uart_;
+    const Clock& clock_;
     AnalyzerEngine engine_;
+    SpscQueue<SampledTick> sampled_;
+    std::atomic<bool> wakePosted_{false};
+    std::atomic<std::int64_t> nextFrameNs_{0};  // no wake before it
+    std::uint64_t clockRuns_ = 0;               // a new one with each change of the clock
+    int sampledFrames_ = 0;
     TForm2* timebase_ = nullptr;
     TAbout* about_ = nullptr;
     TForm4* trigger_ = nullptr;

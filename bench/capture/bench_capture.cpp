@@ -157,13 +157,15 @@ int main(int argc, char** argv) {
 
     // Clock 1 ms, a sweep longer than the run; "Непрерывно".
     std::vector<std::int64_t> lateNs;
-    lateNs.reserve(static_cast<std::size_t>(kExpected));
-    std::int64_t windowStart = INT64_MAX, windowEnd = INT64_MAX;
-    timer.setOnTimer([&] {
+    lateNs.reserve(static_cast<std::size_t>(kExpected) + 1000);
+    // The lateness of each tick as its thread runs it, before the window's own handler.
+    std::atomic<std::int64_t> windowStartNs{INT64_MAX}, windowEndNs{INT64_MAX};
+    timer.setOnThreadTimer([&] {
         const std::int64_t deadline = timer.tickDeadlineNs();
-        if (deadline >= windowStart && deadline < windowEnd)
+        if (deadline >= windowStartNs.load() && deadline < windowEndNs.load() &&
+            lateNs.size() < lateNs.capacity())
             lateNs.push_back(monotonicNs() - deadline);
-        form1->csHiResTimer1Timer();
+        form1->samplingThreadTick();
     });
     form2->controls().Edit1->setText(QStringLiteral("1"));
     form2->controls().Edit2->setText(QStringLiteral("65535"));
@@ -183,8 +185,9 @@ int main(int argc, char** argv) {
     reference.emplace();
     const std::int64_t loopCpu0 = reference->cpuNs();
     const std::int64_t cpu0 = processCpuNs();
-    windowStart = monotonicNs();
-    windowEnd = windowStart + std::chrono::nanoseconds(kRun).count();
+    const std::int64_t windowStart = monotonicNs();
+    windowEndNs = windowStart + std::chrono::nanoseconds(kRun).count();
+    windowStartNs = windowStart;
     QTimer runEnd;
     runEnd.setTimerType(Qt::PreciseTimer);
     runEnd.setSingleShot(true);
@@ -198,7 +201,7 @@ int main(int argc, char** argv) {
     });
     runEnd.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
     app.exec();
-    timer.setEnabled(false);
+    timer.setEnabled(false);  // its thread is gone: lateNs is this thread's again
     kv::destroyWindows(windows);
 
     const double ratio = loop.share() > 0 ? capture.share() / loop.share() : 0.0;

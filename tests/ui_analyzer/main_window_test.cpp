@@ -487,3 +487,62 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
 }
 
 }  // namespace
+
+// The sampling thread's ticks reach the window a display frame at a time: a 1 ms single run of
+// 1,000 clocks wakes the GUI thread at most about 60 times, yet every tick's cell is in the
+// rows, the sweep ends after exactly its 1,000 clocks and the lamps show the last level.
+TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
+    setClocks("1000");
+    f.controls().SpeedButton1->click();
+    QString expected;
+    bool high = false;
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 7 == 0) {
+            high = !high;
+            w.setOutputs(high, false);  // DTR, looped back to input 1
+        }
+        expected += high ? QStringLiteral("¯") : QStringLiteral("_");
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+        QCoreApplication::processEvents();
+    }
+    // The last ticks wait for the next frame, which the next tick brings.
+    w.clock.advanceMs(20);
+    f.samplingThreadTick();
+    QCoreApplication::processEvents();
+
+    EXPECT_LE(f.sampledFrames(), 62);
+    EXPECT_GE(f.sampledFrames(), 55);
+    EXPECT_EQ(w.samples(), 1000u);
+    EXPECT_EQ(f.controls().Label1->caption(), expected);
+    EXPECT_EQ(f.controls().Label13->caption(), expected) << "DSR follows DTR too";
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_EQ(lamps()[0]->fill(), high ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    EXPECT_EQ(f.engine().record().size(), 1000u);
+    EXPECT_EQ(f.engine().record().at(999).timeNs, 1000 * 1'000'000) << "read at its own tick";
+}
+
+// What the user does comes after every tick read before it, even within a frame: the ticks
+// waiting for their frame run first, under the settings they were read with.
+TEST_F(MainWindowTest, AUserActionRunsTheTicksReadBeforeIt) {
+    f.show();
+    f.controls().SpeedButton2->click();
+    for (int i = 0; i < 6; ++i) {
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    QCoreApplication::processEvents();  // the first tick's wake: one frame, then a wait
+    for (int i = 0; i < 5; ++i) {
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sampledFrames(), 1);
+    QTest::mouseClick(f.controls().SpeedButton4, Qt::LeftButton);
+    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_EQ(w.samples(), 11u) << "every tick before the click was recorded";
+    w.clock.advanceMs(20);
+    f.samplingThreadTick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.samples(), 11u) << "and none after it";
+}
