@@ -138,6 +138,26 @@ TEST_F(StreamFileTest, MeasuresExactlyAsTheSamplesCountAnywhere) {
         expectSameMeasurements(kv::measureBetween(samples, a, b), file->measureBetween(a, b), a, b);
 }
 
+// Long enough for summaries of 16 and 256 chunks together, with sweeps ending inside them.
+TEST(StreamFile, MeasuresExactlyFromTheSummariesOfManyChunks) {
+    TempFolder folder;
+    const std::string path = folder.file("долгая.kvr");
+    const auto steps = generatedCapture(13, 300'000, 45'000);
+    const CaptureRecord record = recordOf(steps);
+    testing::writeFile(path, steps);
+    const auto file = StreamRecord::open(path);
+    ASSERT_GT(file->chunks().size(), 256u);
+    const RecordSamples samples(record);
+    std::mt19937 random(5);
+    const std::int64_t t0 = record.at(0).timeNs - 5'000'000;
+    const std::int64_t t1 = record.at(record.size() - 1).timeNs + 20'000'000;
+    std::uniform_int_distribution<std::int64_t> at(t0, t1);
+    std::vector<std::pair<std::int64_t, std::int64_t>> cursors{{t0, t1}};
+    for (int i = 0; i < 40; ++i) cursors.emplace_back(at(random), at(random));
+    for (const auto& [a, b] : cursors)
+        expectSameMeasurements(kv::measureBetween(samples, a, b), file->measureBetween(a, b), a, b);
+}
+
 TEST_F(StreamFileTest, DrawsTheColumnsTheViewerDraws) {
     const RecordSamples samples(record);
     LevelSummary summary;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -43,19 +44,21 @@ struct Step {
 
 // A capture of several sweeps: 1 ms and 5 ms clocks, a triggered sweep, an edge capture with
 // its own times, inputs that chatter, stay, are not known for a while, and glitch marks.
-inline std::vector<Step> generatedCapture(unsigned seed, std::size_t samples) {
+inline std::vector<Step> generatedCapture(unsigned seed, std::size_t samples,
+                                          std::size_t sweepSamples = 2500) {
     std::mt19937 random(seed);
     std::vector<Step> steps;
     std::int64_t t = 1'000'000'000;
     std::uint8_t status = 0x30;
     std::uint32_t late = 0;
     for (std::size_t i = 0; i < samples; ++i) {
-        if (i % 2500 == 0) {
+        if (i % sweepSamples == 0) {
             Step s;
             s.sweep = true;
-            const int kind = static_cast<int>((i / 2500) % 4);
+            const int kind = static_cast<int>((i / sweepSamples) % 4);
             s.settings.clockPeriodMs = kind == 1 ? 5 : 1;
-            s.settings.clockCount = 2500;
+            s.settings.clockCount =
+                static_cast<std::uint16_t>(std::min<std::size_t>(sweepSamples, 65535));
             s.settings.port = 2;
             s.settings.wallStartNs = 1'700'000'000'000'000'000 + static_cast<std::int64_t>(i);
             s.settings.triggered = kind == 2;
@@ -74,8 +77,8 @@ inline std::vector<Step> generatedCapture(unsigned seed, std::size_t samples) {
             t += 7'000'000;
             late = 0;
         }
-        const bool edges = (i / 2500) % 4 == 3;
-        const bool slow = (i / 2500) % 4 == 1;
+        const bool edges = (i / sweepSamples) % 4 == 3;
+        const bool slow = (i / sweepSamples) % 4 == 1;
         t += edges
                  ? 1'000 * static_cast<std::int64_t>(1 + random() % 3000)
                  : (slow ? 5'000'000 : 1'000'000) + 1'000 * static_cast<std::int64_t>(random() % 3);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <tuple>
 
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_comments.h"
@@ -26,6 +27,7 @@ void SummaryBuilder::start(std::uint64_t firstSample, std::uint32_t sweep,
     summary_ = ChunkSummary{};
     summary_.firstSample = firstSample;
     summary_.sweep = sweep;
+    summary_.firstSweep = sweep;
     previous_ = before;
     previousInChunk_ = false;
     lastEdge_ = {};
@@ -107,6 +109,69 @@ void SummaryBuilder::add(const StreamSample& s) {
     }
     previous_ = RecordSample{s.timeNs, c.sweep, s.status, s.flags, s.unknown, 0};
     previousInChunk_ = true;
+}
+
+void appendSummary(ChunkSummary& a, const ChunkSummary& b, std::int64_t aHoldEnd) {
+    const bool joined = a.sweep == b.firstSweep;
+    const std::int64_t tail = std::max<std::int64_t>(0, aHoldEnd - a.lastTimeNs);
+    if (aHoldEnd > b.lastTimeNs) a.spills = true;
+    for (std::size_t k = 0; k < 4; ++k) {
+        InputSummary& x = a.inputs[k];
+        const InputSummary& y = b.inputs[k];
+        const std::uint8_t mask = kLineInputBits[k];
+        // a's last sample holds its level until b begins (or its sweep's clock ends).
+        if ((a.lastUnknown & mask) == 0) {
+            x.shownNs += tail;
+            if ((a.lastStatus & mask) != 0) x.highNs += tail;
+        }
+        if (joined && y.firstEdgeNs && x.lastEdgeNs) {
+            const std::int64_t width = *y.firstEdgeNs - *x.lastEdgeNs;
+            if (y.firstEdgeRising)
+                widen(x.shortestLowNs, x.longestLowNs, width);
+            else
+                widen(x.shortestHighNs, x.longestHighNs, width);
+        }
+        if (joined && y.firstRiseNs && x.lastRiseNs) {
+            x.periodSumNs += *y.firstRiseNs - *x.lastRiseNs;
+            ++x.periods;
+        }
+        const bool open = joined && !x.reset;  // nothing in a stops b's first edge from counting
+        if (x.edges == 0 && open) {
+            x.firstEdgeNs = y.firstEdgeNs;
+            x.firstEdgeRising = y.firstEdgeRising;
+        }
+        if (x.rises == 0 && open) x.firstRiseNs = y.firstRiseNs;
+        if (y.reset || !joined) {
+            x.lastEdgeNs = y.lastEdgeNs;
+            x.lastRiseNs = y.lastRiseNs;
+        } else {
+            if (y.lastEdgeNs) x.lastEdgeNs = y.lastEdgeNs;
+            if (y.lastRiseNs) x.lastRiseNs = y.lastRiseNs;
+        }
+        x.reset = x.reset || y.reset || !joined;
+        for (const auto& [lo, hi, from, to] :
+             {std::tuple{&x.shortestHighNs, &x.longestHighNs, &y.shortestHighNs, &y.longestHighNs},
+              std::tuple{&x.shortestLowNs, &x.longestLowNs, &y.shortestLowNs, &y.longestLowNs}}) {
+            if (*from) widen(*lo, *hi, **from);
+            if (*to) widen(*lo, *hi, **to);
+        }
+        x.edges += y.edges;
+        x.rises += y.rises;
+        x.changes += y.changes;
+        x.glitches += y.glitches;
+        x.highNs += y.highNs;
+        x.shownNs += y.shownNs;
+        x.periodSumNs += y.periodSumNs;
+        x.periods += y.periods;
+    }
+    a.count += b.count;
+    a.sweep = b.sweep;
+    a.lastTimeNs = b.lastTimeNs;
+    a.lastStatus = b.lastStatus;
+    a.lastUnknown = b.lastUnknown;
+    a.glitchBits |= b.glitchBits;
+    a.levels.add(b.levels);
+    a.spills = a.spills || b.spills;
 }
 
 void Bytes::putText(std::string_view text) {
@@ -212,6 +277,7 @@ bool getSummary(Reader& in, ChunkSummary& s) {
         i.periodSumNs = in.get<std::int64_t>();
         i.periods = in.get<std::uint32_t>();
     }
+    s.firstSweep = s.sweep;
     return in.ok() && s.count > 0 && s.count <= kChunkSamples && s.lastTimeNs >= s.firstTimeNs;
 }
 
@@ -329,10 +395,10 @@ void packSamples(std::span<const RecordSample> samples, std::vector<std::uint8_t
 }
 
 bool unpackSamples(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
-                   std::vector<RecordSample>& out) {
+                   std::vector<RecordSample>& out, std::vector<std::uint8_t>& raw) {
     const std::size_t n = summary.count;
     // At most ten bytes a time difference and three more bytes a sample.
-    std::vector<std::uint8_t> raw(n * 13);
+    if (raw.size() < n * 13) raw.resize(n * 13);
     uLongf size = static_cast<uLongf>(raw.size());
     if (uncompress(raw.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
         return false;

@@ -79,7 +79,18 @@ struct ChunkSummary {
     std::uint32_t intervals = 0;
     std::int64_t intervalSumNs = 0, shortestIntervalNs = 0, longestIntervalNs = 0;
     std::array<InputSummary, 4> inputs;
+    // In memory only, for summaries of several chunks together (the reader's pyramid): the
+    // sweep of the first sample (`sweep` is the last one's), and whether a hold inside runs
+    // past the last sample (a sweep that ends just before the next begins), which a
+    // measurement must then clip chunk by chunk.
+    std::uint32_t firstSweep = 0;
+    bool spills = false;
 };
+
+// The summary of chunks [a..] followed by chunks [b..], as if they were one: `a` becomes it.
+// `aHoldEnd` is until when a's last sample holds its level (b's first time in the same sweep,
+// else the end of the sweep's last clock).
+void appendSummary(ChunkSummary& a, const ChunkSummary& b, std::int64_t aHoldEnd);
 
 // One sample as the file keeps it, and the sweep's tick counts it came with.
 struct StreamSample {
@@ -159,7 +170,7 @@ void readSweepText(std::string_view text, SweepSettings& settings, RecordBackend
 void packSamples(std::span<const RecordSample> samples, std::vector<std::uint8_t>& packed,
                  std::vector<std::uint8_t>& scratch);
 bool unpackSamples(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
-                   std::vector<RecordSample>& out);
+                   std::vector<RecordSample>& out, std::vector<std::uint8_t>& scratch);
 
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 

@@ -102,7 +102,7 @@ class Tracker {
 
     // A whole chunk whose samples lie between the cursors; its last sample holds to holdEnd.
     void chunk(const ChunkSummary& c, std::int64_t holdEnd) {
-        const bool sameSweep = previous_ && previous_->sweep == c.sweep;
+        const bool sameSweep = previous_ && previous_->sweep == c.firstSweep;
         const std::int64_t tail = std::max<std::int64_t>(
             0, subSaturated(std::min(holdEnd, b_), std::max(c.lastTimeNs, a_)));
         for (std::size_t k = 0; k < 4; ++k) {
@@ -366,6 +366,21 @@ void StreamRecord::finish() {
         s.mergedTicks = c.mergedTicks;
         s.unpacedTicks = c.unpacedTicks;
     }
+    groups_.clear();
+    for (std::size_t size = kFanout; size <= chunks_.size(); size *= kFanout) {
+        // A group of this level is kFanout groups of the level below (chunks at the first).
+        std::vector<ChunkSummary> level(chunks_.size() / size);
+        const std::size_t part = size / kFanout;
+        for (std::size_t g = 0; g < level.size(); ++g) {
+            auto piece = [&](std::size_t j) -> const ChunkSummary& {
+                return groups_.empty() ? chunks_[g * size + j] : groups_.back()[g * kFanout + j];
+            };
+            level[g] = piece(0);
+            for (std::size_t j = 1; j < kFanout; ++j)
+                appendSummary(level[g], piece(j), holdEnd(g * size + j * part - 1));
+        }
+        groups_.push_back(std::move(level));
+    }
     pyramid_.clear();
     std::vector<LevelSpan> below;
     below.reserve(chunks_.size());
@@ -394,21 +409,35 @@ const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const 
             return cache_.front().second;
         }
     const ChunkSummary& c = chunks_[chunk];
-    std::array<std::uint8_t, kBlockHead> head{};
-    readAt(c.offset, head);
-    const std::uint32_t length = little32(&head[4]);
-    if (length > kLongestPayload || c.offset + kBlockHead + length + kBlockTail > fileSize_)
+    // The block reaches to the next chunk's, or to the end of its length: one read either way.
+    std::uint64_t length = 0;
+    if (chunk + 1 < chunks_.size() && chunks_[chunk + 1].offset > c.offset) {
+        block_.resize(static_cast<std::size_t>(chunks_[chunk + 1].offset - c.offset));
+        readAt(c.offset, block_);
+        length = little32(&block_[4]);
+        if (kBlockHead + length + kBlockTail > block_.size()) damaged();
+    } else {
+        std::array<std::uint8_t, kBlockHead> head{};
+        readAt(c.offset, head);
+        length = little32(&head[4]);
+        if (length > kLongestPayload || c.offset + kBlockHead + length + kBlockTail > fileSize_)
+            damaged();
+        block_.resize(static_cast<std::size_t>(kBlockHead + length + kBlockTail));
+        readAt(c.offset, block_);
+    }
+    const std::size_t end = static_cast<std::size_t>(kBlockHead + length);
+    if (length < kSummaryBytes + 4 ||
+        crc32Of(std::span(block_.data(), end)) != little32(&block_[end]))
         damaged();
-    std::vector<std::uint8_t> block(kBlockHead + length + kBlockTail);
-    readAt(c.offset, block);
-    if (crc32Of(std::span(block.data(), block.size() - 4)) != little32(&block[block.size() - 4]))
-        damaged();
-    Reader in(std::span(block.data() + kBlockHead + kSummaryBytes, length - kSummaryBytes));
+    Reader in(std::span(block_.data() + kBlockHead + kSummaryBytes, length - kSummaryBytes));
     const auto packed = in.get<std::uint32_t>();
     if (!in.ok() || packed != in.rest().size()) damaged();
     std::vector<RecordSample> samples;
-    if (!unpackSamples(in.rest(), c, samples)) damaged();
-    if (cache_.size() >= kCachedChunks) cache_.pop_back();
+    if (cache_.size() >= kCachedChunks) {
+        samples = std::move(cache_.back().second);  // its memory, reused
+        cache_.pop_back();
+    }
+    if (!unpackSamples(in.rest(), c, samples, raw_)) damaged();
     cache_.emplace_front(chunk, std::move(samples));
     return cache_.front().second;
 }
@@ -611,17 +640,33 @@ InputMeasurements StreamRecord::measureBetween(std::int64_t a, std::int64_t b) c
     if (i >= samples_) i = firstAtOrAfter(a);
     if (i >= samples_) return tracker.result();
     if (i > 0) tracker.before(at(i - 1));
-    for (std::size_t c = chunkOf(i); c < chunks_.size() && chunks_[c].firstTimeNs <= b; ++c) {
+    for (std::size_t c = chunkOf(i); c < chunks_.size() && chunks_[c].firstTimeNs <= b;) {
         const ChunkSummary& k = chunks_[c];
         if (i == k.firstSample && k.firstTimeNs >= a && k.lastTimeNs <= b) {
-            tracker.chunk(k, holdEnd(c));
-        } else {
+            // The largest group from here that lies wholly between the cursors.
+            const ChunkSummary* whole = &k;
+            std::size_t span = 1;
+            for (std::size_t level = 0, size = kFanout; level < groups_.size();
+                 ++level, size *= kFanout) {
+                if (c % size != 0 || c / size >= groups_[level].size()) break;
+                const ChunkSummary& g = groups_[level][c / size];
+                if (g.lastTimeNs > b || g.spills) break;
+                whole = &g;
+                span = size;
+            }
+            tracker.chunk(*whole, holdEnd(c + span - 1));
+            c += span;
+            i = chunks_[c - 1].firstSample + chunks_[c - 1].count;
+            continue;
+        }
+        {
             const std::vector<RecordSample>& d = decoded(c);
             for (std::size_t j = static_cast<std::size_t>(i - k.firstSample);
                  j < d.size() && d[j].timeNs <= b; ++j)
                 tracker.sample(d[j], j + 1 < d.size() ? d[j + 1].timeNs : holdEnd(c));
         }
         i = k.firstSample + k.count;
+        ++c;
     }
     return tracker.result();
 }

@@ -117,7 +117,10 @@ class StreamRecord {
     std::vector<RecordBackend> backends_;
     std::vector<ChunkSummary> chunks_;
     std::vector<std::vector<LevelSpan>> pyramid_;  // [0]: groups of 16 chunks, then 256 ...
+    // The chunks' summaries added up in the same groups, for the measurements.
+    std::vector<std::vector<ChunkSummary>> groups_;
     mutable std::list<std::pair<std::size_t, std::vector<RecordSample>>> cache_;
+    mutable std::vector<std::uint8_t> block_, raw_;  // kept between reads
     std::unique_ptr<ViewSource> view_;
 };
 
