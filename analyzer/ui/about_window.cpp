@@ -10,6 +10,8 @@
 
 namespace kv {
 
+using namespace about_window;
+
 TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(tr("О программе"));
@@ -28,7 +30,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent) {
     placeAt(controls_.AboutText, 8, 4, 497, 68);
 
     controls_.BitBtn1 = new QPushButton(checkMarkIcon(), QStringLiteral("OK"), this);
-    controls_.BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    controls_.BitBtn1->setObjectName(QLatin1String(kOkButton));
     placeAt(controls_.BitBtn1, 408, 76, 93, 25);
     controls_.BitBtn1->setDefault(true);
     connectGuarded(controls_.BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });

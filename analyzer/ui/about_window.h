@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "analyzer/ui/about_window_names.h"
+
 class QLabel;
 class QPushButton;
 
@@ -22,6 +24,8 @@ class TAbout : public QDialog {
     struct Controls {
         QLabel* AboutText = nullptr;
         QPushButton* BitBtn1 = nullptr;
+
+        QPushButton* okButton() const { return BitBtn1; }  // about_window_names.h
     };
     const Controls& controls() const { return controls_; }
 

@@ -16,6 +16,8 @@
 
 namespace kv {
 
+using namespace timebase_window;
+
 namespace {
 
 QLineEdit* field(QWidget* parent, const char* name, const QString& text, const QRect& design,
@@ -40,23 +42,24 @@ TForm2::TForm2(InstrumentState& state, QWidget* parent) : QDialog(parent), state
     move(dp(630), dp(395));
 
     const QFont heading = designFont(QStringLiteral("Arial"), 15, true, true);
-    controls_.Label1 = designLabel(this, "Label1", tr("Такт анализа"), 8, 8, heading);
-    controls_.Edit1 = field(this, "Edit1", QString::fromUtf8(kStartClockPeriod),
+    controls_.Label1 = designLabel(this, kClockPeriodCaption, tr("Такт анализа"), 8, 8, heading);
+    controls_.Edit1 = field(this, kClockPeriodField, QString::fromUtf8(kStartClockPeriod),
                             QRect(8, 32, 73, 28), tr("Такт анализа, мс"));
-    controls_.Label2 = designLabel(this, "Label2", tr("мс"), 88, 36, font());
-    controls_.Label5 = designLabel(this, "Label5", tr("Период анализа"), 144, 8, heading);
-    controls_.Edit3 = field(this, "Edit3", QString::fromUtf8(kStartAnalysisPeriod),
+    controls_.Label2 = designLabel(this, kClockPeriodUnit, tr("мс"), 88, 36, font());
+    controls_.Label5 =
+        designLabel(this, kAnalysisPeriodCaption, tr("Период анализа"), 144, 8, heading);
+    controls_.Edit3 = field(this, kAnalysisPeriodField, QString::fromUtf8(kStartAnalysisPeriod),
                             QRect(152, 32, 81, 28), tr("Период анализа, мс"));
-    controls_.Label4 = designLabel(this, "Label4", tr("мс"), 244, 36, font());
-    controls_.Edit2 = field(this, "Edit2", QString::fromUtf8(kStartClockCount),
+    controls_.Label4 = designLabel(this, kAnalysisPeriodUnit, tr("мс"), 244, 36, font());
+    controls_.Edit2 = field(this, kClockCountField, QString::fromUtf8(kStartClockCount),
                             QRect(152, 64, 57, 28), tr("Число тактов"));
-    controls_.Label3 = designLabel(this, "Label3", tr("тактов"), 212, 68, font());
+    controls_.Label3 = designLabel(this, kClockCountCaption, tr("тактов"), 212, 68, font());
     controls_.Label1->setBuddy(controls_.Edit1);
     controls_.Label5->setBuddy(controls_.Edit3);
     controls_.Label3->setBuddy(controls_.Edit2);
 
     controls_.BitBtn1 = new BitButton(checkMarkIcon(), tr("Применить"), this);
-    controls_.BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    controls_.BitBtn1->setObjectName(QLatin1String(kApplyButton));
     placeAt(controls_.BitBtn1, 8, 68, 129, 25);
     // The window's default button: Enter in either field presses it.
     controls_.BitBtn1->setDefault(true);

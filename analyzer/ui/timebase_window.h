@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "analyzer/ui/timebase_window_names.h"
 #include "core/instrument_state.h"
 
 class QLabel;
@@ -36,6 +37,15 @@ class TForm2 : public QDialog {
         QLineEdit* Edit2 = nullptr;
         QLabel* Label3 = nullptr;
         QPushButton* BitBtn1 = nullptr;
+
+        // The same by what they are (the names in timebase_window_names.h).
+        QLabel* clockPeriodCaption() const { return Label1; }
+        QLineEdit* clockPeriodField() const { return Edit1; }
+        QLabel* analysisPeriodCaption() const { return Label5; }
+        QLineEdit* analysisPeriodField() const { return Edit3; }
+        QLineEdit* clockCountField() const { return Edit2; }
+        QLabel* clockCountCaption() const { return Label3; }
+        QPushButton* applyButton() const { return BitBtn1; }
     };
     const Controls& controls() const { return controls_; }
 

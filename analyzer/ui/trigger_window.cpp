@@ -5,6 +5,8 @@
 
 namespace kv {
 
+using namespace trigger_window;
+
 namespace {
 
 SpeedButton* button(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -28,8 +30,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     controls_.SourceGroup = new SpeedButtonGroup(this);
     controls_.SourceGroup->setObjectName(QStringLiteral("SourceGroup"));
     SpeedButton* sources[6];
-    const char* names[] = {"SpeedButton1", "SpeedButton2", "SpeedButton3",
-                           "SpeedButton4", "SpeedButton5", "SpeedButton6"};
+    const char* names[] = {kSourceButtons[0], kSourceButtons[1], kSourceButtons[2],
+                           kSourceButtons[3], kSourceButtons[4], kSourceButtons[5]};
     const char* captions[] = {QT_TR_NOOP("по входу 1"),       QT_TR_NOOP("по входу 2"),
                               QT_TR_NOOP("по входу 3"),       QT_TR_NOOP("по входу 4"),
                               QT_TR_NOOP("по тактам вых. 2"), QT_TR_NOOP("по тактам вых. 3")};
@@ -48,9 +50,9 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     // Edge pictures: a step from low to high and from high to low, 32 × 10.
     controls_.EdgeGroup = new SpeedButtonGroup(this);
     controls_.EdgeGroup->setObjectName(QStringLiteral("EdgeGroup"));
-    controls_.SpeedButton7 = button(this, "SpeedButton7", 196, 26, 45, 23);
+    controls_.SpeedButton7 = button(this, kRisingButton, 196, 26, 45, 23);
     controls_.SpeedButton7->setPictures(waveformPictures({{0, 8}, {16, 8}, {16, 0}, {32, 0}}));
-    controls_.SpeedButton8 = button(this, "SpeedButton8", 196, 50, 45, 23);
+    controls_.SpeedButton8 = button(this, kFallingButton, 196, 50, 45, 23);
     controls_.SpeedButton8->setPictures(waveformPictures({{0, 0}, {16, 0}, {16, 8}, {32, 8}}));
     for (auto [b, hint] : {std::pair{controls_.SpeedButton7, QT_TR_NOOP("По фронту")},
                            std::pair{controls_.SpeedButton8, QT_TR_NOOP("По спаду")}}) {

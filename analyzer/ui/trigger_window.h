@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "analyzer/engine/analyzer_view.h"
+#include "analyzer/ui/trigger_window_names.h"
 #include "widgets/speed_button.h"
 
 namespace kv {
@@ -33,6 +34,15 @@ class TForm4 : public QDialog {
         SpeedButton* SpeedButton8 = nullptr;
         SpeedButtonGroup* SourceGroup = nullptr;
         SpeedButtonGroup* EdgeGroup = nullptr;
+
+        // The same by what they are (the names in trigger_window_names.h).
+        SpeedButton* sourceButton(TriggerSource source) const {
+            SpeedButton* const buttons[] = {SpeedButton1, SpeedButton2, SpeedButton3,
+                                            SpeedButton4, SpeedButton5, SpeedButton6};
+            return buttons[trigger_window::slot(source)];
+        }
+        SpeedButton* risingButton() const { return SpeedButton7; }
+        SpeedButton* fallingButton() const { return SpeedButton8; }
     };
     const Controls& controls() const { return controls_; }
 

@@ -59,8 +59,8 @@ struct Instrument : ::testing::Test {
 };
 
 TEST_F(Instrument, ASquareWaveOnOutputThreeTriggersACapture) {
-    form2.controls().Edit2->setText("10");
-    form4.controls().SpeedButton6->click();  // "по тактам вых. 3"
+    form2.controls().clockCountField()->setText("10");
+    form4.controls().sourceButton(kv::TriggerSource::Output3Clocks)->click();  // "по тактам вых. 3"
     form1.controls().triggerSwitch()->setChecked(true);
     form1.controls().singleButton()->click();  // "Однократно"
 

@@ -295,14 +295,14 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
         {false, "1e3", "'1e3' is not a valid integer value."},
         {false, " 7 ", "' 7 ' is not a valid integer value."},
     };
-    QLineEdit* const period = w.form2->controls().Edit1;
-    QLineEdit* const clocks = w.form2->controls().Edit2;
+    QLineEdit* const period = w.form2->controls().clockPeriodField();
+    QLineEdit* const clocks = w.form2->controls().clockCountField();
     w.form1->controls().timebaseItem()->trigger();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.clockPeriod ? "clock period '" : "clocks '") + c.text + "'");
         QLineEdit* field = c.clockPeriod ? period : clocks;
         field->setText(QString::fromUtf8(c.text));
-        w.form2->controls().BitBtn1->click();
+        w.form2->controls().applyButton()->click();
         boxes.clear();  // typing a bad text has its own box, as it always had
         tick(30);
         EXPECT_EQ(boxes, *c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
@@ -310,7 +310,7 @@ TEST_F(DriverInstrument, ApplyingABadTimebaseShowsOneBoxUntilTheFieldIsCorrected
         EXPECT_EQ(state.TimebasePending != 0, *c.box != 0) << "only a completed apply clears it";
 
         field->setText(QStringLiteral("20"));
-        QTest::mouseClick(w.form2->controls().BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(w.form2->controls().applyButton(), Qt::LeftButton);
         tick(2);
         EXPECT_EQ(boxes.size(), *c.box ? 1u : 0u);
         EXPECT_EQ(recurring(), QString());

@@ -66,7 +66,7 @@ struct ProgramWindows {
         hardware = makeHardware(parseCommandLine(3, argv).backend, clock, nullptr);
         uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
         w = createWindows(state, *uart, clock, *hardware->comm);
-        w.form1->controls().csHiResTimer1->setEnabled(false);
+        w.form1->controls().samplingTimer()->setEnabled(false);
         ports = std::make_unique<PortsWindow>([] { return PortReport{}; });
         addPortsWindow(w, ports.get());
     }
@@ -106,36 +106,36 @@ const struct {
     const char* english;
 } kCaptions[] = {
     {"Form1", "", "Квиллар", "Kvillar"},
-    {"Form1", "Label7", "Такты", "Clock"},
-    {"Form1", "Label3", "Вх. 1", "In 1"},
-    {"Form1", "CheckBox1", "Вкл. светодиоды", "LEDs on"},
-    {"Form1", "CheckBox2", "Вкл. синхрониз.", "Trigger on"},
-    {"Form1", "SpeedButton2", "Непрерывно", "Continuous"},
-    {"Form1", "SpeedButton1", "Однократно", "Single"},
-    {"Form1", "SpeedButton4", "Стоп", "Stop"},
+    {"Form1", kv::main_window::kClockCaption, "Такты", "Clock"},
+    {"Form1", kv::main_window::kInputCaptions[0], "Вх. 1", "In 1"},
+    {"Form1", kv::main_window::kLampsSwitch, "Вкл. светодиоды", "LEDs on"},
+    {"Form1", kv::main_window::kTriggerSwitch, "Вкл. синхрониз.", "Trigger on"},
+    {"Form1", kv::main_window::kContinuousButton, "Непрерывно", "Continuous"},
+    {"Form1", kv::main_window::kSingleButton, "Однократно", "Single"},
+    {"Form1", kv::main_window::kStopButton, "Стоп", "Stop"},
     {"Form1", "FileMenu", "Файл", "File"},
     {"Form1", "OpenRecordItem", "Открыть запись…", "Open record…"},
-    {"Form1", "N3", "Выход", "Exit"},
-    {"Form1", "N7", "Развертка", "Timebase"},
-    {"Form1", "N1", "Синхронизация", "Trigger"},
-    {"Form1", "TxD1", "Выходные линии", "Output lines"},
+    {"Form1", kv::main_window::kExitItem, "Выход", "Exit"},
+    {"Form1", kv::main_window::kTimebaseItem, "Развертка", "Timebase"},
+    {"Form1", kv::main_window::kTriggerItem, "Синхронизация", "Trigger"},
+    {"Form1", kv::main_window::kOutputLinesItem, "Выходные линии", "Output lines"},
     {"Form1", "RecordItem", "Запись", "Record"},
     {"Form1", "PortMenu", "Порт", "Port"},
-    {"Form1", "Com11", "Com1", "Com1"},
-    {"Form1", "CheckPorts1", "Проверить порты…", "Check ports…"},
-    {"Form1", "N5", "О программе", "About"},
+    {"Form1", kv::main_window::kPortItems[0], "Com1", "Com1"},
+    {"Form1", kv::main_window::kCheckPortsItem, "Проверить порты…", "Check ports…"},
+    {"Form1", kv::main_window::kAboutItem, "О программе", "About"},
     {"Form1", "HelpItem", "Справка", "Help"},
     {"Form2", "", "Развертка", "Timebase"},
-    {"Form2", "Label1", "Такт анализа", "Clock"},
-    {"Form2", "Label3", "тактов", "clocks"},
-    {"Form2", "BitBtn1", "Применить", "Apply"},
+    {"Form2", kv::timebase_window::kClockPeriodCaption, "Такт анализа", "Clock"},
+    {"Form2", kv::timebase_window::kClockCountCaption, "тактов", "clocks"},
+    {"Form2", kv::timebase_window::kApplyButton, "Применить", "Apply"},
     {"Form4", "", "Синхронизация", "Trigger"},
-    {"Form4", "SpeedButton1", "по входу 1", "input 1"},
-    {"Form4", "SpeedButton5", "по тактам вых. 2", "output 2 clock"},
+    {"Form4", kv::trigger_window::kSourceButtons[0], "по входу 1", "input 1"},
+    {"Form4", kv::trigger_window::kSourceButtons[4], "по тактам вых. 2", "output 2 clock"},
     {"Form3", "", "Режимы выходных линий", "Output line modes"},
-    {"Form3", "Label20", "ВЫХОД 1", "OUTPUT 1"},
-    {"Form3", "SpeedButton10", "Пачками", "Bursts"},
-    {"Form3", "Label17", "Такт изменения", "Toggle clock"},
+    {"Form3", kv::output_lines::kOutput1Caption, "ВЫХОД 1", "OUTPUT 1"},
+    {"Form3", kv::output_lines::kBurstsButton, "Пачками", "Bursts"},
+    {"Form3", kv::output_lines::kToggleCaption, "Такт изменения", "Toggle clock"},
     {"About", "", "О программе", "About"},
     {"About", "AboutText", "Генератор и анализатор сигналов интерфейса RS-232C",
      "RS-232C interface signal generator and analyzer"},
@@ -170,10 +170,10 @@ TEST(EnglishWindows, WithoutATranslationTheWindowsAreRussianAsDesigned) {
 TEST(EnglishWindows, TheLanguageGoesWithTheTranslation) {
     {
         const ProgramWindows english(Language::English);
-        EXPECT_EQ(english.caption("Form1", "SpeedButton2"), "Continuous");
+        EXPECT_EQ(english.caption("Form1", kv::main_window::kContinuousButton), "Continuous");
     }
     const ProgramWindows again(std::nullopt);
-    EXPECT_EQ(again.caption("Form1", "SpeedButton2"), "Непрерывно");
+    EXPECT_EQ(again.caption("Form1", kv::main_window::kContinuousButton), "Непрерывно");
 }
 
 // The ready-made patterns are listed by their English titles, and an English title is no name

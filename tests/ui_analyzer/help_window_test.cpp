@@ -108,7 +108,7 @@ TEST_F(Help, F1OpensTheHelpOnTheWindowItIsPressedIn) {
 
     help.addHelpKey(&w.form4);
     ASSERT_NO_FATAL_FAILURE(kv::test::activate(&w.form4));
-    w.form4.controls().SpeedButton1->setFocus();
+    w.form4.controls().sourceButton(kv::TriggerSource::Input1)->setFocus();
     type(Qt::Key_F1);
     ASSERT_TRUE(help.isVisible());
     EXPECT_EQ(title(), "Синхронизация");

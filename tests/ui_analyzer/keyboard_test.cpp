@@ -68,8 +68,9 @@ TEST_F(AnalyzerKeyboard, MainWindow) {
 // Tab goes the way the timebase is set: clock period, number of clocks, Apply, and the computed
 // period last.
 TEST_F(AnalyzerKeyboard, TimebaseWindow) {
-    kv::test::walkWindow(&w.form2, {w.form2.controls().Edit1, w.form2.controls().Edit2,
-                                    w.form2.controls().BitBtn1, w.form2.controls().Edit3});
+    kv::test::walkWindow(
+        &w.form2, {w.form2.controls().clockPeriodField(), w.form2.controls().clockCountField(),
+                   w.form2.controls().applyButton(), w.form2.controls().analysisPeriodField()});
     EXPECT_NE(w.state.TimebasePending, 0) << "Apply pressed with Space";
 }
 
@@ -185,7 +186,7 @@ TEST_F(AnalyzerKeyboard, HelpWindow) {
 }
 
 TEST_F(AnalyzerKeyboard, AboutWindow) {
-    kv::test::walkWindow(&w.about, {w.about.controls().BitBtn1});
+    kv::test::walkWindow(&w.about, {w.about.controls().okButton()});
     EXPECT_FALSE(w.about.isVisible()) << "OK pressed with Space closes it";
 }
 

@@ -35,7 +35,9 @@ struct MainWindowTest : ::testing::Test {
                 f.controls().lamp(4)};
     }
     QString panel(int i) const { return f.statusPanelText(i); }
-    void setClocks(const char* text) { w.form2.controls().Edit2->setText(QString::fromUtf8(text)); }
+    void setClocks(const char* text) {
+        w.form2.controls().clockCountField()->setText(QString::fromUtf8(text));
+    }
 };
 
 TEST(MainWindowStartUp, DesignStateBeforeAnyTick) {
@@ -102,8 +104,8 @@ TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс"));
     EXPECT_EQ(panel(1), QStringLiteral("Длина = 2500 мс"));
 
-    w.form2.controls().Edit1->setText(QStringLiteral("20"));
-    w.form2.controls().BitBtn1->click();
+    w.form2.controls().clockPeriodField()->setText(QStringLiteral("20"));
+    w.form2.controls().applyButton()->click();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 50 мс")) << "Apply alone changes nothing";
     w.tick();
     EXPECT_EQ(panel(0), QStringLiteral("Такт = 20 мс"));
@@ -115,7 +117,7 @@ TEST_F(MainWindowTest, StatusBarFollowsRunStartAndApply) {
 // The analysis period is only displayed, never parsed: whatever stands in the field is shown
 // character for character, markup included.
 TEST_F(MainWindowTest, StatusBarShowsTheFieldTextAsItStands) {
-    w.form2.controls().Edit3->setText(QStringLiteral("<b>7</b>"));
+    w.form2.controls().analysisPeriodField()->setText(QStringLiteral("<b>7</b>"));
     f.controls().singleButton()->click();
     for (QLabel* p : {f.controls().clockPanel(), f.controls().lengthPanel()}) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(p);
@@ -148,8 +150,8 @@ TEST_F(MainWindowTest, ApplyPressedTwiceBeforeATickAppliesOnce) {
     f.controls().continuousButton()->click();
     w.tick(3);
     ASSERT_EQ(w.samples(), 3u);
-    w.form2.controls().BitBtn1->click();
-    w.form2.controls().BitBtn1->click();
+    w.form2.controls().applyButton()->click();
+    w.form2.controls().applyButton()->click();
     w.tick();
     EXPECT_EQ(w.samples(), 0u) << "the applying tick empties the traces";
     w.tick();
@@ -297,7 +299,7 @@ TEST_F(MainWindowTest, OpeningTheHelpMenuShowsTheAboutWindow) {
     EXPECT_TRUE(w.about.isVisible());
     f.controls().helpMenu()->hide();  // dismissed without choosing "О программе"
     EXPECT_TRUE(w.about.isVisible());
-    w.about.controls().BitBtn1->click();
+    w.about.controls().okButton()->click();
     EXPECT_FALSE(w.about.isVisible());
     f.hide();
 }

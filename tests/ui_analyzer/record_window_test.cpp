@@ -67,9 +67,9 @@ struct RecordWindowTest : ::testing::Test {
     RecordWindowTest() {
         w.form1.setRecordWindow(&viewer);
         w.sim.setInputScript(w.state.UartBase, pattern);
-        w.form2.controls().Edit1->setText(QStringLiteral("1"));
-        w.form2.controls().Edit2->setText(QStringLiteral("100"));
-        w.form2.controls().BitBtn1->click();
+        w.form2.controls().clockPeriodField()->setText(QStringLiteral("1"));
+        w.form2.controls().clockCountField()->setText(QStringLiteral("100"));
+        w.form2.controls().applyButton()->click();
         tickMs(1);  // applies the timebase
         viewer.resize(900, 600);
     }
@@ -565,9 +565,9 @@ struct CaptureStory : RecordWindowTest {
 
     CaptureStory() {
         w.sim.setInputScript(w.state.UartBase, story::levels);
-        w.form2.controls().Edit1->setText(QStringLiteral("1"));
-        w.form2.controls().Edit2->setText(QStringLiteral("10000"));
-        w.form2.controls().BitBtn1->click();
+        w.form2.controls().clockPeriodField()->setText(QStringLiteral("1"));
+        w.form2.controls().clockCountField()->setText(QStringLiteral("10000"));
+        w.form2.controls().applyButton()->click();
         tickMs(1);
         w.form1.controls().singleButton()->click();  // a single sweep
         tickMs(kSamples + 50);
@@ -1002,8 +1002,8 @@ TEST_F(RecordWindowTest, ADumpLongerThanTheRecordSaysWhatWasNotRead) {
 // When a sweep ends, the panel shows its final figures, not those of its last refresh while it
 // grew (the panel follows a growing sweep every 200 samples).
 TEST_F(RecordWindowTest, TheSweepPanelShowsTheFinalFiguresWhenASweepEnds) {
-    w.form2.controls().Edit2->setText(QStringLiteral("250"));
-    w.form2.controls().BitBtn1->click();
+    w.form2.controls().clockCountField()->setText(QStringLiteral("250"));
+    w.form2.controls().applyButton()->click();
     tickMs(1);
     viewer.show();
     w.form1.controls().singleButton()->click();
@@ -1025,8 +1025,9 @@ TEST_F(RecordWindowTest, TheSweepPanelShowsTheFinalFiguresWhenASweepEnds) {
 
 // Zoom goes from a nanosecond a pixel to the whole record in a quarter of the width, no further.
 TEST_F(RecordWindowTest, ZoomStopsAtANanosecondAPixelAndAtTheWholeRecordInAQuarter) {
-    w.form2.controls().Edit2->setText(QStringLiteral("2000"));  // 2 s: more than 1 ms a pixel
-    w.form2.controls().BitBtn1->click();
+    w.form2.controls().clockCountField()->setText(
+        QStringLiteral("2000"));  // 2 s: more than 1 ms a pixel
+    w.form2.controls().applyButton()->click();
     tickMs(1);
     viewer.show();
     w.form1.controls().singleButton()->click();

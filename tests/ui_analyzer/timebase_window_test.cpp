@@ -28,13 +28,13 @@ struct TimebaseWindowTest : ::testing::Test {
 };
 
 TEST_F(TimebaseWindowTest, EachKeystrokeRecomputesThePeriod) {
-    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("2500"));
-    typeOver(f.controls().Edit1, "2");
-    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("100"));
-    QTest::keyClicks(f.controls().Edit1, QStringLiteral("0"));
-    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("1000"));
-    typeOver(f.controls().Edit2, "7");
-    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("140"));
+    EXPECT_EQ(f.controls().analysisPeriodField()->text(), QStringLiteral("2500"));
+    typeOver(f.controls().clockPeriodField(), "2");
+    EXPECT_EQ(f.controls().analysisPeriodField()->text(), QStringLiteral("100"));
+    QTest::keyClicks(f.controls().clockPeriodField(), QStringLiteral("0"));
+    EXPECT_EQ(f.controls().analysisPeriodField()->text(), QStringLiteral("1000"));
+    typeOver(f.controls().clockCountField(), "7");
+    EXPECT_EQ(f.controls().analysisPeriodField()->text(), QStringLiteral("140"));
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
 }
 
@@ -49,33 +49,34 @@ TEST_F(TimebaseWindowTest, FailuresKeepThePeriod) {
         const char* box;
     };
     const Case cases[] = {
-        {f.controls().Edit1, "50", f.controls().Edit2, "5", Qt::Key_Backspace,
-         "'' is not a valid integer value."},
-        {f.controls().Edit2, "50", f.controls().Edit1, "5", Qt::Key_X,
+        {f.controls().clockPeriodField(), "50", f.controls().clockCountField(), "5",
+         Qt::Key_Backspace, "'' is not a valid integer value."},
+        {f.controls().clockCountField(), "50", f.controls().clockPeriodField(), "5", Qt::Key_X,
          "'5x' is not a valid integer value."},
-        {f.controls().Edit2, "100000", f.controls().Edit1, "10000", Qt::Key_0, "Integer overflow."},
+        {f.controls().clockCountField(), "100000", f.controls().clockPeriodField(), "10000",
+         Qt::Key_0, "Integer overflow."},
     };
     for (const Case& c : cases) {
         c.other->setText(QString::fromUtf8(c.otherText));
         c.field->setText(QString::fromUtf8(c.before));
         w.errorBoxes.clear();
-        const QString period = f.controls().Edit3->text();
+        const QString period = f.controls().analysisPeriodField()->text();
         c.field->setFocus();
         QTest::keyClick(c.field, c.key);
-        EXPECT_EQ(f.controls().Edit3->text(), period) << c.box;
+        EXPECT_EQ(f.controls().analysisPeriodField()->text(), period) << c.box;
         EXPECT_EQ(w.errorBoxes, std::vector<std::string>{c.box});
     }
-    QTest::keyClick(f.controls().Edit1, Qt::Key_Backspace);
-    EXPECT_EQ(f.controls().Edit3->text(), QStringLiteral("1000000000"));
+    QTest::keyClick(f.controls().clockPeriodField(), Qt::Key_Backspace);
+    EXPECT_EQ(f.controls().analysisPeriodField()->text(), QStringLiteral("1000000000"));
 }
 
 TEST_F(TimebaseWindowTest, ApplyOnlyMarksTheTimebasePendingAndEnterPressesIt) {
-    f.controls().BitBtn1->click();
+    f.controls().applyButton()->click();
     EXPECT_NE(w.state.TimebasePending, 0);
     EXPECT_TRUE(f.isVisible()) << "the window stays open";
     EXPECT_EQ(w.form1.statusPanelText(0), QStringLiteral("Такт = 100 мс"));
 
-    for (QLineEdit* field : {f.controls().Edit1, f.controls().Edit2}) {
+    for (QLineEdit* field : {f.controls().clockPeriodField(), f.controls().clockCountField()}) {
         w.state.TimebasePending = 0;
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
@@ -84,11 +85,12 @@ TEST_F(TimebaseWindowTest, ApplyOnlyMarksTheTimebasePendingAndEnterPressesIt) {
 }
 
 TEST_F(TimebaseWindowTest, FieldsAreNamedByTheirLabels) {
-    EXPECT_EQ(f.controls().Label1->buddy(), f.controls().Edit1);
-    EXPECT_EQ(f.controls().Label5->buddy(), f.controls().Edit3);
-    EXPECT_EQ(f.controls().Label3->buddy(), f.controls().Edit2);
-    EXPECT_EQ(f.controls().Edit1->accessibleName(), QStringLiteral("Такт анализа, мс"));
-    EXPECT_EQ(f.controls().Edit2->accessibleName(), QStringLiteral("Число тактов"));
+    EXPECT_EQ(f.controls().clockPeriodCaption()->buddy(), f.controls().clockPeriodField());
+    EXPECT_EQ(f.controls().analysisPeriodCaption()->buddy(), f.controls().analysisPeriodField());
+    EXPECT_EQ(f.controls().clockCountCaption()->buddy(), f.controls().clockCountField());
+    EXPECT_EQ(f.controls().clockPeriodField()->accessibleName(),
+              QStringLiteral("Такт анализа, мс"));
+    EXPECT_EQ(f.controls().clockCountField()->accessibleName(), QStringLiteral("Число тактов"));
 }
 
 // The real error box: a text typed into a field comes back in the message character for
@@ -107,9 +109,9 @@ TEST_F(TimebaseWindowTest, TheErrorBoxShowsItsMessageAsPlainText) {
         format = label->textFormat();
         box->button(QMessageBox::Ok)->click();
     });
-    f.controls().Edit2->setFocus();
-    f.controls().Edit2->selectAll();
-    f.controls().Edit2->insert(QStringLiteral("<b>5</b>"));
+    f.controls().clockCountField()->setFocus();
+    f.controls().clockCountField()->selectAll();
+    f.controls().clockCountField()->insert(QStringLiteral("<b>5</b>"));
     EXPECT_EQ(shown, QStringLiteral("'<b>5</b>' is not a valid integer value."));
     EXPECT_EQ(format, Qt::PlainText);
 }
@@ -117,9 +119,9 @@ TEST_F(TimebaseWindowTest, TheErrorBoxShowsItsMessageAsPlainText) {
 // Tab reaches "Применить" on its way through the window: the focus there is as plain to see as
 // on a speed button, a dotted frame inside the button.
 TEST_F(TimebaseWindowTest, TheFocusedApplyButtonIsFramed) {
-    QPushButton* apply = f.controls().BitBtn1;
+    QPushButton* apply = f.controls().applyButton();
     const QRect geometry = apply->geometry();
-    EXPECT_GE(kv::test::focusFrameShare(apply, f.controls().Edit2), 0.25);
+    EXPECT_GE(kv::test::focusFrameShare(apply, f.controls().clockCountField()), 0.25);
     EXPECT_EQ(apply->geometry(), geometry);
     EXPECT_EQ(apply->text(), QStringLiteral("Применить"));
 }

@@ -13,12 +13,14 @@ struct TriggerWindowTest : ::testing::Test {
 TEST_F(TriggerWindowTest, SourceButtonsSelectTheTriggerSource) {
     EXPECT_EQ(w.form1.triggerSource(), kv::TriggerSource::Input4);
     const std::pair<kv::SpeedButton*, kv::TriggerSource> sources[] = {
-        {f.controls().SpeedButton1, kv::TriggerSource::Input1},
-        {f.controls().SpeedButton2, kv::TriggerSource::Input2},
-        {f.controls().SpeedButton3, kv::TriggerSource::Input3},
-        {f.controls().SpeedButton4, kv::TriggerSource::Input4},
-        {f.controls().SpeedButton5, kv::TriggerSource::Output2Clocks},
-        {f.controls().SpeedButton6, kv::TriggerSource::Output3Clocks},
+        {f.controls().sourceButton(kv::TriggerSource::Input1), kv::TriggerSource::Input1},
+        {f.controls().sourceButton(kv::TriggerSource::Input2), kv::TriggerSource::Input2},
+        {f.controls().sourceButton(kv::TriggerSource::Input3), kv::TriggerSource::Input3},
+        {f.controls().sourceButton(kv::TriggerSource::Input4), kv::TriggerSource::Input4},
+        {f.controls().sourceButton(kv::TriggerSource::Output2Clocks),
+         kv::TriggerSource::Output2Clocks},
+        {f.controls().sourceButton(kv::TriggerSource::Output3Clocks),
+         kv::TriggerSource::Output3Clocks},
     };
     for (auto [button, source] : sources) {
         button->click();
@@ -30,14 +32,14 @@ TEST_F(TriggerWindowTest, SourceButtonsSelectTheTriggerSource) {
 
 TEST_F(TriggerWindowTest, EdgeButtonsSelectTheEdgeAndShowPictures) {
     EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
-    f.controls().SpeedButton8->click();
+    f.controls().fallingButton()->click();
     EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Falling);
-    EXPECT_FALSE(f.controls().SpeedButton7->isChecked());
-    f.controls().SpeedButton7->click();
+    EXPECT_FALSE(f.controls().risingButton()->isChecked());
+    f.controls().risingButton()->click();
     EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
 
     const std::pair<kv::SpeedButton*, const char*> hints[] = {
-        {f.controls().SpeedButton7, "По фронту"}, {f.controls().SpeedButton8, "По спаду"}};
+        {f.controls().risingButton(), "По фронту"}, {f.controls().fallingButton(), "По спаду"}};
     for (auto [button, hint] : hints) {
         EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(hint));
@@ -49,13 +51,13 @@ TEST_F(TriggerWindowTest, EdgeButtonsSelectTheEdgeAndShowPictures) {
             EXPECT_NE(other->toImage(), normal) << hint;
     }
     // The state picks the picture.
-    EXPECT_EQ(f.controls().SpeedButton7->currentPicture().cacheKey(),
-              f.controls().SpeedButton7->pictures().down.cacheKey());
-    EXPECT_EQ(f.controls().SpeedButton8->currentPicture().cacheKey(),
-              f.controls().SpeedButton8->pictures().normal.cacheKey());
-    f.controls().SpeedButton8->setEnabled(false);
-    EXPECT_EQ(f.controls().SpeedButton8->currentPicture().cacheKey(),
-              f.controls().SpeedButton8->pictures().disabled.cacheKey());
+    EXPECT_EQ(f.controls().risingButton()->currentPicture().cacheKey(),
+              f.controls().risingButton()->pictures().down.cacheKey());
+    EXPECT_EQ(f.controls().fallingButton()->currentPicture().cacheKey(),
+              f.controls().fallingButton()->pictures().normal.cacheKey());
+    f.controls().fallingButton()->setEnabled(false);
+    EXPECT_EQ(f.controls().fallingButton()->currentPicture().cacheKey(),
+              f.controls().fallingButton()->pictures().disabled.cacheKey());
 }
 
 // The rising and falling pictures are mirror images: the rising one is low on its left half.
@@ -64,8 +66,8 @@ TEST_F(TriggerWindowTest, EdgePicturesShowTheirStep) {
         const QImage img = p.toImage();
         return qAlpha(img.pixel(int(x * img.width()), int(y * img.height()))) > 0;
     };
-    const QPixmap& rising = f.controls().SpeedButton7->pictures().normal;
-    const QPixmap& falling = f.controls().SpeedButton8->pictures().normal;
+    const QPixmap& rising = f.controls().risingButton()->pictures().normal;
+    const QPixmap& falling = f.controls().fallingButton()->pictures().normal;
     EXPECT_TRUE(inkAt(rising, 0.25, 0.95));
     EXPECT_FALSE(inkAt(rising, 0.25, 0.05));
     EXPECT_TRUE(inkAt(rising, 0.75, 0.05));
