@@ -53,7 +53,6 @@ struct TcsHiResTimer::Worker {
     std::atomic<std::uint64_t> due{0};        // periods elapsed since start
     std::atomic<bool> posted{false};          // a tick event is queued to the GUI thread
     std::atomic<std::uint64_t> delivered{0};  // by the GUI thread, or by this one with a handler
-    std::optional<Clock::duration> retune;    // asked for by a thread tick, this thread only
     std::thread thread;
 
     // Sleeps to absolute deadlines: libstdc++ waits on a steady_clock deadline with
@@ -80,14 +79,6 @@ struct TcsHiResTimer::Worker {
                     delivered.fetch_add(1);
                     threadTick();
                     lock.lock();
-                    if (retune) {
-                        // A new period counts from now, as a restarted timer's would.
-                        period = *retune;
-                        retune.reset();
-                        start = deadline = Clock::now();
-                        due.store(0);
-                        delivered.store(0);
-                    }
                 } else if (!posted.exchange(true)) {
                     lock.unlock();
                     owner->postTick(generation);
@@ -137,12 +128,6 @@ void TcsHiResTimer::setOnTimer(std::function<void()> handler) {
 void TcsHiResTimer::setOnThreadTimer(std::function<void()> handler) {
     onThreadTimer_ = std::move(handler);
     restart();
-}
-
-void TcsHiResTimer::setIntervalFromTick(int ms) {
-    interval_ = ms;
-    resolution_ = storedResolution(ms, ms);
-    if (ticking_ != nullptr) ticking_->retune = std::chrono::milliseconds(ms);
 }
 
 thread_local TcsHiResTimer::Worker* TcsHiResTimer::ticking_ = nullptr;

@@ -46,15 +46,11 @@ class TcsHiResTimer : public QObject {
     void setOnTimer(std::function<void()> handler);
     // Ticks run this handler on the timer's own thread instead of queueing OnTimer to the GUI
     // thread: one wake-up per tick. It must guard what it shares with the GUI thread, must not
-    // let a failure leave it (it carries failures to the GUI thread as data) and must never wait
-    // for the GUI thread. runTickNow() still runs OnTimer. Set it before the timer starts (with
-    // OnTimer, which it needs to run at all); an empty function queues the ticks again.
+    // let a failure leave it (it carries failures to the GUI thread as data) and may wait for
+    // the GUI thread only on a lock held for moments (core/instrument_lock.h). runTickNow() still
+    // runs OnTimer. Set it before the timer starts (with OnTimer, which it needs to run at all); an
+    // empty function queues the ticks again.
     void setOnThreadTimer(std::function<void()> handler);
-    // From inside a tick of the timer's thread: Interval and Resolution become `ms` (as
-    // setInterval then setResolution set them) and the ticks restart from now at that period,
-    // without the thread being stopped. 1 <= ms <= 1,000,000.
-    void setIntervalFromTick(int ms);
-
     // Runs OnTimer once, now, exactly as a tick runs it; tests drive time by hand with it.
     void runTickNow();
 
