@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "analyzer/ui/main_window.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -16,8 +17,10 @@ TransmitStallNotice::TransmitStallNotice(const Clock& clock, Scheduler& schedule
               return frameTimeNs(bytes, state.Divisor, state.LineControl);
           },
           [&mainWindow](bool stalled) {
-              mainWindow.setTransmitNotice(stalled ? QString::fromUtf8(kTransmitStallNotice)
-                                                   : QString());
+              mainWindow.setTransmitNotice(stalled
+                                               ? QString::fromStdString(translate(
+                                                     "TransmitStallWatch", kTransmitStallNotice))
+                                               : QString());
           }) {
     comm_.setTransmitWatch(&watch_);
 }

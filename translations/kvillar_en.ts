@@ -362,6 +362,13 @@ Help: kvillar --help
     </message>
 </context>
 <context>
+    <name>FileJob</name>
+    <message>
+        <source>Не хватило памяти для файла «%1»</source>
+        <translation>Out of memory for the file “%1”</translation>
+    </message>
+</context>
+<context>
     <name>FileOutput</name>
     <message>
         <source>из канала никто не читает</source>
@@ -602,6 +609,17 @@ Period: %2</translation>
     <message>
         <source>Параметры:</source>
         <translation>Options:</translation>
+    </message>
+</context>
+<context>
+    <name>HgComm</name>
+    <message>
+        <source>Не удалось передать на порт %1 %2 байт: выходной буфер вмещает %3</source>
+        <translation>Could not hand %2 bytes to the port %1: the output buffer holds %3</translation>
+    </message>
+    <message>
+        <source>Не удалось сбросить вывод порта COM%1: порт не открыт</source>
+        <translation>Could not flush the output of the port COM%1: the port is not open</translation>
     </message>
 </context>
 <context>
@@ -1755,6 +1773,13 @@ standard error says so.
     </message>
 </context>
 <context>
+    <name>SimulatedChannel</name>
+    <message>
+        <source>симуляция</source>
+        <translation>simulation</translation>
+    </message>
+</context>
+<context>
     <name>SimulatedUart</name>
     <message>
         <source>Симуляция (сценарий входов)</source>
@@ -1771,6 +1796,33 @@ standard error says so.
     <message>
         <source>точно: фронты сценария симуляции</source>
         <translation>exact: the edges of the simulation&apos;s script</translation>
+    </message>
+</context>
+<context>
+    <name>StreamFile</name>
+    <message>
+        <source>Файл записи «%1» повреждён</source>
+        <translation>The record file “%1” is damaged</translation>
+    </message>
+    <message>
+        <source>«%1» — не обычный файл</source>
+        <translation>“%1” is not a regular file</translation>
+    </message>
+    <message>
+        <source>Файл «%1» — не файл записи Kvillar</source>
+        <translation>The file “%1” is not a Kvillar record file</translation>
+    </message>
+    <message>
+        <source>Файл «%1» не помещается в памяти</source>
+        <translation>The file “%1” does not fit in memory</translation>
+    </message>
+    <message>
+        <source>Отрезок записи не помещается в памяти: выберите покороче</source>
+        <translation>The stretch of the record does not fit in memory: choose a shorter one</translation>
+    </message>
+    <message>
+        <source>Запись в файл уже остановлена</source>
+        <translation>Writing to the file has stopped already</translation>
     </message>
 </context>
 <context>
@@ -1981,6 +2033,13 @@ standard error says so.
     <message>
         <source>Параметр -platform ожидает имя графической платформы (%1), а не «%2»</source>
         <translation>-platform takes the name of a graphics platform (%1), not “%2”</translation>
+    </message>
+</context>
+<context>
+    <name>TransmitStallWatch</name>
+    <message>
+        <source>Выход 1 стоит: устройство не передаёт данные дольше расчётного времени</source>
+        <translation>Output 1 stalls: the device has sent no data for longer than it should take</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv {
 
@@ -33,7 +34,9 @@ void FileJob::finish() {
     try {
         std::rethrow_exception(failure);
     } catch (const std::bad_alloc&) {
-        throw Failure("EOutOfMemory", "Не хватило памяти для файла «" + path_ + "»");
+        throw Failure(
+            "EOutOfMemory",
+            withArguments(translate("FileJob", "Не хватило памяти для файла «%1»"), {path_}));
     }
 }
 

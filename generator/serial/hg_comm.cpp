@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/backends/serial_device_texts.h"
+#include "core/translate.h"
 #include "generator/serial/comm_failures.h"
 
 namespace kv {
@@ -40,10 +41,11 @@ void ThgComm::sendString(const std::string& bytes) {
     if (!open_) return;
     const std::size_t room = static_cast<std::size_t>(outBufferSize_ < 0 ? 0 : outBufferSize_);
     if (bytes.size() > room) {
-        throw hgcomm::failure("Не удалось передать на порт " +
-                              portDeviceText(commPort_, channel_->deviceName()) + " " +
-                              std::to_string(bytes.size()) + " байт: выходной буфер вмещает " +
-                              std::to_string(room));
+        throw hgcomm::failure(withArguments(
+            translate("HgComm",
+                      "Не удалось передать на порт %1 %2 байт: выходной буфер вмещает %3"),
+            {portDeviceText(commPort_, channel_->deviceName()), std::to_string(bytes.size()),
+             std::to_string(room)}));
     }
     channel_->write(bytes);
     if (watch_) watch_->sent(bytes.size());
@@ -51,8 +53,9 @@ void ThgComm::sendString(const std::string& bytes) {
 
 void ThgComm::flushOutBuffer() {
     if (!open_)
-        throw hgcomm::failure("Не удалось сбросить вывод порта COM" + std::to_string(commPort_) +
-                              ": порт не открыт");
+        throw hgcomm::failure(withArguments(
+            translate("HgComm", "Не удалось сбросить вывод порта COM%1: порт не открыт"),
+            {std::to_string(commPort_)}));
     channel_->flush();
     if (watch_) watch_->settled();
 }

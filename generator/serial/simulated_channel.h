@@ -6,6 +6,7 @@
 
 #include "core/backends/sim_transmitter.h"
 #include "core/clock.h"
+#include "core/translate.h"
 #include "core/uart_registers.h"
 #include "generator/serial/comm_channel.h"
 #include "generator/serial/scheduler.h"
@@ -30,7 +31,7 @@ class SimulatedChannel final : public CommChannel {
     void flush() override;
     void setListener(std::function<void()> txEmpty,
                      std::function<void(const Failure&)> failure) override;
-    std::string deviceName() const override { return "симуляция"; }
+    std::string deviceName() const override { return translate("SimulatedChannel", "симуляция"); }
 
     // The line of the open port (nullptr while closed).
     const SimTransmitter* line() const { return line_; }

@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "core/translate.h"
 #include "generator/serial/scheduler.h"
 
 namespace kv {
 
-// What the status bar says while output 1 stalls.
-inline constexpr const char* kTransmitStallNotice =
-    "Выход 1 стоит: устройство не передаёт данные дольше расчётного времени";
+// What the status bar says while output 1 stalls; translated where it is shown.
+inline constexpr const char* kTransmitStallNotice = KV_TRANSLATE_NOOP(
+    "TransmitStallWatch", "Выход 1 стоит: устройство не передаёт данные дольше расчётного времени");
 
 // Notices a device that never sends what output 1 hands it (it never drains). Each send adds
 // the time its frames take on the line at the programmed rate, counted from the first send not

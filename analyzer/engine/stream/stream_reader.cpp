@@ -13,6 +13,7 @@
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/failure.h"
 #include "core/line_events.h"
+#include "core/translate.h"
 
 namespace kv::stream {
 
@@ -196,7 +197,8 @@ StreamRecord::~StreamRecord() {
 }
 
 void StreamRecord::damaged() const {
-    throw Failure("EStreamError", "Файл записи «" + path_ + "» повреждён");
+    throw Failure("EStreamError",
+                  withArguments(translate("StreamFile", "Файл записи «%1» повреждён"), {path_}));
 }
 
 void StreamRecord::readAt(std::uint64_t offset, std::span<std::uint8_t> into) const {
@@ -221,11 +223,14 @@ std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
                       "Не удалось открыть файл «" + path + "»: " + fileErrorReason(errno));
     struct stat st {};
     if (::fstat(r->fd_, &st) != 0 || !S_ISREG(st.st_mode))
-        throw Failure("EReadError", "«" + path + "» — не обычный файл");
+        throw Failure("EReadError",
+                      withArguments(translate("StreamFile", "«%1» — не обычный файл"), {path}));
     r->fileSize_ = static_cast<std::uint64_t>(st.st_size);
     std::array<std::uint8_t, kHeaderSize> header{};
     const auto notRecord = [&] {
-        return Failure("EStreamError", "Файл «" + path + "» — не файл записи Kvillar");
+        return Failure(
+            "EStreamError",
+            withArguments(translate("StreamFile", "Файл «%1» — не файл записи Kvillar"), {path}));
     };
     if (r->fileSize_ < kHeaderSize) throw notRecord();
     r->readAt(0, header);
@@ -245,7 +250,9 @@ std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
         if (!r->readIndex()) r->scanBlocks();
         r->finish();
     } catch (const std::bad_alloc&) {
-        throw Failure("EOutOfMemory", "Файл «" + path + "» не помещается в памяти");
+        throw Failure(
+            "EOutOfMemory",
+            withArguments(translate("StreamFile", "Файл «%1» не помещается в памяти"), {path}));
     }
     r->view_ = std::make_unique<StreamView>(*r);
     return r;
@@ -777,7 +784,9 @@ CaptureRecord StreamRecord::copy(std::uint64_t from, std::uint64_t to) const {
         }
         return record;
     } catch (const std::bad_alloc&) {
-        throw Failure("EOutOfMemory", "Отрезок записи не помещается в памяти: выберите покороче");
+        throw Failure(
+            "EOutOfMemory",
+            translate("StreamFile", "Отрезок записи не помещается в памяти: выберите покороче"));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "analyzer/engine/record/file_output.h"
 #include "core/failure.h"
+#include "core/translate.h"
 
 namespace kv::stream {
 
@@ -85,7 +86,8 @@ StreamWriter::StreamWriter(std::unique_ptr<StreamFile> file, std::int64_t timeGr
 StreamWriter::~StreamWriter() = default;
 
 void StreamWriter::guard() const {
-    if (failed_ || closed_) throw Failure("EWriteError", "Запись в файл уже остановлена");
+    if (failed_ || closed_)
+        throw Failure("EWriteError", translate("StreamFile", "Запись в файл уже остановлена"));
 }
 
 void StreamWriter::writeBlock(BlockKind kind, std::span<const std::uint8_t> payload) {
