@@ -495,7 +495,7 @@ TEST_F(MainWindowTest, EveryControlHasAnAccessibleName) {
 // rows, the sweep ends after exactly its 1,000 clocks and the lamps show the last level.
 TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
     setClocks("1000");
-    f.controls().SpeedButton1->click();
+    f.controls().singleButton()->click();
     QString expected;
     bool high = false;
     for (int i = 0; i < 1000; ++i) {
@@ -516,9 +516,9 @@ TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
     EXPECT_LE(f.sampledFrames(), 62);
     EXPECT_GE(f.sampledFrames(), 55);
     EXPECT_EQ(w.samples(), 1000u);
-    EXPECT_EQ(f.controls().Label1->caption(), expected);
-    EXPECT_EQ(f.controls().Label13->caption(), expected) << "DSR follows DTR too";
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    EXPECT_EQ(f.controls().traceRow(1)->caption(), expected);
+    EXPECT_EQ(f.controls().traceRow(2)->caption(), expected) << "DSR follows DTR too";
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
     EXPECT_EQ(lamps()[0]->fill(), high ? QColor(255, 0, 0) : QColor(0, 0, 255));
     EXPECT_EQ(f.engine().record().size(), 1000u);
     EXPECT_EQ(f.engine().record().at(999).timeNs, 1000 * 1'000'000) << "read at its own tick";
@@ -528,7 +528,7 @@ TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
 // waiting for their frame run first, under the settings they were read with.
 TEST_F(MainWindowTest, AUserActionRunsTheTicksReadBeforeIt) {
     f.show();
-    f.controls().SpeedButton2->click();
+    f.controls().continuousButton()->click();
     for (int i = 0; i < 6; ++i) {
         w.clock.advanceMs(1);
         f.samplingThreadTick();
@@ -540,8 +540,8 @@ TEST_F(MainWindowTest, AUserActionRunsTheTicksReadBeforeIt) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(f.sampledFrames(), 1);
-    QTest::mouseClick(f.controls().SpeedButton4, Qt::LeftButton);
-    EXPECT_TRUE(f.controls().SpeedButton4->isChecked());
+    QTest::mouseClick(f.controls().stopButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
     EXPECT_EQ(w.samples(), 11u) << "every tick before the click was recorded";
     w.clock.advanceMs(20);
     f.samplingThreadTick();
