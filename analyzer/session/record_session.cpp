@@ -1,9 +1,7 @@
 #include "analyzer/session/record_session.h"
 
 #include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "analyzer/engine/record/csv_file.h"
@@ -86,12 +84,6 @@ bool RecordSession::finishOpen() {
                  std::filesystem::path(job->path()).filename().string() + signalsNote(contents),
                  std::move(leftOut));
     return true;
-}
-
-void RecordSession::openNow(const std::string& path) {
-    startOpen(path);
-    while (!open_->done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    finishOpen();
 }
 
 void RecordSession::startSave(const std::string& path, RecordFileKind kind) {

@@ -69,8 +69,6 @@ class RecordSession {
     // Ends an open that is done: its failure raised here, its record shown. False while it
     // runs or when there is none.
     bool finishOpen();
-    // Waits for the open and ends it.
-    void openNow(const std::string& path);
 
     // Starts saving the record shown to path in the background, from a copy taken now.
     void startSave(const std::string& path, RecordFileKind kind = RecordFileKind::ByName);
