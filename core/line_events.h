@@ -70,6 +70,10 @@ class LineEventSource {
     // Appends the events gathered so far to `out`, oldest first. Never blocks.
     virtual std::size_t takeLineEvents(std::vector<LineEvent>& out) = 0;
     virtual LineEventStatus lineEventStatus() const = 0;
+    // A descriptor that turns readable when events or news of the watch (its mode, a remark)
+    // wait to be taken, and stays so until they are: a consumer may sleep on it between changes.
+    // -1 when the source cannot tell (its events appear only as it is looked at): it is polled.
+    virtual int lineEventWakeFd() const { return -1; }
 };
 
 // The queue between an event producer and its consumer, counting what it had to drop.

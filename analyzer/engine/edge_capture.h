@@ -19,7 +19,8 @@ namespace kv {
 // counters ahead of the levels, as when a device is polled) marks its sample as a glitch.
 //
 // Lives on the GUI thread: poll() takes what the backend gathered (it never waits) and is meant
-// to be called from a timer, every 10..100 ms; the record then follows.
+// to be called when wakeFd() turns readable, or from a timer every 10..100 ms where there is no
+// such descriptor; the record then follows.
 class EdgeCapture {
   public:
     EdgeCapture(UartRegisters& registers, CaptureRecord& record, const Clock& clock);
@@ -43,6 +44,9 @@ class EdgeCapture {
     // Takes the last events, closes the sweep at the present moment and ends the watch.
     void stop();
     bool running() const { return running_; }
+    // Readable while the backend holds events or news to be polled for; -1 when it cannot tell,
+    // and poll() is to be called on a timer (LineEventSource::lineEventWakeFd).
+    int wakeFd() const { return running_ && source_ ? source_->lineEventWakeFd() : -1; }
 
     // The backend's account: mode, events lost, remarks, resolution. Once stopped, its mode is
     // Off (or Ended when the device went away).

@@ -1,3 +1,4 @@
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -465,7 +467,16 @@ class EdgeCaptureRun {
         record_.setBackend({backendKindName(backend.kind), backend.label});
         capture_.limitTo(static_cast<std::size_t>(r_.samples));
         capture_.start(s_.state().UartBase, s_.state().PortNumber);
-        poll_.setInterval(5);
+        // A backend that can wake us is slept on between changes; the slow timer is only a net.
+        // One that cannot is looked at every 5 ms.
+        if (const int fd = capture_.wakeFd(); fd >= 0) {
+            wake_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+            QObject::connect(wake_.get(), &QSocketNotifier::activated, &poll_,
+                             [this] { s_.run([this] { take(); }); });
+            poll_.setInterval(1000);
+        } else {
+            poll_.setInterval(5);
+        }
         QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] { s_.run([this] { take(); }); });
         poll_.start();
         if (r_.seconds)
@@ -494,6 +505,7 @@ class EdgeCaptureRun {
         if (stopped_) return;
         stopped_ = true;
         poll_.stop();
+        if (wake_) wake_->setEnabled(false);  // level-triggered: nothing takes the events now
         const bool full = capture_.full();
         capture_.stop();
         const LineEventStatus status = capture_.status();
@@ -547,6 +559,7 @@ class EdgeCaptureRun {
     CaptureRecord record_;
     EdgeCapture capture_;
     QTimer poll_;
+    std::unique_ptr<QSocketNotifier> wake_;
     bool stopped_ = false;
 };
 

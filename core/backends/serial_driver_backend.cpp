@@ -276,6 +276,7 @@ void SerialDriverBackend::startLineEvents(std::uint16_t base) {
         options.driverLatencyRemark = usb->remark;
     }
     options.riTrailingOnly = !countsEveryRiChange(base);
+    options.wake = &wake_;
     watcher_ = std::make_unique<SerialLineWatcher>(io_, p.fd, *clock_, std::move(options));
     watchedIndex_ = index;
 }
@@ -285,6 +286,7 @@ void SerialDriverBackend::stopLineEvents() {
 }
 
 std::size_t SerialDriverBackend::takeLineEvents(std::vector<LineEvent>& out) {
+    wake_.clear();
     if (!watcher_) return 0;
     // What the watcher found out about the device joins the backend's remarks, once each.
     for (const std::string& remark : watcher_->deviceRemarks())

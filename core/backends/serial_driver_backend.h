@@ -18,6 +18,7 @@
 #include "core/translate.h"
 #include "core/uart_registers.h"
 #include "core/uart_shadow.h"
+#include "core/wake_signal.h"
 
 namespace kv {
 
@@ -82,6 +83,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     void stopLineEvents() override;
     std::size_t takeLineEvents(std::vector<LineEvent>& out) override;
     LineEventStatus lineEventStatus() const override;
+    int lineEventWakeFd() const override { return wake_.fd(); }
     // How often a device that cannot wait for changes is polled.
     void setPollPeriodNs(std::int64_t ns) { pollPeriodNs_ = ns; }
 
@@ -131,6 +133,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
     static const SteadyClock steadyClock_;
     const Clock* clock_ = &steadyClock_;
     std::int64_t pollPeriodNs_ = 1'000'000;
+    WakeSignal wake_;  // outlives the watcher that raises it
     std::unique_ptr<SerialLineWatcher> watcher_;
     int watchedIndex_ = -1;
 };

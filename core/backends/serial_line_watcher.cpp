@@ -70,6 +70,7 @@ void SerialLineWatcher::endWith(std::string reason) {
     std::lock_guard lock(mutex_);
     endReason_ = std::move(reason);
     status_.mode = LineEventMode::Ended;
+    wake();
 }
 
 std::vector<std::string> SerialLineWatcher::deviceRemarks() const {
@@ -87,13 +88,28 @@ LineEventStatus SerialLineWatcher::status() const {
 }
 
 void SerialLineWatcher::remark(std::string text) {
-    std::lock_guard lock(mutex_);
-    status_.remarks.push_back(std::move(text));
+    {
+        std::lock_guard lock(mutex_);
+        status_.remarks.push_back(std::move(text));
+    }
+    wake();
 }
 
 void SerialLineWatcher::setMode(LineEventMode mode) {
-    std::lock_guard lock(mutex_);
-    status_.mode = mode;
+    {
+        std::lock_guard lock(mutex_);
+        status_.mode = mode;
+    }
+    wake();
+}
+
+void SerialLineWatcher::queue(const LineEvent& event) {
+    queue_.push(event);
+    wake();
+}
+
+void SerialLineWatcher::wake() const {
+    if (options_.wake) options_.wake->raise();
 }
 
 void SerialLineWatcher::ended(int) {
@@ -115,7 +131,7 @@ void SerialLineWatcher::run() {
     measureWakeLatency();  // so that the first event comes with a resolution
     LineEvent first;
     if (look(first)) {
-        queue_.push(first);
+        queue(first);
         if (!watchInterrupts() && !stop_.load(std::memory_order_acquire)) watchBySampling();
     }
     {
@@ -225,7 +241,7 @@ bool SerialLineWatcher::watchInterrupts() {
         }
         LineEvent event;
         if (!look(event)) return true;
-        queue_.push(event);
+        queue(event);
     }
     return true;
 }
@@ -240,6 +256,7 @@ void SerialLineWatcher::watchBySampling() {
                       "%1: входы опрашиваются (устройство не сообщает об изменениях)"),
             {microsecondsText(options_.pollPeriodNs)});
     }
+    wake();
     LineEvent last;
     look(last);
     auto due = std::chrono::steady_clock::now();
@@ -254,7 +271,7 @@ void SerialLineWatcher::watchBySampling() {
         LineEvent event;
         if (!look(event)) return;
         if (event.lines == last.lines && event.counts == last.counts) continue;
-        queue_.push(event);
+        queue(event);
         last = event;
     }
 }

@@ -13,6 +13,7 @@
 #include "core/backends/tty_io.h"
 #include "core/clock.h"
 #include "core/line_events.h"
+#include "core/wake_signal.h"
 
 namespace kv {
 
@@ -32,6 +33,8 @@ class SerialLineWatcher {
         std::string driverLatencyRemark;
         // The device counts (and flags) only RI's trailing edges, as an 8250 does.
         bool riTrailingOnly = true;
+        // Raised with every event queued and every change of the status; may be null.
+        WakeSignal* wake = nullptr;
     };
 
     SerialLineWatcher(std::shared_ptr<TtyIo> io, int fd, const Clock& clock, Options options);
@@ -58,6 +61,8 @@ class SerialLineWatcher {
     // Reads lines and counters now; false (with the watch ended) when the device went away.
     bool look(LineEvent& event);
     void remark(std::string text);
+    void queue(const LineEvent& event);
+    void wake() const;
     void setMode(LineEventMode mode);
     void ended(int error);
     void measureWakeLatency();

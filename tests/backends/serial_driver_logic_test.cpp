@@ -1,3 +1,5 @@
+#include <poll.h>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -435,6 +437,34 @@ TEST_F(SerialDriverTest, TheWatcherWakesOnEachChangeAndReadsLinesAndCounters) {
     EXPECT_NE(status.resolutionText.find("измерено"), std::string::npos);
     backend->stopLineEvents();
     EXPECT_EQ(backend->lineEventStatus().mode, LineEventMode::Off);
+}
+
+// The watcher wakes a consumer sleeping on the backend's descriptor at each change, and only
+// then: between changes there is nothing to wake for.
+TEST_F(SerialDriverTest, AConsumerSleepsOnTheWakeDescriptorBetweenChanges) {
+    const int fd = backend->lineEventWakeFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [&](int timeoutMs) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) == 1;
+    };
+    backend->startLineEvents(kCom2);
+    ASSERT_TRUE(readable(5000)) << "the levels at the start";
+    ASSERT_EQ(takeUntil(*backend, 1).size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return io->locked([&] { return dev.waits > 0; }); }));
+    EXPECT_FALSE(readable(50)) << "taken: nothing more to wake for";
+    io->changeInputs(com2, TIOCM_CAR);
+    ASSERT_TRUE(readable(5000));
+    std::vector<LineEvent> events;
+    backend->takeLineEvents(events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].lines, 0x80);
+    EXPECT_FALSE(readable(0));
+    // A device that goes away wakes it too, to learn that the watch has ended.
+    io->failWaits(com2, EIO);
+    ASSERT_TRUE(readable(5000));
+    EXPECT_TRUE(waitFor([&] { return backend->lineEventStatus().mode == LineEventMode::Ended; }));
+    backend->stopLineEvents();
 }
 
 TEST_F(SerialDriverTest, ADeviceThatCannotWaitIsPolledAndSaysSo) {
