@@ -2669,6 +2669,117 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
     </message>
 </context>
 <context>
+    <name>kv::RecordSearchWindow</name>
+    <message>
+        <source>Поиск в записи</source>
+        <translation>Search the record</translation>
+    </message>
+    <message>
+        <source>Импульс короче</source>
+        <translation>Pulse shorter than</translation>
+    </message>
+    <message>
+        <source>Импульс длиннее</source>
+        <translation>Pulse longer than</translation>
+    </message>
+    <message>
+        <source>Уровни входов</source>
+        <translation>Input levels</translation>
+    </message>
+    <message>
+        <source>Искать:</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>Вход:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>высокий</source>
+        <translation>high</translation>
+    </message>
+    <message>
+        <source>низкий</source>
+        <translation>low</translation>
+    </message>
+    <message>
+        <source>любой</source>
+        <translation>any</translation>
+    </message>
+    <message>
+        <source>Уровень:</source>
+        <translation>Level:</translation>
+    </message>
+    <message>
+        <source>Ширина, мс:</source>
+        <translation>Width, ms:</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Длительность</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>Уровень</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Найденное</source>
+        <translation>Found</translation>
+    </message>
+    <message>
+        <source>◀ Сбой</source>
+        <translation>◀ Glitch</translation>
+    </message>
+    <message>
+        <source>К предыдущему сбою</source>
+        <translation>To the previous glitch</translation>
+    </message>
+    <message>
+        <source>Сбой ▶</source>
+        <translation>Glitch ▶</translation>
+    </message>
+    <message>
+        <source>К следующему сбою</source>
+        <translation>To the next glitch</translation>
+    </message>
+    <message>
+        <source>◀ Фронт</source>
+        <translation>◀ Edge</translation>
+    </message>
+    <message>
+        <source>К предыдущему фронту входа</source>
+        <translation>To the previous edge of the input</translation>
+    </message>
+    <message>
+        <source>Фронт ▶</source>
+        <translation>Edge ▶</translation>
+    </message>
+    <message>
+        <source>К следующему фронту входа</source>
+        <translation>To the next edge of the input</translation>
+    </message>
+    <message>
+        <source>Ширина импульса: введите число миллисекунд больше нуля, например 2,5</source>
+        <translation>Pulse width: enter a number of milliseconds above zero, such as 2.5</translation>
+    </message>
+    <message>
+        <source>Найдено больше %1; показаны первые</source>
+        <translation>More than %1 found; the first ones are shown</translation>
+    </message>
+    <message>
+        <source>Найдено: %1</source>
+        <translation>Found: %1</translation>
+    </message>
+</context>
+<context>
     <name>kv::RecordWindow</name>
     <message>
         <source>Фронты</source>
@@ -2817,6 +2928,18 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
     <message>
         <source>Не удалось записать картинку «%1»: ошибка кодирования PNG</source>
         <translation>Could not write the picture “%1”: PNG encoding failed</translation>
+    </message>
+    <message>
+        <source>Поиск…</source>
+        <translation>Search…</translation>
+    </message>
+    <message>
+        <source>Поиск в записи</source>
+        <translation>Search the record</translation>
+    </message>
+    <message>
+        <source>Импульсы короче или длиннее заданной ширины, уровни входов, переход к сбою и к фронту (Ctrl+F)</source>
+        <translation>Pulses shorter or longer than a width, input levels, going to a glitch or an edge (Ctrl+F)</translation>
     </message>
 </context>
 <context>

@@ -317,7 +317,6 @@ void RecordLanes::paintPicture(QPainter& painter) const {
     columns();
     paintAxis(painter, stepNs);
     for (int i = 0; i < 4; ++i) paintLane(painter, i);
-    scanGlitches();
     for (int i = 0; i < 4; ++i) paintGlitches(painter, i);
     paintMarks(painter, stepNs);
 }
@@ -349,25 +348,22 @@ const std::vector<std::uint64_t>& RecordLanes::glitches(int input) const {
 // over the lane, at least a few pixels wide, with a tick above it. Marks closer than a pixel
 // are drawn once, so the cost stays with the width of the view.
 void RecordLanes::paintGlitches(QPainter& painter, int input) const {
-    const std::vector<std::uint64_t>& list = glitches_[static_cast<std::size_t>(input)];
-    if (list.empty() || samples_ == nullptr || samples_->size() == 0) return;
+    if (samples_ == nullptr || samples_->size() == 0) return;
     const QRect lane = laneRect(input);
-    const std::uint64_t first = samples_->firstNumber();
-    auto timeOf = [&](std::uint64_t n) {
-        return samples_->at(static_cast<std::size_t>(n - first)).timeNs;
-    };
-    // The first mark whose interval may reach into the view.
-    auto it = std::partition_point(list.begin(), list.end(), [&](std::uint64_t n) {
-        return static_cast<double>(timeOf(n)) < startNs_;
-    });
+    const auto mark = static_cast<std::uint8_t>(1u << input);
     QVector<QRect> bands;
     QVector<QRect> ticks;
     int drawnUpTo = traceLeft() - 1;
-    while (it != list.end()) {
-        const std::int64_t at = timeOf(*it);
+    // The first mark whose interval may reach into the view, then the first past each column
+    // drawn: the summary finds each, so the cost stays with the width of the view.
+    std::optional<std::int64_t> next =
+        samples_->nearestGlitchNs(viewTimeNs(std::ceil(startNs_)) - 1, true, mark);
+    while (next) {
+        const std::int64_t at = *next;
         const int x = xOf(static_cast<double>(at));
         if (x >= width()) break;
-        const std::int64_t before = *it > first ? timeOf(*it - 1) : at;
+        const std::size_t index = firstAtOrAfter(*samples_, at);
+        const std::int64_t before = index > 0 ? samples_->at(index - 1).timeNs : at;
         const int left = std::max(traceLeft(), std::min(xOf(static_cast<double>(before)), x - 2));
         const int right = std::max(x, left + 3);
         if (right > drawnUpTo) {
@@ -376,11 +372,8 @@ void RecordLanes::paintGlitches(QPainter& painter, int input) const {
             ticks.append(QRect(x - 1, lane.top() + 1, 3, 5));
             drawnUpTo = right;
         }
-        // On to the first mark past this pixel column.
-        const double nextNs = timeAt(drawnUpTo + 1);
-        it = std::partition_point(it + 1, list.end(), [&](std::uint64_t n) {
-            return static_cast<double>(timeOf(n)) < nextNs;
-        });
+        const std::int64_t past = std::max(at, viewTimeNs(std::ceil(timeAt(drawnUpTo + 1))) - 1);
+        next = samples_->nearestGlitchNs(past, true, mark);
     }
     painter.setClipRect(QRect(traceLeft(), lane.top(), traceWidth(), lane.height()));
     painter.setPen(Qt::NoPen);
@@ -554,14 +547,32 @@ void RecordLanes::moveCursorToChange(bool forward) {
     if (samples_ == nullptr) return;
     const std::int64_t from =
         cursors_[active_] ? *cursors_[active_] : viewTimeNs(forward ? startNs_ : viewEndNs());
-    if (const auto t = samples_->nearestChangeNs(from, forward, kLineLevelMask)) {
-        setCursor(active_, *t);
-        // Keep the cursor in view.
-        if (*t < startNs_ || *t > viewEndNs()) {
-            startNs_ = static_cast<double>(*t) - nsPerPixel_ * traceWidth() / 2;
-            viewMoved(true);
-        }
+    if (const auto t = samples_->nearestChangeNs(from, forward, kLineLevelMask))
+        moveActiveCursor(*t);
+}
+
+std::int64_t RecordLanes::activeCursorOrMiddle() const {
+    return cursors_[active_] ? *cursors_[active_] : viewTimeNs((startNs_ + viewEndNs()) / 2);
+}
+
+void RecordLanes::moveActiveCursor(std::int64_t timeNs) {
+    setCursor(active_, timeNs);
+    keepInView(timeNs, timeNs);
+}
+
+void RecordLanes::keepInView(std::int64_t fromNs, std::int64_t toNs) {
+    const auto from = static_cast<double>(fromNs);
+    const auto to = static_cast<double>(toNs);
+    if (from >= startNs_ && to <= viewEndNs()) return;
+    const double span = to - from;
+    const double width = traceWidth();
+    if (span > 0.9 * nsPerPixel_ * width) {
+        setFollowing(false);
+        setView(from - span * 0.1, span * 1.2 / width);
+        return;
     }
+    startNs_ = (from + to) / 2 - nsPerPixel_ * width / 2;
+    viewMoved(true);
 }
 
 void RecordLanes::keyPressEvent(QKeyEvent* event) {

@@ -30,6 +30,7 @@ class RecordLanes : public QWidget {
 
     // The samples shown; nullptr shows none. Read at paint time.
     void setSamples(const ViewSource* samples);
+    const ViewSource* samples() const { return samples_; }
     // To be called when samples were added (or the oldest dropped); a new record needs
     // setSamples() again.
     void samplesChanged();
@@ -62,6 +63,12 @@ class RecordLanes : public QWidget {
     std::optional<std::int64_t> cursor(int which) const { return cursors_[which]; }
     void setCursor(int which, std::optional<std::int64_t> timeNs);
     void setActiveCursor(int which);
+    // The active cursor's time, or the middle of the view when it is not placed.
+    std::int64_t activeCursorOrMiddle() const;
+    // Places the active cursor and keeps it in view.
+    void moveActiveCursor(std::int64_t timeNs);
+    // Brings [fromNs, toNs] into view: centred at the present scale, or zoomed out to fit.
+    void keepInView(std::int64_t fromNs, std::int64_t toNs);
 
     // Geometry of the traces inside the widget.
     int traceLeft() const;

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSvgGenerator>
 #include <QTableWidget>
 #include <QThread>
@@ -33,6 +34,7 @@
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_search_window.h"
 #include "core/failure.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
@@ -135,7 +137,8 @@ void RecordWindow::buildControls() {
     setTabOrder(controls_.ZoomOutButton, controls_.FollowButton);
     setTabOrder(controls_.FollowButton, controls_.LiveButton);
     setTabOrder(controls_.LiveButton, controls_.EdgeButton);
-    setTabOrder(controls_.EdgeButton, controls_.Lanes);
+    setTabOrder(controls_.EdgeButton, controls_.SearchButton);
+    setTabOrder(controls_.SearchButton, controls_.Lanes);
     setTabOrder(controls_.Lanes, controls_.TimeScroll);
     setTabOrder(controls_.TimeScroll, controls_.MeasureTable);
     controls_.Lanes->setFocus();
@@ -164,6 +167,10 @@ QLayout* RecordWindow::buildToolbar() {
     controls_.EdgeButton->setToolTip(
         tr("Записывать каждое изменение входов со временем, которое сообщает "
            "драйвер, независимо от такта"));
+    controls_.SearchButton = button("SearchButton", tr("Поиск…"), tr("Поиск в записи"));
+    controls_.SearchButton->setToolTip(
+        tr("Импульсы короче или длиннее заданной ширины, уровни входов, переход к сбою и к "
+           "фронту (Ctrl+F)"));
     controls_.SourceLabel = new QLabel(this);
     controls_.SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
     controls_.SourceLabel->setTextFormat(Qt::PlainText);
@@ -279,6 +286,14 @@ void RecordWindow::connectControls() {
                    [this] { session_.cancelSave(); });
     connectGuarded(controls_.OpenCancelButton, &QPushButton::clicked, this,
                    [this] { session_.cancelOpen(); });
+    connectGuarded(controls_.SearchButton, &QPushButton::clicked, this, [this] {
+        RecordSearchWindow& w = searchWindow();
+        w.show();
+        w.raise();
+        w.activateWindow();
+    });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connectGuarded(find, &QShortcut::activated, this, [this] { controls_.SearchButton->click(); });
     connectGuarded(controls_.EdgeButton, &QPushButton::clicked, this, [this](bool on) {
         // The button shows what runs, whatever the outcome.
         struct Sync {
@@ -668,6 +683,14 @@ void RecordWindow::updateEdgeStatus() {
     const std::optional<LineEventStatus> status = session_.edgeStatus();
     controls_.EdgeStatusLabel->setText(status ? text(edgeStatusText(*status)) : QString());
     controls_.EdgeStatusLabel->setVisible(status.has_value());
+}
+
+RecordSearchWindow& RecordWindow::searchWindow() {
+    if (!search_) {
+        search_ = new RecordSearchWindow(*controls_.Lanes, this);
+        search_->setWindowFlag(Qt::Tool);
+    }
+    return *search_;
 }
 
 }  // namespace kv

@@ -31,6 +31,8 @@ class RecordLanes;
 // a record opened from a file; it opens files and saves the record shown off the GUI thread, with
 // a progress bar and a button that cancels, and saves its own picture. What is shown, the file
 // jobs and the capture by edges are its RecordSession's; the window lays out and forwards.
+class RecordSearchWindow;
+
 class RecordWindow : public QWidget {
     Q_OBJECT
   public:
@@ -95,6 +97,7 @@ class RecordWindow : public QWidget {
         QPushButton* FollowButton = nullptr;
         QPushButton* LiveButton = nullptr;
         QPushButton* EdgeButton = nullptr;
+        QPushButton* SearchButton = nullptr;  // opens RecordSearchWindow
         QLabel* SourceLabel = nullptr;
         QScrollBar* TimeScroll = nullptr;
         QLabel* CursorT1 = nullptr;
@@ -122,6 +125,9 @@ class RecordWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // "Поиск…": the search window over the record shown, made the first time.
+    RecordSearchWindow& searchWindow();
 
   private:
     Controls controls_;
@@ -156,6 +162,7 @@ class RecordWindow : public QWidget {
     FileChooser chooser_;
     QTimer* poll_;
     QTimer* jobWatch_;
+    RecordSearchWindow* search_ = nullptr;  // made when first asked for
 };
 
 }  // namespace kv

@@ -96,11 +96,15 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     f.controls().RecordItem->trigger();
     viewer.refresh();
     kv::RecordLanes* lanes = viewer.controls().Lanes;
-    const std::vector<kv::test::TabStop> live = {
-        viewer.controls().FitButton,     viewer.controls().ZoomInButton,
-        viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
-        viewer.controls().EdgeButton,    lanes,
-        viewer.controls().TimeScroll,    viewer.controls().MeasureTable};
+    const std::vector<kv::test::TabStop> live = {viewer.controls().FitButton,
+                                                 viewer.controls().ZoomInButton,
+                                                 viewer.controls().ZoomOutButton,
+                                                 viewer.controls().FollowButton,
+                                                 viewer.controls().EdgeButton,
+                                                 viewer.controls().SearchButton,
+                                                 lanes,
+                                                 viewer.controls().TimeScroll,
+                                                 viewer.controls().MeasureTable};
     for (const kv::test::TabStop& stop : live) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stop.control);
         ASSERT_NE(a, nullptr);
@@ -150,11 +154,11 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     ASSERT_TRUE(kv::writeVcd(f.engine().record(), file.toStdString()));
     viewer.openFile(file);
     ASSERT_TRUE(viewer.showingFile());
-    kv::test::walkWindow(&viewer,
-                         {viewer.controls().FitButton, viewer.controls().ZoomInButton,
-                          viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
-                          viewer.controls().LiveButton, viewer.controls().EdgeButton, lanes,
-                          viewer.controls().TimeScroll, viewer.controls().MeasureTable});
+    kv::test::walkWindow(&viewer, {viewer.controls().FitButton, viewer.controls().ZoomInButton,
+                                   viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
+                                   viewer.controls().LiveButton, viewer.controls().EdgeButton,
+                                   viewer.controls().SearchButton, lanes,
+                                   viewer.controls().TimeScroll, viewer.controls().MeasureTable});
     EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"Идущая запись\", then on \"По фронтам\"";
     viewer.showLiveRecord();
     EXPECT_FALSE(viewer.showingFile());

@@ -1,0 +1,187 @@
+// A continuous 1 ms capture in the real windows, offscreen on the simulation, for some minutes,
+// with output 1 in bursts, DTR and RTS toggling and the record's viewer following: whether the
+// process's memory stays flat, and the CPU it costs against a bare 1 ms sleep loop beside it.
+// Usage: bench_long_capture [minutes] (3 unless given).
+// Prints: long_capture minutes=M rss_start_mb=S rss_end_mb=E rss_max_mb=X cpu_ratio=R samples=N
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "analyzer/ui/main_window.h"
+#include "analyzer/ui/record_window.h"
+#include "analyzer/ui/timebase_window.h"
+#include "app/hardware.h"
+#include "app/start_up.h"
+#include "core/backends/backend_options.h"
+#include "core/clock.h"
+#include "core/instrument_state.h"
+#include "core/qt/failure_boundary.h"
+#include "core/uart_access.h"
+#include "generator/ui/output_lines_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kClockMs = 1;
+// Time for the windows to settle (traces filled, the viewer drawn once) before the start's
+// memory is taken.
+constexpr auto kWarmUp = 5s;
+
+std::int64_t clockNs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+// Resident memory of the process, MB.
+double rssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The reference: one thread sleeping to absolute 1 ms deadlines with the sampling timer's
+// slack, beside the capture over the same minutes; only its own CPU counts for it.
+class BareSleepLoop {
+  public:
+    BareSleepLoop() : thread_([this] { run(); }) {
+        pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
+    }
+    ~BareSleepLoop() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::int64_t cpuNs() const { return clockNs(cpuClock_); }
+
+  private:
+    void run() {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        while (!stop_) {
+            deadline.tv_nsec += kClockMs * 1'000'000L;
+            if (deadline.tv_nsec >= 1'000'000'000L) {
+                deadline.tv_nsec -= 1'000'000'000L;
+                ++deadline.tv_sec;
+            }
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+            }
+        }
+    }
+    std::atomic<bool> stop_{false};
+    clockid_t cpuClock_{};
+    std::thread thread_;
+};
+
+void pumpFor(std::chrono::milliseconds span) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!elapsed.hasExpired(span.count()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double minutes = argc > 1 ? std::atof(argv[1]) : 3.0;
+    if (!(minutes > 0)) {
+        std::fprintf(stderr, "bench_long_capture: minutes must be a positive number\n");
+        return 2;
+    }
+
+    int failures = 0;
+    kv::setFailurePresenter([&failures](const std::string& text) {
+        ++failures;
+        std::fprintf(stderr, "bench_long_capture: %s\n", text.c_str());
+    });
+    kv::setMessageBoxPresenter([](const std::string& text, const std::string&) {
+        std::fprintf(stderr, "bench_long_capture: %s\n", text.c_str());
+    });
+
+    kv::BackendOptions options;
+    options.backend = kv::BackendKind::Simulated;
+    options.simInputs = kv::SimInputs::Demo;
+    kv::SteadyClock clock;
+    const std::unique_ptr<kv::Hardware> hardware = kv::makeHardware(options, clock, nullptr);
+    kv::InstrumentState state;
+    kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
+    kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
+    kv::TForm1* form1 = windows.form1;
+    form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
+    form1->show();
+    windows.record->show();
+
+    // Clock 1 ms, the longest sweep, "Непрерывно"; output 1 in bursts, DTR and RTS toggling.
+    kv::TForm2* form2 = windows.form2;
+    form2->controls().Edit1->setText(QStringLiteral("1"));
+    form2->controls().Edit2->setText(QStringLiteral("65535"));
+    form2->controls().BitBtn1->click();
+    form1->controls().csHiResTimer1->setEnabled(true);
+    pumpFor(500ms);
+    form1->controls().SpeedButton2->click();
+    const kv::TForm3::Controls& outputs = windows.form3->controls();
+    outputs.SpeedButton10->click();
+    outputs.SpeedButton17->click();
+    outputs.SpeedButton18->click();
+    pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
+
+    const double rssStart = rssMb();
+    double rssMax = rssStart;
+    const std::uint64_t samples0 = form1->engine().record().endSample();
+    std::optional<BareSleepLoop> reference;
+    reference.emplace();
+    const std::int64_t loopCpu0 = reference->cpuNs();
+    const std::int64_t cpu0 = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+    const std::int64_t wall0 = clockNs(CLOCK_MONOTONIC);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] { rssMax = std::max(rssMax, rssMb()); });
+    watch.start(1000);
+    QTimer::singleShot(static_cast<int>(minutes * 60'000), Qt::PreciseTimer, &app,
+                       [&] { app.quit(); });
+    app.exec();
+    const std::int64_t wall = clockNs(CLOCK_MONOTONIC) - wall0;
+    const std::int64_t loopCpu = reference->cpuNs() - loopCpu0;
+    const std::int64_t captureCpu = clockNs(CLOCK_PROCESS_CPUTIME_ID) - cpu0 - loopCpu;
+    reference.reset();
+    const double rssEnd = rssMb();
+    rssMax = std::max(rssMax, rssEnd);
+    const std::uint64_t samples = form1->engine().record().endSample() - samples0;
+    form1->controls().csHiResTimer1->setEnabled(false);
+    kv::destroyWindows(windows);
+
+    const double ratio =
+        loopCpu > 0 ? static_cast<double>(captureCpu) / static_cast<double>(loopCpu) : 0.0;
+    std::printf(
+        "long_capture minutes=%g rss_start_mb=%.1f rss_end_mb=%.1f rss_max_mb=%.1f "
+        "cpu_ratio=%.2f samples=%llu wall_s=%.1f\n",
+        minutes, rssStart, rssEnd, rssMax, ratio, static_cast<unsigned long long>(samples),
+        static_cast<double>(wall) / 1e9);
+    std::fflush(stdout);
+    kv::setFailurePresenter({});
+    kv::setMessageBoxPresenter({});
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,165 @@
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "analyzer/engine/stream/stream_reader.h"
+#include "analyzer/engine/stream/stream_writer.h"
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_search_window.h"
+#include "core/failure.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::int64_t kMs = 1'000'000;
+constexpr std::int64_t kStart = 1'000'000'000;
+// Half an hour at 1 ms: input 1 a 10 ms square wave with one 1 ms dip near the end, input 4
+// low until it rises once, one glitch mark on input 2.
+constexpr std::uint64_t kSamples = 1'800'000;
+constexpr std::uint64_t kDip = 1'700'002;  // inside a high half-period
+constexpr std::uint64_t kRise = 1'500'000;
+constexpr std::uint64_t kGlitch = 1'600'000;
+
+std::int64_t timeOf(std::uint64_t i) {
+    return kStart + static_cast<std::int64_t>(i) * kMs;
+}
+
+// The record file, written as a capture writes it, in the test's own folder.
+std::string writeLongFile(const kv::test::TempDir& dir) {
+    const std::string path = dir.at("long.kvr");
+    kv::stream::StreamWriter writer(kv::stream::createStreamFile(path), kv::kRegisterReadGrainNs);
+    kv::SweepSettings settings;
+    settings.clockPeriodMs = 1;
+    settings.clockCount = 65535;
+    settings.port = 2;
+    writer.beginSweep(settings, {"sim", "симуляция"});
+    for (std::uint64_t i = 0; i < kSamples; ++i) {
+        kv::stream::StreamSample s;
+        s.timeNs = timeOf(i);
+        const bool dcd = (i / 5) % 2 == 0 && i != kDip;
+        s.status = static_cast<std::uint8_t>((dcd ? 0x80 : 0) | (i >= kRise ? 0x40 : 0));
+        if (i == kGlitch) s.flags = 0x02;
+        writer.append(s);
+    }
+    writer.close();
+    return path;
+}
+
+class RecordSearchOverAFile : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new kv::test::TempDir("search");
+        record_ = kv::stream::StreamRecord::open(writeLongFile(*dir_)).release();
+    }
+    static void TearDownTestSuite() {
+        delete record_;
+        delete dir_;
+    }
+    void SetUp() override {
+        lanes.resize(1200, 360);
+        lanes.setSamples(&record_->view());
+        lanes.fit();
+    }
+
+    static kv::test::TempDir* dir_;
+    static kv::stream::StreamRecord* record_;
+    kv::RecordLanes lanes;
+    kv::RecordSearchWindow window{lanes};
+    const kv::RecordSearchWindow::Controls& c = window.controls();
+};
+
+kv::test::TempDir* RecordSearchOverAFile::dir_ = nullptr;
+kv::stream::StreamRecord* RecordSearchOverAFile::record_ = nullptr;
+
+// The one short low pulse in half an hour is found, listed, and choosing it puts the cursors
+// on its edges with it in view.
+TEST_F(RecordSearchOverAFile, FindsTheOneShortPulseAndShowsIt) {
+    c.KindBox->setCurrentIndex(0);  // shorter than
+    c.InputBox->setCurrentIndex(0);
+    c.LevelBox->setCurrentIndex(1);  // low
+    c.WidthEdit->setText(QStringLiteral("1,5"));
+    c.FindButton->click();
+    ASSERT_EQ(c.HitList->topLevelItemCount(), 1);
+    EXPECT_EQ(c.CountLabel->text(), QStringLiteral("Найдено: 1"));
+    c.HitList->setCurrentItem(c.HitList->topLevelItem(0));
+    EXPECT_EQ(lanes.cursor(0), timeOf(kDip));
+    EXPECT_EQ(lanes.cursor(1), timeOf(kDip + 1));
+    EXPECT_LE(lanes.viewStartNs(), static_cast<double>(timeOf(kDip)));
+    EXPECT_GE(lanes.viewEndNs(), static_cast<double>(timeOf(kDip + 1)));
+
+    // High pulses shorter than 3 ms: the two halves the dip left.
+    c.LevelBox->setCurrentIndex(0);
+    c.WidthEdit->setText(QStringLiteral("3"));
+    c.FindButton->click();
+    EXPECT_EQ(c.HitList->topLevelItemCount(), 2);
+    // Every other pulse is 5 ms: longer than 4 ms, more than the list holds.
+    c.KindBox->setCurrentIndex(1);
+    c.LevelBox->setCurrentIndex(2);
+    c.WidthEdit->setText(QStringLiteral("4"));
+    c.FindButton->click();
+    EXPECT_EQ(static_cast<std::size_t>(c.HitList->topLevelItemCount()),
+              kv::RecordSearchWindow::kMaxHits);
+    EXPECT_TRUE(c.CountLabel->text().startsWith(QStringLiteral("Найдено больше")));
+}
+
+TEST_F(RecordSearchOverAFile, APatternOfLevelsHoldsToTheEnd) {
+    c.KindBox->setCurrentIndex(2);
+    c.PatternBoxes[3]->setCurrentIndex(1);  // input 4 high, the others any
+    c.FindButton->click();
+    ASSERT_EQ(c.HitList->topLevelItemCount(), 1);
+    c.HitList->setCurrentItem(c.HitList->topLevelItem(0));
+    EXPECT_EQ(lanes.cursor(0), timeOf(kRise));
+    EXPECT_EQ(lanes.cursor(1), timeOf(kSamples));  // the last sample's hold
+}
+
+TEST_F(RecordSearchOverAFile, AWidthThatIsNoNumberIsRefused) {
+    c.WidthEdit->setText(QStringLiteral("пять"));
+    EXPECT_THROW(window.find(), kv::Failure);
+    c.WidthEdit->setText(QStringLiteral("0"));
+    EXPECT_THROW(window.find(), kv::Failure);
+}
+
+// The jumps cross the whole file from the active cursor: to the one glitch mark and to the one
+// edge of input 4, and nowhere when there is none that way.
+TEST_F(RecordSearchOverAFile, JumpsToTheGlitchAndToTheEdgeOfAnInput) {
+    lanes.setActiveCursor(0);
+    lanes.setCursor(0, timeOf(0));
+    c.NextGlitchButton->click();
+    EXPECT_EQ(lanes.cursor(0), timeOf(kGlitch));
+    EXPECT_LE(lanes.viewStartNs(), static_cast<double>(timeOf(kGlitch)));
+    EXPECT_GE(lanes.viewEndNs(), static_cast<double>(timeOf(kGlitch)));
+    c.NextGlitchButton->click();
+    EXPECT_EQ(lanes.cursor(0), timeOf(kGlitch)) << "no later glitch";
+    c.InputBox->setCurrentIndex(3);
+    c.PreviousEdgeButton->click();
+    EXPECT_EQ(lanes.cursor(0), timeOf(kRise));
+    c.NextEdgeButton->click();
+    EXPECT_EQ(lanes.cursor(0), timeOf(kRise)) << "no later edge of input 4";
+    c.InputBox->setCurrentIndex(0);
+    c.NextEdgeButton->click();
+    EXPECT_EQ(lanes.cursor(0), timeOf(kRise + 5));
+}
+
+// The whole file and a few samples of it are drawn from the file's summaries.
+TEST_F(RecordSearchOverAFile, DrawsTheFileAtAnyScale) {
+    QImage canvas(lanes.size(), QImage::Format_RGB32);
+    for (const double nsPerPixel : {lanes.nsPerPixel(), 20.0 * kMs, 0.05 * kMs}) {
+        lanes.setView(static_cast<double>(timeOf(kGlitch)) - 300 * nsPerPixel, nsPerPixel);
+        QPainter painter(&canvas);
+        lanes.paintPicture(painter);
+    }
+    const auto& columns = lanes.columns();
+    ASSERT_FALSE(columns.empty());
+    EXPECT_TRUE(columns.front().shown);
+}
+
+}  // namespace
