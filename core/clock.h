@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -33,13 +34,14 @@ class FakeClock final : public Clock {
     // Monotonic time 0 is this wall-clock moment: 2024-01-01 00:00:00 UTC.
     static constexpr std::int64_t kWallAtZeroNs = 1'704'067'200'000'000'000;
 
-    std::int64_t nowNs() const override { return now_; }
-    std::int64_t wallNs() const override { return kWallAtZeroNs + now_; }
-    void advanceNs(std::int64_t ns) { now_ += ns; }
-    void advanceMs(std::int64_t ms) { now_ += ms * 1'000'000; }
+    std::int64_t nowNs() const override { return now_.load(std::memory_order_relaxed); }
+    std::int64_t wallNs() const override { return kWallAtZeroNs + nowNs(); }
+    void advanceNs(std::int64_t ns) { now_.fetch_add(ns, std::memory_order_relaxed); }
+    void advanceMs(std::int64_t ms) { advanceNs(ms * 1'000'000); }
 
   private:
-    std::int64_t now_ = 0;
+    // Read by the timers' threads too (a pattern's steps are written there).
+    std::atomic<std::int64_t> now_{0};
 };
 
 }  // namespace kv

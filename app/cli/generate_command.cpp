@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 
 #include "app/cli/cli_arguments.h"
 #include "app/cli/cli_session.h"
 #include "app/cli/commands.h"
 #include "core/backends/serial_driver_backend.h"
 #include "core/backends/serial_line_format.h"
+#include "core/instrument_lock.h"
 #include "core/qt/decimal_separator.h"
 #include "core/qt/hires_timer.h"
 #include "core/qt/hires_timer_control.h"
@@ -24,6 +26,9 @@
 namespace kv {
 
 namespace {
+
+// How often the command looks at a pattern that plays on its timer's thread.
+constexpr int kSettleMs = 5;
 
 // The output lines window's controls as plain values, with high-resolution timers: the
 // generator engine reads and sets them as it does the window's.
@@ -195,6 +200,12 @@ class GenerateRun {
         view_.timer(1).setOnTimer([this] { engine_.onSquareWaveTick(HandshakeOutput::Output2); });
         view_.timer(2).setOnTimer([this] { engine_.onSquareWaveTick(HandshakeOutput::Output3); });
         view_.timer(3).setOnTimer([this] { patternTick(); });
+        // A pattern's steps are written on its timer's own real-time thread; the end of a
+        // pattern played once (or a write that failed) is taken up here.
+        view_.timer(3).setOnThreadTimer([this] { player_.onThreadTick(); });
+        settle_.setInterval(kSettleMs);
+        QObject::connect(&settle_, &QTimer::timeout, QCoreApplication::instance(),
+                         [this] { s_.run([this] { settlePattern(); }); });
     }
 
     void start() {
@@ -217,6 +228,7 @@ class GenerateRun {
         patternDone_ = !r_.pattern;
         if (r_.pattern) {
             player_.start(*r_.pattern, r_.playback);
+            settle_.start();
             refuseLinesNotSet();
             say(withArguments(r_.playback == Playback::Once
                                   ? translate("GenerateCommand", "Шаблон: %1 (%2 мс, однократно)")
@@ -243,6 +255,7 @@ class GenerateRun {
         if (running) engine_.stopOutput1();
         if (r_.pattern) {
             // The lines stay as the pattern left them.
+            settle_.stop();
             player_.stop();
             view_.high[0] = (s_.state().ModemControl & uart::kMcrDtr) != 0;
             view_.high[1] = (s_.state().ModemControl & uart::kMcrRts) != 0;
@@ -344,6 +357,24 @@ class GenerateRun {
         finishWhenDone();
     }
 
+    void settlePattern() {
+        try {
+            player_.settle();
+        } catch (...) {
+            settle_.stop();
+            throw;
+        }
+        bool playing = false;
+        {
+            const std::lock_guard lock(instrumentLock());
+            playing = player_.playing();
+        }
+        if (playing || patternDone_) return;
+        settle_.stop();
+        patternDone_ = true;
+        finishWhenDone();
+    }
+
     // Stops once every part with an end has ended, unless a part without one runs (continuous
     // output 1, endless bursts, a square wave, a repeated pattern): that one runs until
     // --duration or Ctrl-C.
@@ -375,6 +406,7 @@ class GenerateRun {
     ObservedPort port_;
     GeneratorEngine engine_;
     PatternPlayer player_;
+    QTimer settle_;  // while a pattern plays on its timer's thread
     bool stopped_ = false;
     bool output1Done_ = false;
     bool patternDone_ = false;

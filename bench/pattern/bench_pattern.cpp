@@ -84,9 +84,12 @@ Played play(QCoreApplication& app) {
     toggle3.timer = stoppedTimer(&app);
     kv::PatternPlayer player(uart, pacing, {toggle2, toggle3}, clock);
     pacing.timer->setOnTimer([&] { player.onTick(); });
+    // As the program plays it: the steps written on the timer's own thread.
+    pacing.timer->setOnThreadTimer([&] { player.onThreadTick(); });
 
     Played played;
-    played.lateNs.reserve(static_cast<std::size_t>(std::chrono::milliseconds(kRun).count()) + 16);
+    // Room for every step even when the end comes late: the listener runs on the timer's thread.
+    played.lateNs.reserve(2 * static_cast<std::size_t>(std::chrono::milliseconds(kRun).count()));
     player.setStepListener(
         [&](const kv::PlayedStep& s) { played.lateNs.push_back(s.actualNs - s.plannedNs); });
 

@@ -15,8 +15,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
+#include "core/instrument_lock.h"
 #include "core/qt/connect_guarded.h"
+#include "core/qt/failure_boundary.h"
 #include "core/text_convert.h"
 #include "generator/engine/pattern/pattern_presets.h"
 #include "generator/engine/pattern/pattern_text.h"
@@ -31,6 +34,8 @@ constexpr std::int64_t kNsPerMs = 1'000'000;
 // While a pattern plays, its table and status are shown anew at most this often: a tick is
 // cheap, a repaint is not.
 constexpr std::int64_t kShowEveryNs = 100'000'000;
+// How often the window looks at a pattern played on the timer's thread.
+constexpr int kRefreshMs = 20;
 
 const QString kPresetKey = QStringLiteral("preset:");
 const QString kSavedKey = QStringLiteral("saved:");
@@ -118,7 +123,13 @@ PatternWindow::PatternWindow(TForm3& outputs, UartAccess& uart, const Clock& clo
     controls_.PatternTimer->setObjectName(QStringLiteral("PatternTimer"));
     controls_.PatternTimer->setEnabled(false);
     controls_.PatternTimer->setOnTimer([this] { PatternTimerTimer(); });
+    // The steps are written on the timer's own real-time thread, which waits for nothing the
+    // GUI thread does; the window shows them, and settles the end of a pattern, as it draws.
+    controls_.PatternTimer->setOnThreadTimer([this] { player_.onThreadTick(); });
     pacing_.timer = controls_.PatternTimer;
+    refresh_.setInterval(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this,
+            [this] { guardedTick(&refresh_, [this] { settlePlay(); }); });
 
     buildControls();
     QSettings settings(kSettingsOrganisation, kSettingsApplication);
@@ -417,6 +428,8 @@ void PatternWindow::showPlayback() {
 }
 
 void PatternWindow::showPlay() {
+    // The timer's thread writes the player's state as it plays.
+    const std::lock_guard lock(instrumentLock());
     showPlayback();
     showTimings();
     shownNs_ = clock_.nowNs();
@@ -442,6 +455,7 @@ void PatternWindow::updateButtons() {
 void PatternWindow::StartButtonClick() {
     const Pattern pattern = parsePattern(controls_.PatternText->toPlainText().toStdString());
     player_.start(pattern, controls_.RepeatCheck->isChecked() ? Playback::Repeat : Playback::Once);
+    refresh_.start();
     outputs_.showPatternDown();
     showPlay();
 }
@@ -454,6 +468,22 @@ void PatternWindow::StopButtonClick() {
 void PatternWindow::PatternTimerTimer() {
     player_.onTick();
     if (!player_.playing() || clock_.nowNs() - shownNs_ >= kShowEveryNs) showPlay();
+}
+
+void PatternWindow::settlePlay() {
+    bool playing = false;
+    {
+        const std::lock_guard lock(instrumentLock());
+        playing = player_.playing();
+    }
+    if (!playing) refresh_.stop();
+    player_.settle();  // the end of a pattern played once, or a write that failed
+    if (!playing || clock_.nowNs() - shownNs_ >= kShowEveryNs) showPlay();
+}
+
+std::optional<PatternStep> PatternWindow::heldStep() const {
+    const std::lock_guard lock(instrumentLock());
+    return player_.heldStep();
 }
 
 void PatternWindow::SaveButtonClick() {

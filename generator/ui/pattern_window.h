@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -45,7 +46,7 @@ class PatternWindow : public QDialog, public PatternLines {
     // PatternLines
     void openEditor() override;
     void releaseLines() override;
-    std::optional<PatternStep> heldStep() const override { return player_.heldStep(); }
+    std::optional<PatternStep> heldStep() const override;
 
     // Loads a preset by its name (patternPresets) as if chosen in the list.
     void loadPreset(const std::string& name);
@@ -60,6 +61,7 @@ class PatternWindow : public QDialog, public PatternLines {
     void RemoveStepButtonClick();
     // The pacing timer's tick.
     void PatternTimerTimer();
+    void settlePlay();
 
     // The design's controls by their names; the window owns them. For the program entry's
     // pictures and for tests; the window's own code is the only one that changes them.
@@ -105,6 +107,7 @@ class PatternWindow : public QDialog, public PatternLines {
     HiResTimerControl pacing_;
     PatternPlayer player_;
     std::int64_t shownNs_ = 0;  // when the playback was last shown
+    QTimer refresh_;            // while a pattern plays on the timer's thread
     std::vector<SavedPattern> saved_;
     Pattern edited_;  // the table's steps: the text's, when it parses
 };

@@ -5,6 +5,7 @@
 
 #include "core/backends/simulated_uart.h"
 #include "core/clock.h"
+#include "core/failure.h"
 #include "core/uart_access.h"
 #include "generator/engine/pattern/pattern_player.h"
 #include "generator/engine/pattern/pattern_text.h"
@@ -186,4 +187,40 @@ TEST_F(PatternPlayback, TheLinesStayThePatternsUntilReleased) {
     EXPECT_FALSE(pacing.enabled);
     EXPECT_FALSE(player.heldStep().has_value());
     EXPECT_EQ(state.ModemControl, 0x0B);  // releasing writes nothing
+}
+
+// Ticks on the pacing timer's own thread: the steps are written there, but the timer is not
+// stopped from its own thread and a failure is not thrown there; settle() on the driving thread
+// does both, as onTick() would have.
+TEST_F(PatternPlayback, ThreadTicksLeaveTheEndAndAFailureToSettle) {
+    player.start(parsePattern("DTR=1 RTS=0 10; DTR=0 RTS=1 10"), Playback::Once);
+    clock.advanceNs(10 * kMs);
+    player.onThreadTick();
+    EXPECT_EQ(writes(), (std::vector<std::uint8_t>{0x09, 0x0A}));
+    clock.advanceNs(10 * kMs);
+    player.onThreadTick();
+    EXPECT_TRUE(player.ended());
+    EXPECT_TRUE(pacing.enabled) << "a timer's thread never stops its own timer";
+    player.settle();
+    EXPECT_FALSE(pacing.enabled);
+
+    struct FailingWrites final : UartRegisters {
+        std::uint8_t readRegister(std::uint16_t) override { return 0; }
+        void writeRegister(std::uint16_t, std::uint8_t) override {
+            if (fail) throw Failure("EWriteError", "линии не установлены");
+        }
+        std::string description() const override { return "failing"; }
+        bool fail = false;
+    } failing;
+    UartAccess failingUart{state, failing, {}};
+    PatternPlayer broken{failingUart, pacing, {toggle2, toggle3}, clock};
+    broken.start(parsePattern("DTR=1 RTS=0 10; DTR=0 RTS=1 10"), Playback::Repeat);
+    failing.fail = true;
+    clock.advanceNs(10 * kMs);
+    broken.onThreadTick();  // does not throw
+    EXPECT_FALSE(broken.playing());
+    EXPECT_TRUE(pacing.enabled);
+    EXPECT_THROW(broken.settle(), Failure);
+    EXPECT_FALSE(pacing.enabled);
+    EXPECT_NO_THROW(broken.settle()) << "one report";
 }

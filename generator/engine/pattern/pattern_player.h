@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,8 +57,15 @@ class PatternPlayer {
     void stop();
     // Stops and gives the lines back: a level or square-wave button has taken them.
     void release();
-    // The pacing timer's tick.
+    // The pacing timer's tick, on the thread the player is driven from.
     void onTick();
+    // The same tick run on the pacing timer's own (real-time) thread, so that a step's write
+    // waits for no other thread: the steps due are written, but the timer is not stopped from
+    // its own thread, and a failed write is not thrown there. settle() on the driving thread
+    // then stops it (a pattern played once that has ended, or a write that failed) and throws
+    // that failure, as onTick() would have.
+    void onThreadTick() noexcept;
+    void settle();
 
     bool playing() const { return playing_; }
     // A pattern played once has played to its end (not stopped before it).
@@ -88,7 +96,10 @@ class PatternPlayer {
     std::uint64_t stepsPlayed() const { return stepsPlayed_; }
     std::int64_t latestNs() const { return latestNs_; }
 
-    // Every step played, as it is played (for measurements).
+    // The player's state is shared with the pacing timer's thread under the instrument lock
+    // (core/instrument_lock.h): whoever reads it while thread ticks run holds that lock.
+
+    // Every step played, as it is played (for measurements; on the thread that ticks).
     void setStepListener(std::function<void(const PlayedStep&)> listener) {
         listener_ = std::move(listener);
     }
@@ -96,6 +107,12 @@ class PatternPlayer {
   private:
     void playStep();
     std::int64_t plannedNs() const;
+    // Plays the steps due; at the end of a pattern played once, or on a failed write (given in
+    // `failure`), the pattern stops and the timer is left for stopPending().
+    void advance(std::exception_ptr& failure);
+    // Stops the pacing timer when the pattern has stopped itself; never with the lock held,
+    // for stopping joins the timer's thread, which may be waiting for it.
+    void stopPending();
 
     UartAccess& uart_;
     GeneratorTimer& pacing_;
@@ -117,6 +134,8 @@ class PatternPlayer {
     std::uint64_t stepsPlayed_ = 0;
     std::int64_t latestNs_ = 0;
     std::function<void(const PlayedStep&)> listener_;
+    bool stopPending_ = false;    // the pattern stopped itself; its timer still runs
+    std::exception_ptr failure_;  // a thread tick's failed write, for settle()
 };
 
 }  // namespace kv
