@@ -29,6 +29,7 @@
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
 #include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/line_events.h"
 #include "core/qt/failure_boundary.h"
@@ -169,7 +170,7 @@ void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& cloc
     const struct { std::int64_t afterMs, lateUs; } ticks[] = {{100, 38}, {150, 61}, {250, 45}};
     const std::int64_t start = clock.nowNs();
     for (const auto& t : ticks) {
-        clock.advanceNs(start + t.afterMs * 1'000'000 + t.lateUs * 1000 - clock.nowNs());
+        clock.advanceNs(start + t.afterMs * kNsPerMs + t.lateUs * kNsPerUs - clock.nowNs());
         w.patterns->controls().PatternTimer->runTickNow();
     }
     save(w.patterns, dir, "pattern-window.png");
@@ -179,7 +180,6 @@ void savePatternWindow(const Windows& w, const std::string& dir, FakeClock& cloc
 // CTS a 200 us dip between two samples, RI a 150 us pulse: each marked as a glitch. The view
 // shows the sweep.
 void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
-    constexpr std::int64_t kUs = 1'000, kMs = 1'000'000;
     constexpr std::uint8_t kDcd = kLineInputBits[0], kDsr = kLineInputBits[1],
                            kCts = kLineInputBits[2], kRi = kLineInputBits[3];
     w.form1->controls().CheckBox2->setChecked(false);
@@ -187,20 +187,20 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     w.form2->controls().Edit2->setText(QStringLiteral("40"));
     w.form2->controls().BitBtn1->click();
     runTicks(w, clock, 1, 10);  // applies the new timebase
-    const std::int64_t t0 = clock.nowNs() + kMs / 2;
+    const std::int64_t t0 = clock.nowNs() + kNsPerMs / 2;
     std::vector<SimulatedUart::InputEdge> edges;
     auto at = [&](std::int64_t ns, std::uint8_t lines) { edges.push_back({t0 + ns, lines}); };
     at(0, kCts);
-    at(5 * kMs, kCts | kDsr);
-    at(8 * kMs + 300 * kUs, kCts | kDsr | kDcd);
-    at(8 * kMs + 360 * kUs, kCts | kDsr);
-    at(15 * kMs, kCts);
-    at(21 * kMs + 100 * kUs, 0);
-    at(21 * kMs + 300 * kUs, kCts);
-    at(25 * kMs, kCts | kDsr);
-    at(29 * kMs + 200 * kUs, kCts | kDsr | kRi);
-    at(29 * kMs + 350 * kUs, kCts | kDsr);
-    at(35 * kMs, kCts);
+    at(5 * kNsPerMs, kCts | kDsr);
+    at(8 * kNsPerMs + 300 * kNsPerUs, kCts | kDsr | kDcd);
+    at(8 * kNsPerMs + 360 * kNsPerUs, kCts | kDsr);
+    at(15 * kNsPerMs, kCts);
+    at(21 * kNsPerMs + 100 * kNsPerUs, 0);
+    at(21 * kNsPerMs + 300 * kNsPerUs, kCts);
+    at(25 * kNsPerMs, kCts | kDsr);
+    at(29 * kNsPerMs + 200 * kNsPerUs, kCts | kDsr | kRi);
+    at(29 * kNsPerMs + 350 * kNsPerUs, kCts | kDsr);
+    at(35 * kNsPerMs, kCts);
     sim.setInputEdges(w.uart->state().UartBase, kCts, edges);
     w.form1->controls().SpeedButton1->click();
     for (int i = 0; i < 100 && !w.form1->controls().SpeedButton4->isChecked(); ++i)
@@ -210,18 +210,19 @@ void glitchesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     lanes->setCursor(0, std::nullopt);
     lanes->setCursor(1, std::nullopt);
     lanes->setFollowing(false);
-    lanes->setView(static_cast<double>(t0 - kMs), 45.0 * kMs / lanes->traceWidth());
+    lanes->setView(static_cast<double>(t0 - kNsPerMs), 45.0 * kNsPerMs / lanes->traceWidth());
 }
 
 // A capture by edges of a train with pulses far shorter than any clock: 50 us on DSR, 20, 100
 // and 300 us on CTS, 150 us on RI; DCD rises for good.
 void edgesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
-    constexpr std::int64_t kUs = 1'000;
     constexpr std::uint8_t kDcd = kLineInputBits[0], kDsr = kLineInputBits[1],
                            kCts = kLineInputBits[2], kRi = kLineInputBits[3];
     const std::int64_t t0 = clock.nowNs();
     std::vector<SimulatedUart::InputEdge> edges;
-    auto at = [&](std::int64_t us, std::uint8_t lines) { edges.push_back({t0 + us * kUs, lines}); };
+    auto at = [&](std::int64_t us, std::uint8_t lines) {
+        edges.push_back({t0 + us * kNsPerUs, lines});
+    };
     at(200, kDsr);
     at(250, 0);
     at(400, kCts);
@@ -236,7 +237,7 @@ void edgesForViewer(const Windows& w, FakeClock& clock, SimulatedUart& sim) {
     sim.setInputEdges(w.uart->state().UartBase, 0, edges);
     guarded([&] { w.record->startEdgeCapture(); });
     for (int i = 0; i < 20; ++i) {
-        clock.advanceNs(100 * kUs);
+        clock.advanceNs(100 * kNsPerUs);
         w.record->refresh();
     }
     guarded([&] { w.record->stopEdgeCapture(); });

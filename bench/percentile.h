@@ -1,18 +1,19 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/percentile.h"
+
 namespace kv::bench {
 
-// The p-quantile (0..1) of sorted values by the nearest-rank rule; 0 for none.
-inline std::int64_t percentile(const std::vector<std::int64_t>& sorted, double p) {
-    if (sorted.empty()) return 0;
-    auto rank = static_cast<std::size_t>(p * static_cast<double>(sorted.size()) + 0.999999);
-    rank = std::clamp<std::size_t>(rank, 1, sorted.size());
-    return sorted[rank - 1];
+// The p-quantile (0..1, in whole percents) of values by the nearest-rank rule the program uses
+// for its own p99, on a copy (the caller keeps its order); 0 for none.
+inline std::int64_t percentile(std::vector<std::int64_t> values, double p) {
+    return nearestRankPercentile(values, static_cast<int>(std::lround(p * 100)));
 }
 
 // The median of a few timings (the upper one of an even count).

@@ -6,6 +6,11 @@
 
 namespace kv {
 
+// The program counts time in std::int64_t nanoseconds; these are its units, named once.
+inline constexpr std::int64_t kNsPerUs = 1'000;
+inline constexpr std::int64_t kNsPerMs = 1'000'000;
+inline constexpr std::int64_t kNsPerS = 1'000'000'000;
+
 // Monotonic time in nanoseconds, injectable so that time-dependent code runs instantly in tests.
 class Clock {
   public:
@@ -37,7 +42,7 @@ class FakeClock final : public Clock {
     std::int64_t nowNs() const override { return now_.load(std::memory_order_relaxed); }
     std::int64_t wallNs() const override { return kWallAtZeroNs + nowNs(); }
     void advanceNs(std::int64_t ns) { now_.fetch_add(ns, std::memory_order_relaxed); }
-    void advanceMs(std::int64_t ms) { advanceNs(ms * 1'000'000); }
+    void advanceMs(std::int64_t ms) { advanceNs(ms * kNsPerMs); }
 
   private:
     // Read by the timers' threads too (a pattern's steps are written there).

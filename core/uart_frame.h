@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <numeric>
 
+#include "core/clock.h"
 #include "core/uart_registers.h"
 
 namespace kv::uart {
@@ -47,7 +48,7 @@ constexpr LineFrame decodeLineControl(std::uint8_t lineControl) {
 // A bit at a divisor lasts divisor / kBaseBitRate s. The time `halfBits` half bits take, in ns
 // rounded down; the fraction ns per half bit is reduced so the product stays far from overflow.
 constexpr std::int64_t halfBitsNs(std::int64_t halfBits, std::uint32_t latch) {
-    constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
+    constexpr std::uint64_t kNsPerSecond{kNsPerS};
     constexpr std::uint64_t kCommon = std::gcd(kNsPerSecond, 2 * std::uint64_t{kBaseBitRate});
     return static_cast<std::int64_t>(static_cast<std::uint64_t>(halfBits) *
                                      effectiveDivisor(latch) * (kNsPerSecond / kCommon) /

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/checked.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/instrument_lock.h"
 #include "core/text_convert.h"
@@ -79,7 +80,7 @@ void AnalyzerEngine::beginRecordSweep() {
 
 TickPace AnalyzerEngine::tickPace() const {
     const std::optional<std::int64_t>& late = readLatenessNs_;
-    const std::int64_t periodNs = std::int64_t{view_.samplingPeriodMs()} * 1'000'000;
+    const std::int64_t periodNs = std::int64_t{view_.samplingPeriodMs()} * kNsPerMs;
     if (!late || periodNs <= 0) return TickPace::Unknown;
     if (*late >= periodNs) return TickPace::Merged;
     if (2 * *late >= periodNs) return TickPace::Late;

@@ -87,7 +87,7 @@ class RecordWindow : public QWidget {
     // The sweep whose sampling figures are shown: the one in the middle of the view.
     std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
 
-    // The design's controls by their names; the window owns them. For the program entry's
+    // Its controls by our names (not a designed window); it owns them. For the program entry's
     // pictures and for tests; the window's own code is the only one that changes them.
     struct Controls {
         RecordLanes* Lanes = nullptr;

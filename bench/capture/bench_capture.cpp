@@ -30,6 +30,7 @@
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
+#include "core/percentile.h"
 #include "core/qt/failure_boundary.h"
 #include "core/uart_access.h"
 
@@ -61,13 +62,6 @@ std::int64_t processCpuNs() {
 }
 std::int64_t monotonicNs() {
     return clockNs(CLOCK_MONOTONIC);  // the sampling timer's clock
-}
-
-std::int64_t p99(std::vector<std::int64_t> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const auto rank = static_cast<std::size_t>((static_cast<double>(v.size()) * 99 + 99) / 100);
-    return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
 // CPU per second of wall time.
@@ -208,8 +202,8 @@ int main(int argc, char** argv) {
     std::printf(
         "capture_cpu clock_ms=%d cpu_ratio=%.2f late_p99_us=%lld delivered=%zu "
         "expected=%lld\n",
-        kClockMs, ratio, static_cast<long long>(p99(lateNs) / 1000), lateNs.size(),
-        static_cast<long long>(kExpected));
+        kClockMs, ratio, static_cast<long long>(kv::nearestRankPercentile(lateNs, 99) / 1000),
+        lateNs.size(), static_cast<long long>(kExpected));
     std::fflush(stdout);
     kv::setFailurePresenter({});
     kv::setMessageBoxPresenter({});

@@ -15,6 +15,7 @@
 #include "analyzer/engine/edge_capture.h"
 #include "bench/percentile.h"
 #include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/line_events.h"
 
 namespace {
@@ -23,8 +24,8 @@ using Steady = std::chrono::steady_clock;
 
 constexpr std::uint16_t kCom2 = 0x2F8;
 constexpr int kEdges = 2'000'000;
-constexpr std::int64_t kSpacingNs = 1'000;  // an edge every microsecond
-constexpr int kRounds = 5;                  // the median is reported
+constexpr std::int64_t kSpacingNs = kv::kNsPerUs;  // an edge every microsecond
+constexpr int kRounds = 5;                         // the median is reported
 
 // The simulation's time, moved on by the producer and read by whoever looks.
 class BenchClock final : public kv::Clock {

@@ -8,6 +8,7 @@
 
 #include "core/backends/modem_status_changes.h"
 #include "core/backends/serial_device_texts.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/uart_access.h"
 #include "core/uart_frame.h"
@@ -272,7 +273,7 @@ void SerialDriverBackend::startLineEvents(std::uint16_t base) {
     options.portText = portText(index, path);
     options.pollPeriodNs = pollPeriodNs_;
     if (const std::optional<UsbLatency> usb = readUsbLatency(guard_.sysfsRoot(), path)) {
-        options.driverLatencyNs = std::int64_t{usb->ms} * 1'000'000;
+        options.driverLatencyNs = std::int64_t{usb->ms} * kNsPerMs;
         options.driverLatencyRemark = usb->remark;
     }
     options.riTrailingOnly = !countsEveryRiChange(base);

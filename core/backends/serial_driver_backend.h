@@ -132,7 +132,7 @@ class SerialDriverBackend final : public UartRegisters, public LineEventSource {
 
     static const SteadyClock steadyClock_;
     const Clock* clock_ = &steadyClock_;
-    std::int64_t pollPeriodNs_ = 1'000'000;
+    std::int64_t pollPeriodNs_ = kNsPerMs;
     WakeSignal wake_;  // outlives the watcher that raises it
     std::unique_ptr<SerialLineWatcher> watcher_;
     int watchedIndex_ = -1;

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/backends/serial_line_format.h"
+#include "core/clock.h"
 #include "core/realtime/time_keeping.h"
 #include "core/translate.h"
 
@@ -24,11 +25,11 @@ bool unsupported(int error) {
 }
 
 std::string microsecondsText(std::int64_t ns) {
-    if (ns >= 1'000'000 && ns % 1'000'000 == 0)
+    if (ns >= kNsPerMs && ns % kNsPerMs == 0)
         return withArguments(translate("SerialLineWatcher", "%1 мс"),
-                             {std::to_string(ns / 1'000'000)});
+                             {std::to_string(ns / kNsPerMs)});
     return withArguments(translate("SerialLineWatcher", "%1 мкс"),
-                         {std::to_string((ns + 500) / 1000)});
+                         {std::to_string((ns + kNsPerUs / 2) / kNsPerUs)});
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ namespace kv {
 class SerialLineWatcher {
   public:
     struct Options {
-        std::string portText;                   // "COM2 (/dev/ttyS1)", for the remarks
-        std::int64_t pollPeriodNs = 1'000'000;  // the fallback's sampling period
+        std::string portText;                  // "COM2 (/dev/ttyS1)", for the remarks
+        std::int64_t pollPeriodNs = kNsPerMs;  // the fallback's sampling period
         // What the device's driver says about its own delay (a USB adapter's latency timer),
         // added to the measured resolution: its delay in ns and the remark for the user.
         std::int64_t driverLatencyNs = 0;

@@ -135,6 +135,7 @@ void SimulatedUart::setInputScript(std::uint16_t base, InputScript script) {
         uarts_[i].edges.clear();
         uarts_[i].script = std::move(script);
         observe(uarts_[i]);
+        break;  // the script is moved: one UART has this base
     }
 }
 
@@ -151,6 +152,7 @@ void SimulatedUart::setInputEdges(std::uint16_t base, std::uint8_t initial,
         u.nextEdge = 0;
         u.edgeLines = initial & uart::kMsrInputs;
         observe(u);
+        break;  // the edges are moved: one UART has this base
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/backends/serial_device_holds.h"
 #include "core/backends/serial_device_texts.h"
+#include "core/clock.h"
 #include "core/uart_frame.h"
 #include "generator/serial/comm_failures.h"
 
@@ -333,7 +334,7 @@ void DriverChannel::deliverTxEmpty() {
     if (earlyNs > 0) {
         // The device says its output is gone before the line could have sent it: wait for the
         // line (whole milliseconds, rounded up; a timer that fires early waits again).
-        wireWait_.start(static_cast<int>((earlyNs + 999'999) / 1'000'000));
+        wireWait_.start(static_cast<int>((earlyNs + kNsPerMs - 1) / kNsPerMs));
         return;
     }
     eventDue_ = false;

@@ -22,7 +22,7 @@ class FakeScheduler final : public Scheduler {
 
     void advanceTo(std::int64_t atNs);
     void advanceNs(std::int64_t ns) { advanceTo(clock_.nowNs() + ns); }
-    void advanceMs(std::int64_t ms) { advanceNs(ms * 1'000'000); }
+    void advanceMs(std::int64_t ms) { advanceNs(ms * kNsPerMs); }
 
     std::size_t pending() const { return queue_.size(); }
     std::optional<std::int64_t> nextDueNs() const;

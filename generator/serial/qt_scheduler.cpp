@@ -1,4 +1,5 @@
 #include "generator/serial/qt_scheduler.h"
+#include "core/clock.h"
 
 #include <QTimer>
 
@@ -30,7 +31,7 @@ void QtScheduler::cancel(Ticket ticket) {
 void QtScheduler::arm(Entry& entry) {
     const std::int64_t remainingNs = entry.atNs - clock_.nowNs();
     // Whole milliseconds, rounded up: the timer may wake late, never early.
-    const std::int64_t ms = remainingNs <= 0 ? 0 : (remainingNs + 999'999) / 1'000'000;
+    const std::int64_t ms = remainingNs <= 0 ? 0 : (remainingNs + kNsPerMs - 1) / kNsPerMs;
     entry.timer->start(std::chrono::milliseconds(ms));
 }
 

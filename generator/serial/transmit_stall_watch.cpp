@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/clock.h"
 #include "core/uart_frame.h"
 
 namespace kv {
@@ -22,7 +23,7 @@ void TransmitStallWatch::sent(std::size_t bytes) {
     // never drains, and every burst would otherwise put the alarm off again.
     sentByNs_ = sentByNs_.value_or(clock_.nowNs()) + wireTime_(bytes);
     cancel();
-    alarm_ = scheduler_.callAt(*sentByNs_ + kGraceMs * 1'000'000, [this] { fire(); });
+    alarm_ = scheduler_.callAt(*sentByNs_ + kGraceMs * kNsPerMs, [this] { fire(); });
 }
 
 void TransmitStallWatch::settled() {

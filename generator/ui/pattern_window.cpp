@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/clock.h"
 #include "core/instrument_lock.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
@@ -30,7 +31,6 @@ namespace {
 
 enum Column { kDtr, kRts, kDuration, kPlanned, kActual, kLate, kColumns };
 
-constexpr std::int64_t kNsPerMs = 1'000'000;
 // While a pattern plays, its table and status are shown anew at most this often: a tick is
 // cheap, a repaint is not.
 constexpr std::int64_t kShowEveryNs = 100'000'000;

@@ -63,7 +63,7 @@ class PatternWindow : public QDialog, public PatternLines {
     void PatternTimerTimer();
     void settlePlay();
 
-    // The design's controls by their names; the window owns them. For the program entry's
+    // Its controls by our names (not a designed window); it owns them. For the program entry's
     // pictures and for tests; the window's own code is the only one that changes them.
     struct Controls {
         QComboBox* PresetBox = nullptr;

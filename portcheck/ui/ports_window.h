@@ -24,7 +24,7 @@ class PortsWindow : public QDialog {
     void RecheckClick();
     const PortReport& report() const { return report_; }
 
-    // The design's controls by their names; the window owns them. For the program entry's
+    // Its controls by our names (not a designed window); it owns them. For the program entry's
     // pictures and for tests; the window's own code is the only one that changes them.
     struct Controls {
         QTextBrowser* ReportView = nullptr;

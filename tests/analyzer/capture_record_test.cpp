@@ -3,13 +3,12 @@
 #include <vector>
 
 #include "analyzer/engine/record/capture_record.h"
+#include "core/clock.h"
 #include "tests/support/allocation_counter.h"
 
 using namespace kv;
 
 namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
 
 SweepSettings clockOf(std::int32_t ms) {
     SweepSettings s;
@@ -21,7 +20,7 @@ SweepSettings clockOf(std::int32_t ms) {
 std::vector<std::int64_t> keptTimesMs(const CaptureRecord& r) {
     std::vector<std::int64_t> times;
     for (const auto& run : r.spans())
-        for (const RecordSample& s : run) times.push_back(s.timeNs / kMs);
+        for (const RecordSample& s : run) times.push_back(s.timeNs / kNsPerMs);
     return times;
 }
 
@@ -41,7 +40,7 @@ TEST(CaptureRecord, KeepsTheNewestSamplesAndTheirSweeps) {
         r.beginSweep(clockOf(length));
         for (int i = 0; i < length; ++i) {
             ++t;
-            r.append(t * kMs, static_cast<std::uint8_t>(t));
+            r.append(t * kNsPerMs, static_cast<std::uint8_t>(t));
         }
     }
     EXPECT_EQ(r.size(), 5u);
@@ -63,7 +62,7 @@ TEST(CaptureRecord, KeepsTheNewestSamplesAndTheirSweeps) {
 
     // One more sample in a new sweep: the old sweep stays while it has samples.
     r.beginSweep(clockOf(9));
-    r.append(13 * kMs, 0);
+    r.append(13 * kNsPerMs, 0);
     EXPECT_EQ(r.firstSweep(), 2u);
     EXPECT_EQ(r.sweepEnd(2), 12u);
     EXPECT_EQ(r.sweep(3).firstSample, 12u);
@@ -75,10 +74,10 @@ TEST(CaptureRecord, SweepTableWrapsAndGrows) {
     CaptureRecord r(40);
     for (int i = 0; i < 1000; ++i) {
         r.beginSweep(clockOf(i));
-        r.append(i * kMs, 0);
+        r.append(i * kNsPerMs, 0);
         if (i == 500) {
             // a longer sweep in between, so the table holds more than it did
-            for (int k = 0; k < 5; ++k) r.append(i * kMs + k, 0);
+            for (int k = 0; k < 5; ++k) r.append(i * kNsPerMs + k, 0);
         }
     }
     EXPECT_EQ(r.endSweep() - r.firstSweep(), 40u);
@@ -176,7 +175,7 @@ TEST(CaptureRecord, TimingFiguresOfASweep) {
             r.append(c.timesUs[i] * 1000, 0,
                      i == 0 || c.paces.empty() ? TickPace::Unknown : c.paces[i - 1]);
         const SweepTiming t = r.timing(0);
-        EXPECT_EQ(t.requestedNs, 10 * kMs);
+        EXPECT_EQ(t.requestedNs, 10 * kNsPerMs);
         EXPECT_EQ(t.intervals, c.timesUs.size() - 1);
         EXPECT_EQ(t.meanNs / 1000, c.meanUs);
         EXPECT_EQ(t.p99Ns / 1000, c.p99Us);
@@ -197,11 +196,11 @@ TEST(CaptureRecord, P99IsTheNearestRankOfTheIntervals) {
     std::int64_t t = 0;
     r.append(t, 0);
     for (int i = 0; i < 200; ++i) {
-        t += i < 197 ? kMs : (i - 195) * kMs;
+        t += i < 197 ? kNsPerMs : (i - 195) * kNsPerMs;
         r.append(t, 0);
     }
-    EXPECT_EQ(r.timing(0).p99Ns, 2 * kMs);
-    EXPECT_EQ(r.timing(0).maxNs, 4 * kMs);
+    EXPECT_EQ(r.timing(0).p99Ns, 2 * kNsPerMs);
+    EXPECT_EQ(r.timing(0).maxNs, 4 * kNsPerMs);
 }
 
 // Sweeps taken as one run (a free capture of many sweeps): the interval into a free sweep is a
@@ -210,24 +209,24 @@ TEST(CaptureRecord, TimingOverSweepsJoinsTheFreeOnesAndLeavesATriggersWait) {
     CaptureRecord r;
     r.beginSweep(clockOf(2));
     r.append(0, 0, TickPace::OnTime);
-    r.append(2 * kMs, 0, TickPace::Late);
+    r.append(2 * kNsPerMs, 0, TickPace::Late);
     r.beginSweep(clockOf(2));
-    r.append(5 * kMs, 0, TickPace::OnTime);  // 3 ms after the last tick of the first
-    r.append(7 * kMs, 0, TickPace::OnTime);
+    r.append(5 * kNsPerMs, 0, TickPace::OnTime);  // 3 ms after the last tick of the first
+    r.append(7 * kNsPerMs, 0, TickPace::OnTime);
     SweepSettings triggered = clockOf(2);
     triggered.triggered = true;
     r.beginSweep(triggered);
-    r.append(100 * kMs, 0, TickPace::OnTime);  // waited for its edge
-    r.append(102 * kMs, 0, TickPace::OnTime);
+    r.append(100 * kNsPerMs, 0, TickPace::OnTime);  // waited for its edge
+    r.append(102 * kNsPerMs, 0, TickPace::OnTime);
 
     const SweepTiming one = r.timing(1, 2);
     EXPECT_EQ(one.intervals, r.timing(1).intervals) << "one sweep: as timing(n)";
     EXPECT_EQ(one.meanNs, r.timing(1).meanNs);
     const SweepTiming all = r.timing(0, 3);
     EXPECT_EQ(all.intervals, 4u) << "2 + 3 + 2 + 2 ms; not the 93 ms wait";
-    EXPECT_EQ(all.meanNs, 9 * kMs / 4);
-    EXPECT_EQ(all.maxNs, 3 * kMs);
-    EXPECT_EQ(all.requestedNs, 2 * kMs);
+    EXPECT_EQ(all.meanNs, 9 * kNsPerMs / 4);
+    EXPECT_EQ(all.maxNs, 3 * kNsPerMs);
+    EXPECT_EQ(all.requestedNs, 2 * kNsPerMs);
     EXPECT_EQ(all.lateTicks, r.timing(0).lateTicks + r.timing(1).lateTicks);
     EXPECT_TRUE(all.measured);
 }
@@ -235,7 +234,7 @@ TEST(CaptureRecord, TimingOverSweepsJoinsTheFreeOnesAndLeavesATriggersWait) {
 TEST(CaptureRecord, APartlyDroppedSweepSaysItsFiguresAreIncomplete) {
     CaptureRecord r(3);
     r.beginSweep(clockOf(1));
-    for (int i = 0; i < 5; ++i) r.append(i * kMs, 0);
+    for (int i = 0; i < 5; ++i) r.append(i * kNsPerMs, 0);
     const SweepTiming t = r.timing(0);
     EXPECT_FALSE(t.complete);
     EXPECT_EQ(t.intervals, 2u);
@@ -247,7 +246,7 @@ TEST(CaptureRecord, SweepsReadFromAFileAreNotTimed) {
     s.ticksMeasured = false;
     r.beginSweep(s);
     r.append(0, 0);
-    r.append(kMs, 0);
+    r.append(kNsPerMs, 0);
     EXPECT_FALSE(r.timing(0).measured);
     EXPECT_FALSE(r.timing(0).asRequested);
 }
@@ -259,8 +258,8 @@ TEST(CaptureRecord, TriggerSampleIsTheFirstOfATriggeredSweep) {
     s.triggered = true;
     r.beginSweep(s);
     r.beginSweep(s);  // begun twice before a sample: still one sweep
-    r.append(kMs, 0x40);
-    r.append(2 * kMs, 0x40);
+    r.append(kNsPerMs, 0x40);
+    r.append(2 * kNsPerMs, 0x40);
     EXPECT_EQ(r.endSweep(), 2u);
     EXPECT_FALSE(r.sweep(0).triggerSample());
     EXPECT_EQ(r.sweep(1).triggerSample(), 1u);
@@ -291,7 +290,7 @@ TEST(CaptureRecord, CopiesAndMovesKeepTheSamplesAndTheChangesMove) {
     r.setBackend({"sim", "x"});
     for (int i = 0; i < 6; ++i) {
         if (i % 2 == 0) r.beginSweep(clockOf(i));
-        r.append(i * kMs, static_cast<std::uint8_t>(i));
+        r.append(i * kNsPerMs, static_cast<std::uint8_t>(i));
     }
     const CaptureRecord copy = r;  // wrapped ring laid out from the start
     EXPECT_EQ(keptTimesMs(copy), keptTimesMs(r));

@@ -7,6 +7,7 @@
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/vanishing_port.h"
 
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::uint16_t kCom2 = 0x2F8;
 constexpr std::uint8_t kDcd = 0x80, kRi = 0x40, kDsr = 0x20, kCts = 0x10;
-constexpr std::int64_t kUs = 1000, kMs = 1'000'000;
 
 struct EdgeCaptureTest : ::testing::Test {
     FakeClock clock;
@@ -42,12 +42,12 @@ struct StringSink final : TextSink {
 TEST_F(EdgeCaptureTest, AScriptedTrainComesOutWithItsExactTimesWhateverThePolls) {
     // A 50 us DSR pulse, a 3 us CTS pulse, RI and DCD a while later.
     sim.setInputEdges(kCom2, 0,
-                      {{1'000 * kUs, kDsr},
-                       {1'050 * kUs, 0},
-                       {1'500 * kUs, kCts},
-                       {1'503 * kUs, 0},
-                       {4'000 * kUs, kRi | kDcd},
-                       {7'250 * kUs, kDcd}});
+                      {{1'000 * kNsPerUs, kDsr},
+                       {1'050 * kNsPerUs, 0},
+                       {1'500 * kNsPerUs, kCts},
+                       {1'503 * kNsPerUs, 0},
+                       {4'000 * kNsPerUs, kRi | kDcd},
+                       {7'250 * kNsPerUs, kDcd}});
     capture.start(kCom2, 2);
     clock.advanceMs(2);
     capture.poll();
@@ -56,13 +56,13 @@ TEST_F(EdgeCaptureTest, AScriptedTrainComesOutWithItsExactTimesWhateverThePolls)
     capture.stop();
     EXPECT_EQ(samples(),
               (std::vector<std::pair<std::int64_t, std::uint8_t>>{{0, 0},
-                                                                  {1'000 * kUs, kDsr},
-                                                                  {1'050 * kUs, 0},
-                                                                  {1'500 * kUs, kCts},
-                                                                  {1'503 * kUs, 0},
-                                                                  {4'000 * kUs, kRi | kDcd},
-                                                                  {7'250 * kUs, kDcd},
-                                                                  {10 * kMs, kDcd}}))
+                                                                  {1'000 * kNsPerUs, kDsr},
+                                                                  {1'050 * kNsPerUs, 0},
+                                                                  {1'500 * kNsPerUs, kCts},
+                                                                  {1'503 * kNsPerUs, 0},
+                                                                  {4'000 * kNsPerUs, kRi | kDcd},
+                                                                  {7'250 * kNsPerUs, kDcd},
+                                                                  {10 * kNsPerMs, kDcd}}))
         << "the start, each edge, and the end of the capture";
     ASSERT_EQ(record.endSweep() - record.firstSweep(), 1u);
     const SweepSettings& s = record.sweep(record.firstSweep()).settings;
@@ -78,7 +78,8 @@ TEST_F(EdgeCaptureTest, AScriptedTrainComesOutWithItsExactTimesWhateverThePolls)
 // A capture bounded to a number of events keeps exactly that many and closes with the last of
 // them, not with the moment it stopped.
 TEST_F(EdgeCaptureTest, ACaptureOfSoManyEventsEndsWithItsLast) {
-    sim.setInputEdges(kCom2, 0, {{1'000 * kUs, kDsr}, {1'050 * kUs, 0}, {1'500 * kUs, kCts}});
+    sim.setInputEdges(kCom2, 0,
+                      {{1'000 * kNsPerUs, kDsr}, {1'050 * kNsPerUs, 0}, {1'500 * kNsPerUs, kCts}});
     capture.limitTo(3);
     capture.start(kCom2, 2);
     clock.advanceMs(2);
@@ -86,11 +87,11 @@ TEST_F(EdgeCaptureTest, ACaptureOfSoManyEventsEndsWithItsLast) {
     EXPECT_TRUE(capture.full());
     capture.stop();
     EXPECT_EQ(samples(), (std::vector<std::pair<std::int64_t, std::uint8_t>>{
-                             {0, 0}, {1'000 * kUs, kDsr}, {1'050 * kUs, 0}}));
+                             {0, 0}, {1'000 * kNsPerUs, kDsr}, {1'050 * kNsPerUs, 0}}));
 }
 
 TEST_F(EdgeCaptureTest, SavedAndOpenedAsADumpInMicroseconds) {
-    sim.setInputEdges(kCom2, 0, {{1'000 * kUs, kDsr}, {1'050 * kUs, 0}});
+    sim.setInputEdges(kCom2, 0, {{1'000 * kNsPerUs, kDsr}, {1'050 * kNsPerUs, 0}});
     capture.start(kCom2, 2);
     clock.advanceMs(3);
     capture.stop();
@@ -101,7 +102,7 @@ TEST_F(EdgeCaptureTest, SavedAndOpenedAsADumpInMicroseconds) {
 
     const CaptureRecord back = parseVcd(sink.text, "e.vcd").record;
     ASSERT_EQ(back.size(), 4u);
-    EXPECT_EQ(back.at(2).timeNs - back.at(1).timeNs, 50 * kUs) << "a 50 us pulse stays 50 us";
+    EXPECT_EQ(back.at(2).timeNs - back.at(1).timeNs, 50 * kNsPerUs) << "a 50 us pulse stays 50 us";
     const SweepSettings& s = back.sweep(back.firstSweep()).settings;
     EXPECT_EQ(s.kind, SweepKind::Edges);
     EXPECT_EQ(s.resolutionNs, 1);
@@ -110,7 +111,8 @@ TEST_F(EdgeCaptureTest, SavedAndOpenedAsADumpInMicroseconds) {
 
 TEST_F(EdgeCaptureTest, AFullQueueLosesEventsAndSaysHowMany) {
     std::vector<SimulatedUart::InputEdge> edges;
-    for (int i = 1; i <= 70'000; ++i) edges.push_back({i * kUs, i % 2 ? kCts : std::uint8_t{0}});
+    for (int i = 1; i <= 70'000; ++i)
+        edges.push_back({i * kNsPerUs, i % 2 ? kCts : std::uint8_t{0}});
     sim.setInputEdges(kCom2, 0, edges);
     capture.start(kCom2, 2);
     clock.advanceMs(100);  // one poll for all of them
@@ -143,7 +145,7 @@ class GivenEvents final : public UartRegisters, public LineEventSource {
     LineEventStatus lineEventStatus() const override {
         LineEventStatus s;
         s.mode = LineEventMode::Sampling;
-        s.resolutionNs = kMs;
+        s.resolutionNs = kNsPerMs;
         s.resolutionText = "1 мс: входы опрашиваются";
         return s;
     }
@@ -157,9 +159,9 @@ TEST(EdgeCapture, ChangesTheEventsMissedAreMarkedByTheCounters) {
     CaptureRecord record;
     EdgeCapture capture(backend, record, clock);
     backend.pending = {{0, 0, {0, 0, 0, 0}, true},
-                       {1 * kMs, kDsr, {0, 1, 0, 0}, true},
-                       {2 * kMs, kDsr | kCts, {0, 3, 1, 0}, true},  // DSR went and came back
-                       {3 * kMs, kCts, {0, 4, 1, 0}, true}};
+                       {1 * kNsPerMs, kDsr, {0, 1, 0, 0}, true},
+                       {2 * kNsPerMs, kDsr | kCts, {0, 3, 1, 0}, true},  // DSR went and came back
+                       {3 * kNsPerMs, kCts, {0, 4, 1, 0}, true}};
     capture.start(kCom2, 2);
     capture.poll();
     ASSERT_EQ(record.size(), 4u);

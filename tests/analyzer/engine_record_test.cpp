@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyzer/engine/record/record_text.h"
+#include "core/clock.h"
 #include "tests/analyzer/engine_fixture.h"
 
 using namespace kv;
@@ -18,8 +19,6 @@ using kv::test::kDsr;
 using kv::test::kRi;
 
 namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
 
 struct RecordTest : EngineTest {
     const CaptureRecord& record() const { return engine.record(); }
@@ -33,7 +32,7 @@ struct RecordTest : EngineTest {
     std::vector<std::int64_t> timesMs() const {
         std::vector<std::int64_t> t;
         for (std::uint64_t i = record().firstSample(); i < record().endSample(); ++i)
-            t.push_back(record().at(i).timeNs / kMs);
+            t.push_back(record().at(i).timeNs / kNsPerMs);
         return t;
     }
     std::vector<std::uint64_t> sweepLengths() const {
@@ -70,8 +69,8 @@ TEST_F(RecordTest, FreeRunRecordsEverySampleWithItsTimeAndSweep) {
     EXPECT_EQ(first.settings.clockCount, 3);
     EXPECT_FALSE(first.settings.triggerOn);
     EXPECT_EQ(first.settings.port, 2);
-    EXPECT_EQ(first.settings.wallStartNs, FakeClock::kWallAtZeroNs + 300 * kMs);
-    EXPECT_EQ(record().sweep(1).settings.wallStartNs, FakeClock::kWallAtZeroNs + 600 * kMs);
+    EXPECT_EQ(first.settings.wallStartNs, FakeClock::kWallAtZeroNs + 300 * kNsPerMs);
+    EXPECT_EQ(record().sweep(1).settings.wallStartNs, FakeClock::kWallAtZeroNs + 600 * kNsPerMs);
     EXPECT_FALSE(first.triggerSample());
     EXPECT_EQ(record().backendOf(first).description, "Симуляция (петля)");
 
@@ -126,14 +125,14 @@ TEST_F(RecordTest, AppliedTimebaseStartsASweepAtTheNewClock) {
     EXPECT_TRUE(record().sweep(0).triggerSample());
     EXPECT_FALSE(record().sweep(1).triggerSample());
     EXPECT_TRUE(record().timing(1).asRequested);
-    EXPECT_EQ(record().timing(1).meanNs, 20 * kMs);
+    EXPECT_EQ(record().timing(1).meanNs, 20 * kNsPerMs);
 }
 
 // The timer tells how late each tick ran: half a period or more is late, a whole one merged.
 TEST_F(RecordTest, LateAndMergedTicksAreCountedPerSweep) {
     start(RunButton::Single, false, 6);
-    const std::vector<std::optional<std::int64_t>> lateness{0,        10 * kMs,  49 * kMs,
-                                                            50 * kMs, 100 * kMs, 250 * kMs};
+    const std::vector<std::optional<std::int64_t>> lateness{
+        0, 10 * kNsPerMs, 49 * kNsPerMs, 50 * kNsPerMs, 100 * kNsPerMs, 250 * kNsPerMs};
     for (const auto& l : lateness) {
         view.lateness = l;
         clockTick();
@@ -145,7 +144,7 @@ TEST_F(RecordTest, LateAndMergedTicksAreCountedPerSweep) {
     EXPECT_FALSE(record().timing(0).asRequested);
 
     start(RunButton::Single, false, 3);
-    view.lateness = 1 * kMs;
+    view.lateness = 1 * kNsPerMs;
     clockTick(3);
     EXPECT_EQ(record().sweep(1).lateTicks, 0u);
     EXPECT_TRUE(record().timing(1).asRequested);
@@ -185,8 +184,6 @@ TEST_F(RecordTest, EachSweepStatesTheSchedulingItsClockWasKeptWith) {
 
 namespace {
 
-constexpr std::int64_t kUs = 1000;
-
 std::vector<std::uint8_t> flagsOf(const CaptureRecord& r) {
     std::vector<std::uint8_t> flags;
     for (std::uint64_t i = r.firstSample(); i < r.endSample(); ++i) flags.push_back(r.at(i).flags);
@@ -200,12 +197,12 @@ TEST_F(RecordTest, APulseShorterThanTheClockBetweenTwoSamplesIsMarkedOnTheLaterO
     // At 1 ms: reads at 0, 1, 2, .. ms. DSR pulses 50 us inside (2, 3) ms; DCD rises for good
     // at 4.5 ms (seen, no mark); RI pulses inside (5, 6) while CTS changes for good there too.
     lines.setInputEdges(state.UartBase, 0,
-                        {{2'400 * kUs, kDsr},
-                         {2'450 * kUs, 0},
-                         {4'500 * kUs, kDcd},
-                         {5'100 * kUs, kDcd | kRi},
-                         {5'200 * kUs, kDcd},
-                         {5'300 * kUs, kDcd | kCts}});
+                        {{2'400 * kNsPerUs, kDsr},
+                         {2'450 * kNsPerUs, 0},
+                         {4'500 * kNsPerUs, kDcd},
+                         {5'100 * kNsPerUs, kDcd | kRi},
+                         {5'200 * kNsPerUs, kDcd},
+                         {5'300 * kNsPerUs, kDcd | kCts}});
     tick();
     start(RunButton::Single, false, 7);
     for (int i = 0; i < 7; ++i) {
@@ -219,7 +216,8 @@ TEST_F(RecordTest, APulseShorterThanTheClockBetweenTwoSamplesIsMarkedOnTheLaterO
 
 TEST_F(RecordTest, InputsThatStayOrChangeInSightAreNotMarked) {
     // Equal counts and equal levels, or a change the samples show: nothing hidden.
-    lines.setInputEdges(state.UartBase, kDsr, {{1'500 * kUs, kDsr | kCts}, {3'500 * kUs, kCts}});
+    lines.setInputEdges(state.UartBase, kDsr,
+                        {{1'500 * kNsPerUs, kDsr | kCts}, {3'500 * kNsPerUs, kCts}});
     tick();
     start(RunButton::Single, false, 5);
     for (int i = 0; i < 5; ++i) {

@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using kv::test::TempDir;
-
-constexpr std::int64_t kMs = 1'000'000;
 constexpr std::uint8_t kDcd = 0x80, kDsr = 0x20, kCts = 0x10, kRi = 0x40;
 
 struct StringSink final : TextSink {
@@ -51,7 +49,7 @@ std::string vcdOf(const CaptureRecord& record) {
 CaptureRecord twoSweeps() {
     CaptureRecord r;
     r.setBackend({"sim", "Симуляция (петля)"});
-    const std::int64_t t0 = 5'000 * kMs;
+    const std::int64_t t0 = 5'000 * kNsPerMs;
     SweepSettings free;
     free.clockPeriodMs = 1;
     free.clockCount = 4;
@@ -67,12 +65,12 @@ CaptureRecord twoSweeps() {
     triggered.triggerOn = true;
     triggered.triggerSource = TriggerSource::Input2;
     triggered.triggerEdge = TriggerEdge::Falling;
-    triggered.wallStartNs = FakeClock::kWallAtZeroNs + t0 + 10 * kMs;
+    triggered.wallStartNs = FakeClock::kWallAtZeroNs + t0 + 10 * kNsPerMs;
     triggered.triggered = true;
     r.beginSweep(triggered);
-    r.append(t0 + 10 * kMs, kRi);
-    r.append(t0 + 10 * kMs + 200, 0);
-    r.append(t0 + 11 * kMs, 0);
+    r.append(t0 + 10 * kNsPerMs, kRi);
+    r.append(t0 + 10 * kNsPerMs + 200, 0);
+    r.append(t0 + 11 * kNsPerMs, 0);
     return r;
 }
 
@@ -149,7 +147,7 @@ TEST(VcdFile, ReadsItsOwnDumpBackWithTheSweeps) {
     EXPECT_EQ(second.settings.triggerSource, TriggerSource::Input2);
     EXPECT_EQ(second.settings.triggerEdge, TriggerEdge::Falling);
     EXPECT_EQ(second.settings.port, 2);
-    EXPECT_EQ(second.settings.wallStartNs, FakeClock::kWallAtZeroNs + 5'010 * kMs);
+    EXPECT_EQ(second.settings.wallStartNs, FakeClock::kWallAtZeroNs + 5'010 * kNsPerMs);
     EXPECT_EQ(second.triggerSample(), 3u);
     EXPECT_FALSE(r.sweep(0).triggerSample());
     EXPECT_EQ(r.backendOf(second), (RecordBackend{"sim", "Симуляция (петля)"}));
@@ -169,11 +167,11 @@ TEST(VcdFile, EachSweepsSchedulingIsSavedAndComesBack) {
     third.clockPeriodMs = 1;
     third.scheduling = Scheduling::normal("нет права на SCHED_FIFO; RealtimeKit не установлен");
     r.beginSweep(third);
-    r.append(r.at(r.endSample() - 1).timeNs + kMs, 0);
+    r.append(r.at(r.endSample() - 1).timeNs + kNsPerMs, 0);
     SweepSettings fourth = third;
     fourth.scheduling = Scheduling::realtime(10);
     r.beginSweep(fourth);
-    r.append(r.at(r.endSample() - 1).timeNs + kMs, 0);
+    r.append(r.at(r.endSample() - 1).timeNs + kNsPerMs, 0);
     const std::string dump = vcdOf(r);
     EXPECT_NE(dump.find(" sched=other sched_reason=%D0%BD"), std::string::npos) << dump;
     EXPECT_NE(dump.find(" sched=fifo:10 $end"), std::string::npos);
@@ -292,8 +290,8 @@ TEST(VcdFile, SignalsNamedLikeTheInputsAreThoseInputsAndTheOthersAreKept) {
     EXPECT_EQ(back.notShown, (std::vector<std::string>{"volts (вещественный)", "more", "last"}));
     EXPECT_EQ(back.record.at(0).status, kRi | kDsr);
     EXPECT_EQ(back.record.at(1).status, kRi | kDsr | kDcd | kCts);
-    EXPECT_EQ(back.record.at(1).timeNs, kMs);
-    EXPECT_EQ(back.record.at(2).timeNs, 2 * kMs);
+    EXPECT_EQ(back.record.at(1).timeNs, kNsPerMs);
+    EXPECT_EQ(back.record.at(2).timeNs, 2 * kNsPerMs);
 }
 
 TEST(VcdFile, BadFilesSayWhatIsWrongAndWhere) {
@@ -360,10 +358,10 @@ TEST(VcdFile, RoundTripGivesTheSameLevelsAtTheSameTimes) {
         r.beginSweep(s);
         for (int i = 0; i < 600; ++i) {
             noise = noise * 1103515245u + 12345u;
-            t += s.clockPeriodMs * kMs + static_cast<std::int64_t>(noise % 200'000);
+            t += s.clockPeriodMs * kNsPerMs + static_cast<std::int64_t>(noise % 200'000);
             r.append(t, static_cast<std::uint8_t>((noise >> 8) & 0xF0));
         }
-        t += 37 * kMs;
+        t += 37 * kNsPerMs;
     }
     const CaptureRecord back = parseVcd(vcdOf(r), "r.vcd").record;
     const std::int64_t t0 = r.at(r.firstSample()).timeNs;
@@ -525,11 +523,11 @@ CaptureRecord glitchy() {
     s.clockCount = 5;
     r.beginSweep(s);
     r.append(0, 0);
-    r.append(1 * kMs, kCts);
-    r.append(2 * kMs, kCts, TickPace::Unknown, 0x02);
-    r.append(3 * kMs, kCts, TickPace::Unknown, 0x01);
-    r.append(4 * kMs, 0, TickPace::Unknown, 0x08);
-    r.append(5 * kMs, 0);
+    r.append(1 * kNsPerMs, kCts);
+    r.append(2 * kNsPerMs, kCts, TickPace::Unknown, 0x02);
+    r.append(3 * kNsPerMs, kCts, TickPace::Unknown, 0x01);
+    r.append(4 * kNsPerMs, 0, TickPace::Unknown, 0x08);
+    r.append(5 * kNsPerMs, 0);
     return r;
 }
 
@@ -567,9 +565,9 @@ TEST(VcdFile, GlitchesAreAWirePerInputHighOverTheIntervalTheyHappenedIn) {
 
 TEST(VcdFile, GlitchMarksComeBackFromTheFileOnTheirSamples) {
     CaptureRecord r = glitchy();
-    r.append(6 * kMs, 0, TickPace::Unknown, 0x02);  // marks on consecutive samples
-    r.append(7 * kMs, 0, TickPace::Unknown, 0x02);
-    r.append(8 * kMs, 0);
+    r.append(6 * kNsPerMs, 0, TickPace::Unknown, 0x02);  // marks on consecutive samples
+    r.append(7 * kNsPerMs, 0, TickPace::Unknown, 0x02);
+    r.append(8 * kNsPerMs, 0);
     const CaptureRecord back = parseVcd(vcdOf(r), "g.vcd").record;
     ASSERT_EQ(back.size(), r.size());
     EXPECT_EQ(flagsOf(back), flagsOf(r));
@@ -598,12 +596,12 @@ TEST(VcdFile, GtkwaveTakesTheGlitchWiresWithoutAWordAndKeepsThem) {
     for (std::uint64_t i = back.firstSample(); i < back.endSample(); ++i)
         if (back.at(i).flags) marks.emplace_back(back.at(i).timeNs, back.at(i).flags);
     EXPECT_EQ(marks, (std::vector<std::pair<std::int64_t, std::uint8_t>>{
-                         {2 * kMs, 0x02}, {3 * kMs, 0x01}, {4 * kMs, 0x08}}));
+                         {2 * kNsPerMs, 0x02}, {3 * kNsPerMs, 0x01}, {4 * kNsPerMs, 0x08}}));
 }
 
 TEST(CsvFile, EachInputsGlitchColumnIsOneWhereItChangedUnseen) {
     CaptureRecord r = glitchy();
-    r.append(6 * kMs, 0, TickPace::Unknown, 0x0A);
+    r.append(6 * kNsPerMs, 0, TickPace::Unknown, 0x0A);
     StringSink sink;
     ASSERT_TRUE(writeCsv(r, sink));
     EXPECT_NE(sink.text.find("\r\n1.000,1,0,0,0,1,0,0,0,0,0\r\n2.000,2,0,0,0,1,0,0,1,0,0\r\n"
@@ -637,7 +635,7 @@ TEST(VcdFile, OpensTheDumpsOfEarlierVersionsWithTheirSweeps) {
     const CaptureRecord r = parseVcd(text, "old.vcd").record;
     ASSERT_EQ(r.endSweep(), 2u);
     EXPECT_EQ(r.sweepEnd(0), 4u);
-    EXPECT_EQ(r.at(4).timeNs, 10 * kMs);
+    EXPECT_EQ(r.at(4).timeNs, 10 * kNsPerMs);
     EXPECT_EQ(r.sweep(1).triggerSample(), 4u);
     EXPECT_EQ(r.sweep(1).settings.triggerSource, TriggerSource::Input2);
     EXPECT_EQ(r.backendOf(r.sweep(1)), (RecordBackend{"sim", "Симуляция (петля)"}));
@@ -682,7 +680,7 @@ TEST(VcdFile, ADumpOpenedAndSavedAgainKeepsItsTimesExactly) {
         {"10 ns", "#0\n0!\n0\"\n#3\n1\"\n#7\n0\"\n#8\n", {0, 30, 70, 80}, "$timescale 10 ns"},
         {"100 ns", "#0\n0!\n0\"\n#1\n1!\n#25\n0!\n", {0, 100, 2500}, "$timescale 100 ns"},
         {"100 ps", "#0\n0!\n0\"\n#50\n1!\n#70\n0!\n", {0, 5, 7}, "$timescale 1 ns"},
-        {"1 ms", "#0\n0!\n0\"\n#2\n1!\n#3\n", {0, 2 * kMs, 3 * kMs}, "$timescale 1 us"},
+        {"1 ms", "#0\n0!\n0\"\n#2\n1!\n#3\n", {0, 2 * kNsPerMs, 3 * kNsPerMs}, "$timescale 1 us"},
         // Time stamps from 7: the saved dump counts from its first sample.
         {"1 ns", "#7\n0!\n0\"\n#8\n1!\n#9\n0!\n", {0, 1, 2}, "$timescale 1 ns"},
     };
@@ -769,7 +767,7 @@ TEST(VcdFile, ADateTooLateForNanosecondsLeavesTheStartUnknown) {
         const char* date;
         std::int64_t wallNs;
     } cases[] = {
-        {"2024-01-01 00:00:05 UTC", FakeClock::kWallAtZeroNs + 5'000 * kMs},
+        {"2024-01-01 00:00:05 UTC", FakeClock::kWallAtZeroNs + 5'000 * kNsPerMs},
         {"2262-04-11 23:47:16 UTC", 9'223'372'036'000'000'000},
         {"2263-01-01 00:00:00 UTC", 0},
         {"9999-12-31 23:59:59 UTC", 0},
@@ -816,6 +814,6 @@ TEST(VcdFile, ASweepAsLongAsAFileAllowsHasItsFigures) {
     const CaptureRecord r = parseVcd(text, "long.vcd").record;
     const SweepTiming t = r.timing(r.firstSweep());
     EXPECT_EQ(t.maxNs, kRecordTimeLimitNs);
-    EXPECT_EQ(t.requestedNs, kMs);
+    EXPECT_EQ(t.requestedNs, kNsPerMs);
     EXPECT_FALSE(t.asRequested);
 }

@@ -5,14 +5,11 @@
 #include <time.h>
 
 #include "analyzer/engine/record/sweep_text.h"
+#include "core/clock.h"
 
 using namespace kv;
 
-namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(SweepText, ASampledSweepTellsItsSettingsAndHowItWasSampled) {
     ::setenv("TZ", "UTC", 1);
@@ -28,7 +25,7 @@ TEST(SweepText, ASampledSweepTellsItsSettingsAndHowItWasSampled) {
     s.triggerEdge = TriggerEdge::Falling;
     s.wallStartNs = 1'766'570'400LL * 1'000'000'000;  // 2025-12-24 10:00:00 UTC
     record.beginSweep(s);
-    for (std::int64_t t : {0, 2, 4, 7}) record.append(t * kMs, 0, TickPace::OnTime);
+    for (std::int64_t t : {0, 2, 4, 7}) record.append(t * kNsPerMs, 0, TickPace::OnTime);
     const SweepTexts texts = sweepTexts(record, record.firstSweep());
     EXPECT_EQ(texts.about,
               "Развёртка 1, Com2, тактов 4, синхронизация по тактам вых. 3, по спаду, начата "
@@ -56,7 +53,7 @@ TEST(SweepText, SweepsThatAreNoClockTicksSaySo) {
         s.ticksMeasured = false;
         record.beginSweep(s);
         record.append(0, 0);
-        record.append(5 * kMs, 0x80);
+        record.append(5 * kNsPerMs, 0x80);
         const SweepTexts texts = sweepTexts(record, record.firstSweep());
         EXPECT_EQ(texts.about, "Развёртка 1");
         EXPECT_EQ(texts.clock, "Заданный такт: —");

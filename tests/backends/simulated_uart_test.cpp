@@ -4,6 +4,7 @@
 
 #include "core/backends/demo_inputs.h"
 #include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/uart_access.h"
 
 using namespace kv;
@@ -176,15 +177,17 @@ TEST_F(SimulatedUartTest, TransmitModelHearsFormatsAndAnswersTheLineStatus) {
 namespace {
 
 constexpr std::uint8_t kDsr = 0x20, kRi = 0x40, kCts = 0x10;
-constexpr std::int64_t kUs = 1000, kMs = 1'000'000;
 
 }  // namespace
 
 TEST_F(SimulatedUartTest, ScriptedEdgesBetweenTwoReadsLeaveChangeBitsAndCountsAsAn8250) {
     // A 50 us DSR pulse and a 30 us RI pulse, both inside one millisecond between two reads.
-    sim.setInputEdges(
-        kCom2, 0,
-        {{200 * kUs, kDsr}, {250 * kUs, 0}, {400 * kUs, kRi}, {430 * kUs, 0}, {600 * kUs, kCts}});
+    sim.setInputEdges(kCom2, 0,
+                      {{200 * kNsPerUs, kDsr},
+                       {250 * kNsPerUs, 0},
+                       {400 * kNsPerUs, kRi},
+                       {430 * kNsPerUs, 0},
+                       {600 * kNsPerUs, kCts}});
     EXPECT_EQ(msr(), 0);
     clock.advanceMs(1);
     EXPECT_EQ(msr(), kCts | uart::kMsrDeltaDsr | uart::kMsrTrailingRi | uart::kMsrDeltaCts)
@@ -195,14 +198,19 @@ TEST_F(SimulatedUartTest, ScriptedEdgesBetweenTwoReadsLeaveChangeBitsAndCountsAs
 }
 
 TEST_F(SimulatedUartTest, LineEventsCarryEachEdgeAtItsOwnTimeWithTheCounters) {
-    sim.setInputEdges(kCom2, 0, {{100 * kUs, kDsr}, {150 * kUs, 0}, {2 * kMs, kRi}, {3 * kMs, 0}});
-    clock.advanceNs(10 * kUs);
+    sim.setInputEdges(
+        kCom2, 0,
+        {{100 * kNsPerUs, kDsr}, {150 * kNsPerUs, 0}, {2 * kNsPerMs, kRi}, {3 * kNsPerMs, 0}});
+    clock.advanceNs(10 * kNsPerUs);
     sim.startLineEvents(kCom2);
     clock.advanceMs(5);
     std::vector<LineEvent> events;
     sim.takeLineEvents(events);
-    const std::vector<std::pair<std::int64_t, std::uint8_t>> expected{
-        {10 * kUs, 0}, {100 * kUs, kDsr}, {150 * kUs, 0}, {2 * kMs, kRi}, {3 * kMs, 0}};
+    const std::vector<std::pair<std::int64_t, std::uint8_t>> expected{{10 * kNsPerUs, 0},
+                                                                      {100 * kNsPerUs, kDsr},
+                                                                      {150 * kNsPerUs, 0},
+                                                                      {2 * kNsPerMs, kRi},
+                                                                      {3 * kNsPerMs, 0}};
     ASSERT_EQ(events.size(), expected.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         EXPECT_EQ(events[i].timeNs, expected[i].first) << i;
@@ -229,11 +237,11 @@ TEST_F(SimulatedUartTest, LineEventsFollowThePlugAtEachWriteAndOnlyWhileWatched)
     std::vector<LineEvent> events;
     sim.takeLineEvents(events);
     ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].timeNs, 1 * kMs);
+    EXPECT_EQ(events[0].timeNs, 1 * kNsPerMs);
     EXPECT_EQ(events[0].lines, kDsr | 0x80);
-    EXPECT_EQ(events[1].timeNs, 2 * kMs);
+    EXPECT_EQ(events[1].timeNs, 2 * kNsPerMs);
     EXPECT_EQ(events[1].lines, 0xF0);
-    EXPECT_EQ(events[2].timeNs, 3 * kMs);
+    EXPECT_EQ(events[2].timeNs, 3 * kNsPerMs);
     EXPECT_EQ(events[2].lines, 0);
     EXPECT_EQ(sim.lineEventStatus().mode, LineEventMode::Off);
 }

@@ -17,7 +17,6 @@ using namespace kv::test;
 namespace {
 
 constexpr std::uint16_t kCom2Mcr = 0x2FC;
-constexpr std::int64_t kMs = 1'000'000;
 
 // The player on a simulated COM2, its timers as plain fields, time on a fake clock.
 struct PatternPlayback : ::testing::Test {
@@ -39,12 +38,13 @@ struct PatternPlayback : ::testing::Test {
     // The pacing timer's tick at a moment from the start (the clock starts at 0), `lateNs`
     // after its deadline.
     void tickAt(std::int64_t ms, std::int64_t lateNs = 0) {
-        clock.advanceNs(ms * kMs + lateNs - clock.nowNs());
+        clock.advanceNs(ms * kNsPerMs + lateNs - clock.nowNs());
         player.onTick();
     }
     // Every tick of the pacing timer up to a moment, each on time.
     void ticksUntil(std::int64_t ms) {
-        for (std::int64_t t = clock.nowNs() / kMs + pacing.interval; t <= ms; t += pacing.interval)
+        for (std::int64_t t = clock.nowNs() / kNsPerMs + pacing.interval; t <= ms;
+             t += pacing.interval)
             tickAt(t);
     }
     std::vector<std::uint8_t> writes() const { return writesTo(regs, kCom2Mcr); }
@@ -89,11 +89,12 @@ TEST_F(PatternPlayback, StepsKeepTheirPlannedMomentsWhateverTheLateness) {
     player.start(parsePattern("DTR=1 RTS=0 100; DTR=0 RTS=1 50; DTR=0 RTS=0 50"), Playback::Repeat);
     ASSERT_EQ(pacing.interval, 50);
     tickAt(50);
-    tickAt(100, 7 * kMs);  // step 2 runs 7 ms late
-    tickAt(150, 40'000);   // step 3 on its own moment all the same, 40 us late
-    tickAt(200);           // the next pass
-    const std::vector<std::int64_t> planned{0, 100 * kMs, 150 * kMs, 200 * kMs};
-    const std::vector<std::int64_t> actual{0, 107 * kMs, 150 * kMs + 40'000, 200 * kMs};
+    tickAt(100, 7 * kNsPerMs);  // step 2 runs 7 ms late
+    tickAt(150, 40'000);        // step 3 on its own moment all the same, 40 us late
+    tickAt(200);                // the next pass
+    const std::vector<std::int64_t> planned{0, 100 * kNsPerMs, 150 * kNsPerMs, 200 * kNsPerMs};
+    const std::vector<std::int64_t> actual{0, 107 * kNsPerMs, 150 * kNsPerMs + 40'000,
+                                           200 * kNsPerMs};
     ASSERT_EQ(played.size(), 4u);
     for (std::size_t i = 0; i < played.size(); ++i) {
         EXPECT_EQ(played[i].plannedNs, planned[i]) << i;
@@ -101,16 +102,16 @@ TEST_F(PatternPlayback, StepsKeepTheirPlannedMomentsWhateverTheLateness) {
     }
     EXPECT_EQ(played[3].pass, 1u);
     EXPECT_EQ(played[3].step, 0u);
-    EXPECT_EQ(player.latestNs(), 7 * kMs);
+    EXPECT_EQ(player.latestNs(), 7 * kNsPerMs);
     EXPECT_EQ(player.stepsPlayed(), 4u);
     // Per step, its last play within its own pass.
     const auto& t = player.timings();
     ASSERT_EQ(t.size(), 3u);
     EXPECT_EQ(t[0].plannedNs, 0);
     EXPECT_EQ(t[0].actualNs, 0);
-    EXPECT_EQ(t[1].plannedNs, 100 * kMs);
-    EXPECT_EQ(t[1].actualNs, 107 * kMs);
-    EXPECT_EQ(t[2].actualNs, 150 * kMs + 40'000);
+    EXPECT_EQ(t[1].plannedNs, 100 * kNsPerMs);
+    EXPECT_EQ(t[1].actualNs, 107 * kNsPerMs);
+    EXPECT_EQ(t[2].actualNs, 150 * kNsPerMs + 40'000);
 }
 
 TEST_F(PatternPlayback, ATickBeforeAStepsMomentLeavesItAndABacklogPlaysEveryDueStep) {
@@ -146,7 +147,7 @@ TEST_F(PatternPlayback, StartingTakesTheLinesFromTheSquareWaves) {
     EXPECT_FALSE(player.timings()[1].actualNs.has_value());
     tickAt(50);
     EXPECT_EQ(writes().back(), 0x08);
-    EXPECT_EQ(played.back().plannedNs, 50 * kMs);
+    EXPECT_EQ(played.back().plannedNs, 50 * kNsPerMs);
 }
 
 TEST_F(PatternPlayback, APatternThatCannotPlayChangesNothing) {
@@ -194,10 +195,10 @@ TEST_F(PatternPlayback, TheLinesStayThePatternsUntilReleased) {
 // does both, as onTick() would have.
 TEST_F(PatternPlayback, ThreadTicksLeaveTheEndAndAFailureToSettle) {
     player.start(parsePattern("DTR=1 RTS=0 10; DTR=0 RTS=1 10"), Playback::Once);
-    clock.advanceNs(10 * kMs);
+    clock.advanceNs(10 * kNsPerMs);
     player.onThreadTick();
     EXPECT_EQ(writes(), (std::vector<std::uint8_t>{0x09, 0x0A}));
-    clock.advanceNs(10 * kMs);
+    clock.advanceNs(10 * kNsPerMs);
     player.onThreadTick();
     EXPECT_TRUE(player.ended());
     EXPECT_TRUE(pacing.enabled) << "a timer's thread never stops its own timer";
@@ -216,7 +217,7 @@ TEST_F(PatternPlayback, ThreadTicksLeaveTheEndAndAFailureToSettle) {
     PatternPlayer broken{failingUart, pacing, {toggle2, toggle3}, clock};
     broken.start(parsePattern("DTR=1 RTS=0 10; DTR=0 RTS=1 10"), Playback::Repeat);
     failing.fail = true;
-    clock.advanceNs(10 * kMs);
+    clock.advanceNs(10 * kNsPerMs);
     broken.onThreadTick();  // does not throw
     EXPECT_FALSE(broken.playing());
     EXPECT_TRUE(pacing.enabled);

@@ -19,9 +19,6 @@
 using namespace kv;
 
 namespace {
-
-constexpr std::int64_t kUs = 1'000;
-constexpr std::int64_t kMs = 1'000'000;
 constexpr std::uint8_t kDcd = uart::kMsrDcd, kDsr = uart::kMsrDsr, kCts = uart::kMsrCts,
                        kRi = uart::kMsrRi;
 // Glitch marks: bit 0 for input 1 (DCD) .. bit 3 for input 4 (RI).
@@ -29,7 +26,7 @@ constexpr std::uint8_t kDcdGlitch = 1, kCtsGlitch = 4, kRiGlitch = 8;
 // So that the dump's date is fixed.
 constexpr std::int64_t kWallStartNs = FakeClock::kWallAtZeroNs;
 // Monotonic times start far from zero, as they do on a real machine.
-constexpr std::int64_t kT0 = 7'300 * kMs;
+constexpr std::int64_t kT0 = 7'300 * kNsPerMs;
 
 const RecordBackend kSim{"sim", "Симуляция (сценарий входов)"};
 
@@ -44,8 +41,8 @@ struct Tick {
 void appendTicks(CaptureRecord& r, std::int64_t start, std::span<const Tick> ticks) {
     for (const Tick& tick : ticks) {
         r.append(start + tick.lateNs, tick.status,
-                 tick.lateNs >= kMs / 2 ? TickPace::Late : TickPace::OnTime, tick.flags);
-        start += kMs;
+                 tick.lateNs >= kNsPerMs / 2 ? TickPace::Late : TickPace::OnTime, tick.flags);
+        start += kNsPerMs;
     }
 }
 
@@ -90,7 +87,7 @@ CaptureRecord sweeps() {
     triggered.triggerSource = TriggerSource::Input2;
     triggered.triggerEdge = TriggerEdge::Rising;
     triggered.triggered = true;
-    const std::int64_t t1 = kT0 + 25 * kMs;
+    const std::int64_t t1 = kT0 + 25 * kNsPerMs;
     triggered.wallStartNs = kWallStartNs + (t1 - kT0);
     r.beginSweep(triggered);
     const Tick triggeredTicks[] = {
@@ -126,19 +123,19 @@ CaptureRecord edges() {
     r.beginSweep(s);
     const std::pair<std::int64_t, std::uint8_t> changes[] = {
         {0, 0},
-        {40 * kUs, kDsr},
-        {90 * kUs, 0},
-        {130 * kUs + 400, kCts},
-        {150 * kUs + 400, 0},
-        {210 * kUs, kRi},
-        {260 * kUs, kRi | kDcd},
-        {300 * kUs, kRi | kDcd | kCts},
-        {720 * kUs, kDcd | kCts},
-        {1'100 * kUs, kCts},
-        {1'150 * kUs, kCts | kDsr},
-        {1'900 * kUs, kDsr},
-        {2'400 * kUs + 700, 0},
-        {3'000 * kUs, kDcd},
+        {40 * kNsPerUs, kDsr},
+        {90 * kNsPerUs, 0},
+        {130 * kNsPerUs + 400, kCts},
+        {150 * kNsPerUs + 400, 0},
+        {210 * kNsPerUs, kRi},
+        {260 * kNsPerUs, kRi | kDcd},
+        {300 * kNsPerUs, kRi | kDcd | kCts},
+        {720 * kNsPerUs, kDcd | kCts},
+        {1'100 * kNsPerUs, kCts},
+        {1'150 * kNsPerUs, kCts | kDsr},
+        {1'900 * kNsPerUs, kDsr},
+        {2'400 * kNsPerUs + 700, 0},
+        {3'000 * kNsPerUs, kDcd},
     };
     for (const auto& [at, status] : changes) r.append(kT0 + at, status, TickPace::Unknown);
     return r;

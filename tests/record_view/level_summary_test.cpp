@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "analyzer/engine/record_view/level_summary.h"
+#include "core/clock.h"
 #include "tests/record_view/sample_vector.h"
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
+using kv::kNsPerMs;
 
 kv::LevelSpan bruteForce(const SampleVector& v, std::size_t from, std::size_t to) {
     kv::LevelSpan span;
@@ -29,7 +30,7 @@ TEST(LevelSummary, AgreesWithAScanWhileGrowingAndDropping) {
     auto grow = [&](std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             if (random() % 300 == 0) status ^= static_cast<std::uint8_t>(0x10 << (random() % 4));
-            v.add(t += kMs, status);
+            v.add(t += kNsPerMs, status);
         }
     };
     for (int round = 0; round < 6; ++round) {
@@ -59,9 +60,9 @@ TEST(LevelSummary, ColumnsAgreeWithAPlainAccountAtEveryScale) {
     for (int i = 0; i < 30'000; ++i) {
         if (random() % 2000 == 0) {
             ++sweep;
-            t += static_cast<std::int64_t>(random() % 50) * kMs;  // a gap before the sweep
+            t += static_cast<std::int64_t>(random() % 50) * kNsPerMs;  // a gap before the sweep
         }
-        t += kMs / 2 + static_cast<std::int64_t>(random() % kMs);
+        t += kNsPerMs / 2 + static_cast<std::int64_t>(random() % kNsPerMs);
         v.add(t, static_cast<std::uint8_t>(random() % 5 == 0 ? 0x80 : 0x00), sweep);
     }
     v.triggered = {2, 5};
@@ -105,10 +106,10 @@ TEST(LevelSummary, ColumnsAgreeWithAPlainAccountAtEveryScale) {
 TEST(LevelSummary, StartsAfreshWhenTheSamplesShrink) {
     SampleVector v;
     kv::LevelSummary summary;
-    for (int i = 0; i < 5'000; ++i) v.add(i * kMs, 0xF0);
+    for (int i = 0; i < 5'000; ++i) v.add(i * kNsPerMs, 0xF0);
     summary.update(v);
     v.samples.clear();
-    for (int i = 0; i < 300; ++i) v.add(i * kMs, 0x00);
+    for (int i = 0; i < 300; ++i) v.add(i * kNsPerMs, 0x00);
     summary.update(v);
     EXPECT_EQ(summary.over(v, 0, 300).any, 0);
 }
@@ -119,17 +120,17 @@ TEST(LevelSummary, StartsAfreshWhenTheSamplesShrink) {
 TEST(LevelSummary, ColumnsFollowTheSamplesTheirStartsAndGaps) {
     SampleVector v;
     v.triggered = {1};
-    v.add(0 * kMs, 0x00, 0);
-    v.add(1 * kMs, 0x80, 0);
-    v.add(2 * kMs, 0x80, 0);
+    v.add(0 * kNsPerMs, 0x00, 0);
+    v.add(1 * kNsPerMs, 0x80, 0);
+    v.add(2 * kNsPerMs, 0x80, 0);
     // sweep 1 starts at 5 ms on its trigger sample
-    v.add(5 * kMs, 0x80, 1);
-    v.add(6 * kMs, 0x00, 1);
+    v.add(5 * kNsPerMs, 0x80, 1);
+    v.add(6 * kNsPerMs, 0x00, 1);
     kv::LevelSummary summary;
     summary.update(v);
 
     std::vector<kv::ColumnLevels> columns(8);
-    summary.columns(v, 0.5 * kMs, 1.0 * kMs, columns);
+    summary.columns(v, 0.5 * kNsPerMs, 1.0 * kNsPerMs, columns);
     struct Expect {
         bool shown;
         std::uint8_t any, all;
@@ -156,7 +157,7 @@ TEST(LevelSummary, ColumnsFollowTheSamplesTheirStartsAndGaps) {
     }
 
     // The first column of the record marks the first sweep's start.
-    summary.columns(v, -0.5 * kMs, 1.0 * kMs, columns);
+    summary.columns(v, -0.5 * kNsPerMs, 1.0 * kNsPerMs, columns);
     EXPECT_TRUE(columns[0].sweepStart);
     EXPECT_FALSE(columns[0].trigger);
 }

@@ -5,12 +5,13 @@
 
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/record_search.h"
+#include "core/clock.h"
 #include "core/line_events.h"
 #include "tests/record_view/random_record.h"
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
+using kv::kNsPerMs;
 constexpr std::uint8_t kDcd = 0x80;
 constexpr std::uint8_t kDsr = 0x20;
 
@@ -19,14 +20,15 @@ constexpr std::uint8_t kDsr = 0x20;
 void addLevels(SampleVector& v, std::int64_t startMs, const std::string& dcd,
                const std::string& dsr, std::uint32_t sweep) {
     for (std::size_t i = 0; i < dcd.size(); ++i)
-        v.add((startMs + static_cast<std::int64_t>(i)) * kMs,
+        v.add((startMs + static_cast<std::int64_t>(i)) * kNsPerMs,
               static_cast<std::uint8_t>((dcd[i] == '1' ? kDcd : 0) | (dsr[i] == '1' ? kDsr : 0)),
               sweep);
 }
 
 std::vector<std::pair<std::int64_t, std::int64_t>> spans(const kv::SearchResult& r) {
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const kv::SearchHit& h : r.hits) out.emplace_back(h.startNs / kMs, h.endNs / kMs);
+    for (const kv::SearchHit& h : r.hits)
+        out.emplace_back(h.startNs / kNsPerMs, h.endNs / kNsPerMs);
     return out;
 }
 
@@ -50,14 +52,14 @@ TEST(RecordSearch, PulsesByLevelAndWidthWithinASweep) {
         {kv::PulseLevel::Either, kv::WidthBound::LongerThan, 3, {}},
     };
     for (const Case& c : cases) {
-        const kv::PulseQuery q{0, c.level, c.bound, c.widthMs * kMs};
-        EXPECT_EQ(spans(kv::findPulses(v, q, 0, 100 * kMs, 100)), c.expected) << c.widthMs;
+        const kv::PulseQuery q{0, c.level, c.bound, c.widthMs * kNsPerMs};
+        EXPECT_EQ(spans(kv::findPulses(v, q, 0, 100 * kNsPerMs, 100)), c.expected) << c.widthMs;
     }
     // Only pulses with both edges in the span; the limit says there were more.
     const kv::PulseQuery any{0, kv::PulseLevel::Either, kv::WidthBound::LongerThan, 0};
-    EXPECT_EQ(spans(kv::findPulses(v, any, 2 * kMs, 11 * kMs, 100)),
+    EXPECT_EQ(spans(kv::findPulses(v, any, 2 * kNsPerMs, 11 * kNsPerMs, 100)),
               (Spans{{4, 6}, {6, 8}, {8, 11}}));
-    const kv::SearchResult two = kv::findPulses(v, any, 0, 100 * kMs, 2);
+    const kv::SearchResult two = kv::findPulses(v, any, 0, 100 * kNsPerMs, 2);
     EXPECT_EQ(spans(two), (Spans{{1, 4}, {4, 6}}));
     EXPECT_TRUE(two.more);
 }
@@ -67,14 +69,15 @@ TEST(RecordSearch, PatternStretchesEndAtAChangeOrTheSweepsEnd) {
     addLevels(v, 0, "0110110011", "0111000011", 0);
     addLevels(v, 20, "11", "11", 1);
     const kv::PatternQuery both{kDcd | kDsr, kDcd | kDsr};
-    EXPECT_EQ(spans(kv::findPattern(v, both, 0, 100 * kMs, 100)),
+    EXPECT_EQ(spans(kv::findPattern(v, both, 0, 100 * kNsPerMs, 100)),
               (Spans{{1, 3}, {8, 10}, {20, 22}}));
     // Input 1 low, input 2 any; from 4 ms on, the stretch begun at 3 is not one that begins.
     const kv::PatternQuery lowDcd{kDcd, 0};
-    EXPECT_EQ(spans(kv::findPattern(v, lowDcd, 4 * kMs, 100 * kMs, 100)), (Spans{{6, 8}}));
+    EXPECT_EQ(spans(kv::findPattern(v, lowDcd, 4 * kNsPerMs, 100 * kNsPerMs, 100)),
+              (Spans{{6, 8}}));
     // A level not known matches nothing.
     v.samples[1].unknown = kDsr;
-    EXPECT_EQ(spans(kv::findPattern(v, both, 0, 3 * kMs, 100)), (Spans{{2, 3}}));
+    EXPECT_EQ(spans(kv::findPattern(v, both, 0, 3 * kNsPerMs, 100)), (Spans{{2, 3}}));
 }
 
 // Over a long irregular record every pulse is found: as many as a plain list of them gives for
@@ -103,7 +106,8 @@ TEST(RecordSearch, FindsEveryPulseAPlainListHas) {
             last = s.timeNs;
         }
         const kv::InputMeasurement m = kv::measureBetween(v, from, to)[input];
-        for (const std::int64_t width : {std::int64_t{300'000}, 2 * kMs, 5 * kMs, 40 * kMs}) {
+        for (const std::int64_t width :
+             {std::int64_t{300'000}, 2 * kNsPerMs, 5 * kNsPerMs, 40 * kNsPerMs}) {
             for (const kv::WidthBound bound :
                  {kv::WidthBound::ShorterThan, kv::WidthBound::LongerThan}) {
                 std::size_t expected = 0;

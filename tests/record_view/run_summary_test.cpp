@@ -5,11 +5,12 @@
 
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/run_summary.h"
+#include "core/clock.h"
 #include "tests/record_view/random_record.h"
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
+using kv::kNsPerMs;
 
 void expectSame(const kv::InputMeasurements& got, const kv::InputMeasurements& expected,
                 const std::string& where) {
@@ -38,9 +39,9 @@ std::int64_t timeNear(std::mt19937& random, const SampleVector& v) {
         case 1:
             return s.timeNs - 1;
         case 2:
-            return s.timeNs + 1 + static_cast<std::int64_t>(random() % (2 * kMs));
+            return s.timeNs + 1 + static_cast<std::int64_t>(random() % (2 * kNsPerMs));
         default:
-            return s.timeNs - static_cast<std::int64_t>(random() % (4 * kMs));
+            return s.timeNs - static_cast<std::int64_t>(random() % (4 * kNsPerMs));
     }
 }
 
@@ -77,7 +78,7 @@ TEST(RunSummary, MeasuresAndFindsAsAWalkDoesWhileGrowingAndDropping) {
         summary.update(v);
         for (int q = 0; q < 150; ++q) {
             std::int64_t a = timeNear(random, v);
-            std::int64_t b = q % 3 == 0 ? a + static_cast<std::int64_t>(random() % (40 * kMs))
+            std::int64_t b = q % 3 == 0 ? a + static_cast<std::int64_t>(random() % (40 * kNsPerMs))
                                         : timeNear(random, v);
             if (q == 0) a = INT64_MIN, b = INT64_MAX;
             const std::string where = "round " + std::to_string(round) + " a=" + std::to_string(a) +

@@ -1,4 +1,5 @@
 #include "generator/serial/qt_scheduler.h"
+#include "core/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace kv {
 namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
 
 TEST(QtScheduler, RunsEachActionOnceInTimeOrderNeverEarly) {
     SteadyClock clock;
@@ -24,10 +23,10 @@ TEST(QtScheduler, RunsEachActionOnceInTimeOrderNeverEarly) {
         };
     };
     const std::int64_t t0 = clock.nowNs();
-    scheduler.callAt(t0 + 30 * kMs, record(2));
-    scheduler.callAt(t0 + 10 * kMs, record(1));
-    const auto cancelled = scheduler.callAt(t0 + 20 * kMs, record(3));
-    scheduler.callAt(t0 - 5 * kMs, record(0));  // already due: runs soon, not from callAt
+    scheduler.callAt(t0 + 30 * kNsPerMs, record(2));
+    scheduler.callAt(t0 + 10 * kNsPerMs, record(1));
+    const auto cancelled = scheduler.callAt(t0 + 20 * kNsPerMs, record(3));
+    scheduler.callAt(t0 - 5 * kNsPerMs, record(0));  // already due: runs soon, not from callAt
     scheduler.cancel(cancelled);
     EXPECT_TRUE(order.empty());
 
@@ -38,12 +37,13 @@ TEST(QtScheduler, RunsEachActionOnceInTimeOrderNeverEarly) {
     while (order.size() < 3 && waited.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    while (clock.nowNs() < t0 + 40 * kMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (clock.nowNs() < t0 + 40 * kNsPerMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
 
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-    EXPECT_GE(ranAt[1], t0 + 10 * kMs);
-    EXPECT_GE(ranAt[2], t0 + 30 * kMs);
+    EXPECT_GE(ranAt[1], t0 + 10 * kNsPerMs);
+    EXPECT_GE(ranAt[2], t0 + 30 * kNsPerMs);
 }
 
 }  // namespace

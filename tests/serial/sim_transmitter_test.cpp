@@ -1,5 +1,6 @@
 #include "core/backends/sim_transmitter.h"
 
+#include "core/clock.h"
 #include "core/uart_frame.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 
 namespace kv {
 namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
 
 // One bit at a divisor, in ns, as the documented rate gives it: divisor / 115200 s.
 double bitNs(std::uint32_t divisor) {
@@ -27,7 +26,7 @@ class FrameOnLine : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(FrameOnLine, PutsTheDocumentedBitsThenIdles) {
     const FrameCase c = GetParam();
     SimTransmitter line;
-    const std::int64_t start = 5 * kMs;
+    const std::int64_t start = 5 * kNsPerMs;
     const int bits = static_cast<int>(std::string(c.bitsOnLine).size());
     const std::int64_t end =
         line.send(start, std::string(1, static_cast<char>(c.byte)), 1000, c.lineControl);
@@ -37,7 +36,7 @@ TEST_P(FrameOnLine, PutsTheDocumentedBitsThenIdles) {
     EXPECT_TRUE(line.levelAt(start - 1));
     EXPECT_FALSE(line.levelAt(start));  // the start bit
     EXPECT_TRUE(line.levelAt(end));
-    EXPECT_TRUE(line.levelAt(end + 100 * kMs));
+    EXPECT_TRUE(line.levelAt(end + 100 * kNsPerMs));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,9 +74,9 @@ TEST(SimTransmitter, ATrainIsGaplessAndItsPulsesCanBeMeasured) {
     train += '\xD5';
     const std::int64_t end = line.send(0, train, 1000, 0x03);
 
-    const auto pulses = line.spacePulses(0, end + 10 * kMs);
+    const auto pulses = line.spacePulses(0, end + 10 * kNsPerMs);
     ASSERT_EQ(pulses.size(), 49u);
-    EXPECT_EQ(line.countSpacePulses(0, end + 10 * kMs), 49u);
+    EXPECT_EQ(line.countSpacePulses(0, end + 10 * kNsPerMs), 49u);
     for (const SpacePulse& p : pulses) EXPECT_NEAR(p.widthNs(), bitNs(1000), 1.0);
     for (std::int64_t period : pulsePeriodsNs(pulses)) EXPECT_NEAR(period, 2 * bitNs(1000), 1.0);
     EXPECT_NEAR(static_cast<double>(end), 100 * bitNs(1000), 1.0);
@@ -100,7 +99,7 @@ TEST(SimTransmitter, BytesQueueBehindTheLineOrStartWhenHandedOver) {
     EXPECT_NEAR(static_cast<double>(secondEnd), 20 * bitNs(1000), 1.0);
 
     // Handed over on an idle line: starts at once.
-    const std::int64_t later = secondEnd + 3 * kMs;
+    const std::int64_t later = secondEnd + 3 * kNsPerMs;
     line.send(later, std::string(1, '\0'), 1000, 0x03);
     EXPECT_TRUE(line.levelAt(later - 1));
     EXPECT_EQ(line.sampleBits(later, 1000, 10), "0000000001");
@@ -111,7 +110,7 @@ TEST(SimTransmitter, FramesStillWaitingTakeTheFormatProgrammedLater) {
     line.send(0, "\x55\x55\x55", 1000, 0x03);
     // Reprogrammed during the first frame: that frame finishes as it began, the rest goes out
     // at divisor 500 in 6 data bits.
-    const std::int64_t end = line.send(kMs, "\x04", 500, 0x01);
+    const std::int64_t end = line.send(kNsPerMs, "\x04", 500, 0x01);
     const std::int64_t firstEnd = uart::halfBitsNs(20, 1000);
     EXPECT_EQ(line.sampleBits(0, 1000, 10), "0101010101");
     EXPECT_EQ(line.sampleBits(firstEnd, 500, 24), "010101010101010100010001");
@@ -127,13 +126,13 @@ TEST(SimTransmitter, FlushCutsTheLineToIdleAndDropsTheQueue) {
     EXPECT_EQ(line.lastBitEndNs(), cut);
     EXPECT_FALSE(line.levelAt(cut - 1));
     EXPECT_TRUE(line.levelAt(cut));
-    EXPECT_EQ(line.countSpacePulses(0, 100 * kMs), 1u);
-    const auto runs = line.runs(0, 100 * kMs);
+    EXPECT_EQ(line.countSpacePulses(0, 100 * kNsPerMs), 1u);
+    const auto runs = line.runs(0, 100 * kNsPerMs);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].endNs, cut);
 
     // The next bytes start when handed over, not where the discarded ones would have ended.
-    const std::int64_t again = cut + 2 * kMs;
+    const std::int64_t again = cut + 2 * kNsPerMs;
     line.send(again, "\x55", 1000, 0x03);
     EXPECT_EQ(line.sampleBits(again, 1000, 10), "0101010101");
 }

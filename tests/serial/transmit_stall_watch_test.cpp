@@ -13,9 +13,7 @@
 
 namespace kv {
 namespace {
-
-constexpr std::int64_t kMs = 1'000'000;
-constexpr std::int64_t kGrace = TransmitStallWatch::kGraceMs * kMs;
+constexpr std::int64_t kGrace = TransmitStallWatch::kGraceMs * kNsPerMs;
 
 using test::HeldChannel;
 
@@ -24,14 +22,14 @@ struct StallWatch : ::testing::Test {
     FakeScheduler scheduler{clock};
     std::vector<bool> said;
     // 1 ms of line time per byte.
-    TransmitStallWatch watch{clock, scheduler, [](std::size_t bytes) { return bytes * kMs; },
+    TransmitStallWatch watch{clock, scheduler, [](std::size_t bytes) { return bytes * kNsPerMs; },
                              [this](bool stalled) { said.push_back(stalled); }};
 };
 
 TEST_F(StallWatch, ADeviceThatNeverSendsIsNoticedGracePastItsWireTime) {
     clock.advanceMs(500);
     watch.sent(100);
-    scheduler.advanceNs(100 * kMs + kGrace - 1);
+    scheduler.advanceNs(100 * kNsPerMs + kGrace - 1);
     EXPECT_EQ(said, std::vector<bool>{});
     scheduler.advanceNs(1);
     EXPECT_EQ(said, std::vector<bool>{true});
@@ -61,7 +59,7 @@ TEST_F(StallWatch, BurstsIntoAStalledDeviceAreNoticedToo) {
         scheduler.advanceMs(250);
     }
     EXPECT_EQ(said, std::vector<bool>{true});
-    EXPECT_LE(clock.nowNs(), 5000 * kMs) << "20 bursts: 2 s of line time + the grace";
+    EXPECT_LE(clock.nowNs(), 5000 * kNsPerMs) << "20 bursts: 2 s of line time + the grace";
 }
 
 // The serial component tells the watch of every send, and of each end of what was in flight.
@@ -83,7 +81,7 @@ TEST_F(StallWatch, TheSerialComponentReportsSendsAndTheirEnd) {
         said.clear();
         comm.open();
         comm.sendString(std::string(10, 'U'));
-        scheduler.advanceNs(10 * kMs + kGrace);
+        scheduler.advanceNs(10 * kNsPerMs + kGrace);
         ASSERT_EQ(said, std::vector<bool>{true});
         end();
         EXPECT_EQ(said, (std::vector<bool>{true, false}));

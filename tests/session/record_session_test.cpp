@@ -13,6 +13,7 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/session/record_session.h"
 #include "core/backends/simulated_uart.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/instrument_state.h"
 #include "core/uart_access.h"
@@ -24,8 +25,6 @@ using namespace kv;
 
 namespace {
 
-constexpr std::int64_t kUs = 1000, kMs = 1'000'000;
-
 // A live record of one sweep of `n` samples at 1 ms.
 void recordSweep(CaptureRecord& live, int n) {
     SweepSettings s;
@@ -34,7 +33,7 @@ void recordSweep(CaptureRecord& live, int n) {
     s.port = 2;
     live.beginSweep(s);
     for (int i = 0; i < n; ++i)
-        live.append(i * kMs, i % 2 ? std::uint8_t{0x80} : std::uint8_t{0}, TickPace::OnTime);
+        live.append(i * kNsPerMs, i % 2 ? std::uint8_t{0x80} : std::uint8_t{0}, TickPace::OnTime);
 }
 
 std::string written(const test::TempDir& dir, const std::string& name, const std::string& text) {
@@ -136,7 +135,7 @@ TEST_F(RecordSessionTest, ASaveWritesTheRecordShownAsItWasWhenItStarted) {
         session.startSave(path, c.kind);
         EXPECT_TRUE(session.saving());
         EXPECT_THROW(session.startSave(path, c.kind), Failure) << "one save at a time";
-        live.append(100 * kMs, 0x80, TickPace::OnTime);  // after the copy was taken
+        live.append(100 * kNsPerMs, 0x80, TickPace::OnTime);  // after the copy was taken
         finishWhenDone(session.saveJob(), [&] { return session.finishSave(); });
         const std::string text = contents(path);
         EXPECT_EQ(text.rfind(c.begins, 0), 0u) << text.substr(0, 80);
@@ -161,7 +160,7 @@ TEST_F(RecordSessionTest, ACaptureByEdgesIsShownUntilAFileOrTheLiveRecordReplace
     UartAccess uart(state, sim, [](const std::string&, const std::string&) {});
     uart.deriveUartBase();
     const std::int64_t t = clock.nowNs();
-    sim.setInputEdges(state.UartBase, 0, {{t + 1'000 * kUs, 0x20}, {t + 1'050 * kUs, 0}});
+    sim.setInputEdges(state.UartBase, 0, {{t + 1'000 * kNsPerUs, 0x20}, {t + 1'050 * kNsPerUs, 0}});
     session.setEdgeCapture(uart, clock);
 
     session.startEdgeCapture();
@@ -171,7 +170,7 @@ TEST_F(RecordSessionTest, ACaptureByEdgesIsShownUntilAFileOrTheLiveRecordReplace
     clock.advanceMs(2);
     session.poll();
     ASSERT_EQ(session.shown().size(), 3u) << "the start and both edges";
-    EXPECT_EQ(session.shown().at(2).timeNs - session.shown().at(1).timeNs, 50 * kUs);
+    EXPECT_EQ(session.shown().at(2).timeNs - session.shown().at(1).timeNs, 50 * kNsPerUs);
     ASSERT_TRUE(session.edgeStatus());
     EXPECT_EQ(session.edgeStatus()->delivered, 3u);
 
@@ -205,8 +204,8 @@ TEST(RecordSessionEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
     session.startEdgeCapture();
     const std::int64_t t = clock.nowNs();
     port.pending = {{t, 0, {0, 0, 0, 0}, true},
-                    {t + 100 * kUs, 0x20, {0, 1, 0, 0}, true},
-                    {t + 150 * kUs, 0, {0, 2, 0, 0}, true}};
+                    {t + 100 * kNsPerUs, 0x20, {0, 1, 0, 0}, true},
+                    {t + 150 * kNsPerUs, 0, {0, 2, 0, 0}, true}};
     port.gone = true;
     clock.advanceMs(1);
     session.poll();
@@ -214,5 +213,5 @@ TEST(RecordSessionEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
     ASSERT_TRUE(session.edgeStatus());
     EXPECT_EQ(session.edgeStatus()->mode, LineEventMode::Ended);
     ASSERT_GE(session.shown().size(), 3u);
-    EXPECT_EQ(session.shown().at(2).timeNs - session.shown().at(1).timeNs, 50 * kUs);
+    EXPECT_EQ(session.shown().at(2).timeNs - session.shown().at(1).timeNs, 50 * kNsPerUs);
 }

@@ -15,12 +15,13 @@
 #include "analyzer/engine/stream/stream_writer.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_search_window.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-constexpr std::int64_t kMs = 1'000'000;
+using kv::kNsPerMs;
 constexpr std::int64_t kStart = 1'000'000'000;
 // Half an hour at 1 ms: input 1 a 10 ms square wave with one 1 ms dip near the end, input 4
 // low until it rises once, one glitch mark on input 2.
@@ -30,7 +31,7 @@ constexpr std::uint64_t kRise = 1'500'000;
 constexpr std::uint64_t kGlitch = 1'600'000;
 
 std::int64_t timeOf(std::uint64_t i) {
-    return kStart + static_cast<std::int64_t>(i) * kMs;
+    return kStart + static_cast<std::int64_t>(i) * kNsPerMs;
 }
 
 // The record file, written as a capture writes it, in the test's own folder.
@@ -152,7 +153,7 @@ TEST_F(RecordSearchOverAFile, JumpsToTheGlitchAndToTheEdgeOfAnInput) {
 // The whole file and a few samples of it are drawn from the file's summaries.
 TEST_F(RecordSearchOverAFile, DrawsTheFileAtAnyScale) {
     QImage canvas(lanes.size(), QImage::Format_RGB32);
-    for (const double nsPerPixel : {lanes.nsPerPixel(), 20.0 * kMs, 0.05 * kMs}) {
+    for (const double nsPerPixel : {lanes.nsPerPixel(), 20.0 * kNsPerMs, 0.05 * kNsPerMs}) {
         lanes.setView(static_cast<double>(timeOf(kGlitch)) - 300 * nsPerPixel, nsPerPixel);
         QPainter painter(&canvas);
         lanes.paintPicture(painter);

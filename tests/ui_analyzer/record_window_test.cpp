@@ -40,19 +40,21 @@
 
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/moment_dump.h"
 #include "tests/support/pump.h"
 #include "tests/support/vanishing_port.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 
-namespace {
+using kv::kNsPerMs;
+using kv::kNsPerUs;
 
-constexpr std::int64_t kMs = 1'000'000;
+namespace {
 
 // Input 1 (DCD) high for 3 ms and low for 2 ms, input 2 (DSR) always high, the others low.
 std::uint8_t pattern(std::int64_t nowNs) {
-    const std::int64_t ms = nowNs / kMs;
+    const std::int64_t ms = nowNs / kNsPerMs;
     return static_cast<std::uint8_t>(kv::uart::kMsrDsr | (ms % 5 < 3 ? kv::uart::kMsrDcd : 0));
 }
 
@@ -166,17 +168,17 @@ TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
     const std::int64_t t0 = record.at(record.firstSample()).timeNs;
     EXPECT_EQ(lanes->originNs(), t0) << "times count from the first sample, which came later";
     QTest::mouseClick(lanes, Qt::LeftButton, {},
-                      QPoint(lanes->xOf(static_cast<double>(t0) + 2.5 * kMs), 100));
+                      QPoint(lanes->xOf(static_cast<double>(t0) + 2.5 * kNsPerMs), 100));
     EXPECT_EQ(viewer.controls().CursorT1->text().left(7).toStdString(), "t1 = 2,")
         << "ms from the first";
     const QImage image = picture();
     // Samples at t0 + k ms; the middle of a high phase and of a low phase of input 1.
     for (std::int64_t k : {10, 20, 40}) {
-        const std::int64_t t = t0 + k * kMs;
-        const int expectedLevel = (t / kMs) % 5 < 3 ? 1 : -1;
-        EXPECT_EQ(levelDrawnAt(image, 0, t + kMs / 2), expectedLevel) << k;
-        EXPECT_EQ(levelDrawnAt(image, 1, t + kMs / 2), 1) << "input 2 stays high";
-        EXPECT_EQ(levelDrawnAt(image, 3, t + kMs / 2), -1) << "input 4 stays low";
+        const std::int64_t t = t0 + k * kNsPerMs;
+        const int expectedLevel = (t / kNsPerMs) % 5 < 3 ? 1 : -1;
+        EXPECT_EQ(levelDrawnAt(image, 0, t + kNsPerMs / 2), expectedLevel) << k;
+        EXPECT_EQ(levelDrawnAt(image, 1, t + kNsPerMs / 2), 1) << "input 2 stays high";
+        EXPECT_EQ(levelDrawnAt(image, 3, t + kNsPerMs / 2), -1) << "input 4 stays low";
     }
     EXPECT_EQ(viewer.controls().ClockLabel->text().toStdString(), "Заданный такт: 1,000 мс");
     EXPECT_EQ(viewer.controls().IntervalLabel->text().toStdString(),
@@ -190,7 +192,7 @@ TEST_F(RecordWindowTest, LanesShowTheRecordedPatternAndItsSampling) {
     key(Qt::Key_1);
     const auto t1 = lanes->cursor(0);
     ASSERT_TRUE(t1);
-    const bool high = (pattern(record.at(record.firstSample() + (*t1 - t0) / kMs).timeNs) &
+    const bool high = (pattern(record.at(record.firstSample() + (*t1 - t0) / kNsPerMs).timeNs) &
                        kv::uart::kMsrDcd) != 0;
     EXPECT_TRUE(
         QAccessible::queryAccessibleInterface(lanes->lane(0))
@@ -218,7 +220,7 @@ TEST_F(RecordWindowTest, CursorsFromTheKeyboardMeasureAPeriod) {
     ASSERT_EQ(*lanes->cursor(1), *lanes->cursor(0));
     key(Qt::Key_Right, Qt::ControlModifier);  // the fall
     key(Qt::Key_Right, Qt::ControlModifier);  // the next rise
-    EXPECT_EQ(*lanes->cursor(1) - *lanes->cursor(0), 5 * kMs);
+    EXPECT_EQ(*lanes->cursor(1) - *lanes->cursor(0), 5 * kNsPerMs);
 
     EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = 5,000 мс");
     EXPECT_EQ(viewer.controls().CursorFrequency->text().toStdString(), "1/Δt = 200,000 Гц");
@@ -524,7 +526,7 @@ TEST_F(RecordWindowTest, SavesItsPictureAsPngOrSvg) {
 TEST(RecordWindowDropped, SaysWhenOlderSamplesWereDropped) {
     kv::CaptureRecord record(10);
     kv::RecordWindow viewer(record);
-    for (int i = 0; i < 15; ++i) record.append(i * kMs, 0x80);
+    for (int i = 0; i < 15; ++i) record.append(i * kNsPerMs, 0x80);
     viewer.refresh();
     EXPECT_FALSE(viewer.controls().DroppedLabel->isHidden());
     EXPECT_EQ(viewer.controls().DroppedLabel->text().toStdString(),
@@ -536,7 +538,7 @@ namespace story {
 // Input 1 (DCD): a pulse 7 ms wide at the 20th ms of every 100; input 3 (CTS): a different
 // pseudo-random level every millisecond, so that a sample lost or moved shows; the others low.
 std::uint8_t levels(std::int64_t nowNs) {
-    const auto ms = static_cast<std::uint64_t>(nowNs / kMs);
+    const auto ms = static_cast<std::uint64_t>(nowNs / kNsPerMs);
     const bool pulse = ms % 100 >= 20 && ms % 100 < 27;
     const bool noise = ((ms * 2654435761u) >> 13 & 1) != 0;
     return static_cast<std::uint8_t>((pulse ? kv::uart::kMsrDcd : 0) |
@@ -584,7 +586,7 @@ struct CaptureStory : RecordWindowTest {
     }
     // Zoomed in to ten pixels or more a millisecond, at the capture's start.
     void zoomToMilliseconds() {
-        while (lanes->nsPerPixel() > kMs / 10) key(Qt::Key_Plus);
+        while (lanes->nsPerPixel() > kNsPerMs / 10) key(Qt::Key_Plus);
         key(Qt::Key_Home);
     }
     // The first pulse of input 1 after `fromMs`: its rise and its fall.
@@ -608,15 +610,16 @@ TEST_F(CaptureStory, EverySampleIsDrawnAtItsLevelWhereItsTimePutsIt) {
     zoomToMilliseconds();
     std::vector<bool> seen(kSamples, false);
     for (int step = 0;
-         step < 5000 && lanes->viewStartNs() < static_cast<double>(t0 + kSamples * kMs); ++step) {
+         step < 5000 && lanes->viewStartNs() < static_cast<double>(t0 + kSamples * kNsPerMs);
+         ++step) {
         const QImage image = picture();
-        const auto from = static_cast<int>(std::max(0.0, (lanes->viewStartNs() - t0) / kMs));
+        const auto from = static_cast<int>(std::max(0.0, (lanes->viewStartNs() - t0) / kNsPerMs));
         for (int k = from; k < kSamples; ++k) {
-            const std::int64_t middle = t0 + k * kMs + kMs / 2;
+            const std::int64_t middle = t0 + k * kNsPerMs + kNsPerMs / 2;
             if (middle < lanes->viewStartNs()) continue;
             if (middle >= lanes->viewEndNs() - 2 * lanes->nsPerPixel()) break;
             const std::uint8_t status = record.at(first + static_cast<std::uint64_t>(k)).status;
-            ASSERT_EQ(status & 0xF0, story::levels(t0 + k * kMs)) << k;
+            ASSERT_EQ(status & 0xF0, story::levels(t0 + k * kNsPerMs)) << k;
             EXPECT_EQ(levelDrawnAt(image, 0, middle), (status & kv::uart::kMsrDcd) ? 1 : -1) << k;
             EXPECT_EQ(levelDrawnAt(image, 2, middle), (status & kv::uart::kMsrCts) ? 1 : -1) << k;
             seen[static_cast<std::size_t>(k)] = true;
@@ -643,7 +646,7 @@ TEST_F(CaptureStory, CursorsFromTheKeyboardReadAPulsesWidth) {
     ASSERT_EQ(*lanes->cursor(1), rise);
     for (int i = 0; i < 200 && story::dcdAt(samples, *lanes->cursor(1)); ++i)
         key(Qt::Key_Right, Qt::ControlModifier);
-    EXPECT_EQ(*lanes->cursor(1) - rise, 7 * kMs);
+    EXPECT_EQ(*lanes->cursor(1) - rise, 7 * kNsPerMs);
     EXPECT_EQ(viewer.controls().CursorDelta->text().toStdString(), "Δt = 7,000 мс");
     EXPECT_EQ(viewer.controls().CursorFrequency->text().toStdString(), "1/Δt = 142,857 Гц");
     EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс") << "the shortest high pulse of input 1";
@@ -684,13 +687,13 @@ TEST_F(CaptureStory, SavedItGoesThroughGtkwavesConvertersAndOpensBack) {
     // The file counts from the first sample of the record saved.
     const std::int64_t shift = opened.at(opened.firstSample()).timeNs - t0;
     for (int k = 0; k < kSamples; ++k) {
-        const std::int64_t t = t0 + k * kMs;
+        const std::int64_t t = t0 + k * kNsPerMs;
         ASSERT_EQ(back.at(kv::shownAt(back, t + shift)).status & 0xF0, story::levels(t)) << k;
     }
 
     const auto [rise, fall] = pulseAfter(60);
-    lanes->setCursor(0, rise + shift - kMs / 2);
-    lanes->setCursor(1, fall + shift + kMs / 2);
+    lanes->setCursor(0, rise + shift - kNsPerMs / 2);
+    lanes->setCursor(1, fall + shift + kNsPerMs / 2);
     EXPECT_EQ(cell(0, 0).toStdString(), "2") << "the rise and the fall";
     EXPECT_EQ(cell(0, 4).toStdString(), "7,000 мс");
     EXPECT_EQ(cell(0, 5).toStdString(), "7,000 мс");
@@ -699,8 +702,6 @@ TEST_F(CaptureStory, SavedItGoesThroughGtkwavesConvertersAndOpensBack) {
 }  // namespace
 
 namespace {
-
-constexpr std::int64_t kUs = 1000;
 
 // Pixels of the glitch mark's colour in a lane, over the columns of a time span.
 int glitchInk(const QImage& image, const kv::RecordLanes& lanes, int input, std::int64_t fromNs,
@@ -722,10 +723,10 @@ TEST_F(RecordWindowTest, GlitchesAreMarkedInTheirLanesAndCountedWithTheResolutio
     const std::int64_t start = w.clock.nowNs();
     // Between samples: a 50 us DSR pulse inside the 11th clock, a 20 us RI pulse inside the 31st.
     w.sim.setInputEdges(w.state.UartBase, 0,
-                        {{start + 10 * kMs + 300 * kUs, kv::uart::kMsrDsr},
-                         {start + 10 * kMs + 350 * kUs, 0},
-                         {start + 30 * kMs + 500 * kUs, kv::uart::kMsrRi},
-                         {start + 30 * kMs + 520 * kUs, 0}});
+                        {{start + 10 * kNsPerMs + 300 * kNsPerUs, kv::uart::kMsrDsr},
+                         {start + 10 * kNsPerMs + 350 * kNsPerUs, 0},
+                         {start + 30 * kNsPerMs + 500 * kNsPerUs, kv::uart::kMsrRi},
+                         {start + 30 * kNsPerMs + 520 * kNsPerUs, 0}});
     viewer.show();
     recordSweep();
     lanes->fit();
@@ -738,10 +739,10 @@ TEST_F(RecordWindowTest, GlitchesAreMarkedInTheirLanesAndCountedWithTheResolutio
 
     lanes->setView(static_cast<double>(start), 20'000);  // 20 us a pixel
     const QImage image = picture();
-    const std::int64_t pulse = start + 10 * kMs + 300 * kUs;
-    EXPECT_GT(glitchInk(image, *lanes, 1, pulse - kMs, pulse + kMs), 0) << "DSR's mark";
-    EXPECT_EQ(glitchInk(image, *lanes, 0, start, start + 20 * kMs), 0) << "none on DCD";
-    EXPECT_EQ(glitchInk(image, *lanes, 1, start + 13 * kMs, start + 20 * kMs), 0)
+    const std::int64_t pulse = start + 10 * kNsPerMs + 300 * kNsPerUs;
+    EXPECT_GT(glitchInk(image, *lanes, 1, pulse - kNsPerMs, pulse + kNsPerMs), 0) << "DSR's mark";
+    EXPECT_EQ(glitchInk(image, *lanes, 0, start, start + 20 * kNsPerMs), 0) << "none on DCD";
+    EXPECT_EQ(glitchInk(image, *lanes, 1, start + 13 * kNsPerMs, start + 20 * kNsPerMs), 0)
         << "only over its interval";
 }
 
@@ -750,9 +751,9 @@ TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolu
     viewer.show();
     const std::int64_t start = w.clock.nowNs();
     w.sim.setInputEdges(w.state.UartBase, 0,
-                        {{start + 2 * kMs, kv::uart::kMsrDsr},
-                         {start + 2 * kMs + 50 * kUs, 0},
-                         {start + 3 * kMs, kv::uart::kMsrCts}});
+                        {{start + 2 * kNsPerMs, kv::uart::kMsrDsr},
+                         {start + 2 * kNsPerMs + 50 * kNsPerUs, 0},
+                         {start + 3 * kNsPerMs, kv::uart::kMsrCts}});
     viewer.controls().EdgeButton->click();
     ASSERT_TRUE(viewer.capturingEdges());
     EXPECT_TRUE(viewer.controls().EdgeButton->isChecked());
@@ -766,8 +767,8 @@ TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolu
 
     const kv::CaptureRecord& r = viewer.shownRecord();
     ASSERT_EQ(r.size(), 5u) << "start, three edges, end";
-    EXPECT_EQ(r.at(1).timeNs, start + 2 * kMs);
-    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "50 us as it was";
+    EXPECT_EQ(r.at(1).timeNs, start + 2 * kNsPerMs);
+    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kNsPerUs) << "50 us as it was";
     EXPECT_EQ(r.sweep(r.firstSweep()).settings.kind, kv::SweepKind::Edges);
     EXPECT_TRUE(viewer.controls().ResolutionLabel->text().startsWith(
         QStringLiteral("Разрешение по фронтам: точно: фронты сценария симуляции")));
@@ -793,7 +794,7 @@ TEST_F(RecordWindowTest, EdgesLostToAFullQueueAreToldInTheEdgeStatus) {
     const std::int64_t start = w.clock.nowNs();
     std::vector<kv::SimulatedUart::InputEdge> edges;
     for (int i = 1; i <= 70'000; ++i)
-        edges.push_back({start + i * kUs, i % 2 ? kv::uart::kMsrCts : std::uint8_t{0}});
+        edges.push_back({start + i * kNsPerUs, i % 2 ? kv::uart::kMsrCts : std::uint8_t{0}});
     w.sim.setInputEdges(w.state.UartBase, 0, edges);
     viewer.controls().EdgeButton->click();
     ASSERT_TRUE(viewer.capturingEdges());
@@ -822,8 +823,8 @@ TEST(RecordWindowEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
     ASSERT_TRUE(viewer.capturingEdges());
     const std::int64_t t = clock.nowNs();
     port.pending = {{t, 0, {0, 0, 0, 0}, true},  // the levels at the start
-                    {t + 100 * kUs, kv::uart::kMsrDsr, {0, 1, 0, 0}, true},
-                    {t + 150 * kUs, 0, {0, 2, 0, 0}, true}};
+                    {t + 100 * kNsPerUs, kv::uart::kMsrDsr, {0, 1, 0, 0}, true},
+                    {t + 150 * kNsPerUs, 0, {0, 2, 0, 0}, true}};
     port.gone = true;
     clock.advanceMs(1);
     viewer.refresh();
@@ -836,7 +837,7 @@ TEST(RecordWindowEdges, ADeviceGoneEndsTheCaptureKeepingWhatItGot) {
     EXPECT_TRUE(status.contains(QStringLiteral("события входов прекращены")));
     const kv::CaptureRecord& r = viewer.shownRecord();
     ASSERT_GE(r.size(), 3u);
-    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kUs) << "what it got stays";
+    EXPECT_EQ(r.at(2).timeNs - r.at(1).timeNs, 50 * kNsPerUs) << "what it got stays";
 }
 
 // Another program's x on DSR is drawn as a level not known (a red band), not as low or high.
@@ -865,9 +866,9 @@ TEST_F(RecordWindowTest, ALevelNotKnownIsDrawnAsARedBand) {
             }
         return ink;
     };
-    EXPECT_GT(redInk(1, 2300 * kUs, 3700 * kUs), 0) << "DSR not known over 2..4 ms";
-    EXPECT_EQ(redInk(1, 4300 * kUs, 5700 * kUs), 0) << "known again from 4 ms";
-    EXPECT_EQ(redInk(0, 300 * kUs, 5700 * kUs), 0) << "DCD known throughout";
+    EXPECT_GT(redInk(1, 2300 * kNsPerUs, 3700 * kNsPerUs), 0) << "DSR not known over 2..4 ms";
+    EXPECT_EQ(redInk(1, 4300 * kNsPerUs, 5700 * kNsPerUs), 0) << "known again from 4 ms";
+    EXPECT_EQ(redInk(0, 300 * kNsPerUs, 5700 * kNsPerUs), 0) << "DCD known throughout";
 }
 
 // ---- opening files off the GUI thread ------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/clock.h"
+#include "core/percentile.h"
+
 namespace kv {
 
 CaptureRecord::CaptureRecord(std::size_t capacity)
@@ -254,7 +257,7 @@ SweepTiming CaptureRecord::timing(std::uint64_t n) const {
 SweepTiming CaptureRecord::timing(std::uint64_t from, std::uint64_t to) const {
     const Sweep& s = sweep(from);
     SweepTiming t;
-    t.requestedNs = std::int64_t{s.settings.clockPeriodMs} * 1'000'000;
+    t.requestedNs = std::int64_t{s.settings.clockPeriodMs} * kNsPerMs;
     for (std::uint64_t n = from; n < to; ++n) {
         const Sweep& each = sweep(n);
         t.lateTicks += each.lateTicks;
@@ -281,11 +284,7 @@ SweepTiming CaptureRecord::timing(std::uint64_t from, std::uint64_t to) const {
         const auto [lo, hi] = std::minmax_element(gaps.begin(), gaps.end());
         t.minNs = *lo;
         t.maxNs = *hi;
-        // Nearest rank: the smallest interval that at least 99 % of them do not exceed.
-        const std::size_t rank = (gaps.size() * 99 + 99) / 100 - 1;
-        std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(rank),
-                         gaps.end());
-        t.p99Ns = gaps[rank];
+        t.p99Ns = nearestRankPercentile(gaps, 99);
     }
     // In double: the intervals of a file's sweep may be far longer than twice fits in 64 bits.
     const auto requested = static_cast<double>(t.requestedNs);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyzer/engine/analyzer_view.h"
+#include "core/clock.h"
 #include "core/scheduling.h"
 
 namespace kv {
@@ -26,11 +27,10 @@ inline constexpr std::size_t kPreparedSweeps = 1024;
 inline constexpr std::int64_t kRecordTimeLimitNs = std::int64_t{1} << 62;
 // How finely the times of the analyzer's own register reads are known to the files, in ns: to
 // the microsecond, as files always gave them (a read at a millisecond clock is no finer).
-inline constexpr std::int64_t kRegisterReadGrainNs = 1'000;
+inline constexpr std::int64_t kRegisterReadGrainNs = kNsPerUs;
 
 // The same in whole years, as messages give it.
-inline constexpr std::int64_t kRecordTimeLimitYears =
-    kRecordTimeLimitNs / (std::int64_t{1'000'000'000} * 86'400 * 365);
+inline constexpr std::int64_t kRecordTimeLimitYears = kRecordTimeLimitNs / (kNsPerS * 86'400 * 365);
 
 // One sample as the analyzer took it. Sixteen bytes, so a full record is 16 MB.
 struct RecordSample {

@@ -10,6 +10,7 @@
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_comments.h"
 #include "analyzer/engine/record/vcd_file.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/line_events.h"
 #include "core/translate.h"
@@ -587,9 +588,8 @@ class VcdParser {
         if (end == nullptr || *end != '\0') return 0;
         // A year past 2262 has no place in 64 bits of ns: its start stays unknown too.
         const std::int64_t seconds = timegm(&tm);
-        constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-        if (seconds > INT64_MAX / kNsPerSecond || seconds < INT64_MIN / kNsPerSecond) return 0;
-        return seconds * kNsPerSecond;
+        if (seconds > INT64_MAX / kNsPerS || seconds < INT64_MIN / kNsPerS) return 0;
+        return seconds * kNsPerS;
     }
 
     // Enough of a word to recognise it, short enough for a message box.

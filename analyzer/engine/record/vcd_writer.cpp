@@ -10,6 +10,7 @@
 
 #include "analyzer/engine/record/record_text.h"
 #include "analyzer/engine/record/vcd_comments.h"
+#include "core/clock.h"
 #include "core/failure.h"
 #include "core/line_events.h"
 
@@ -35,7 +36,7 @@ bool anyGlitch(const CaptureRecord& record) {
 }
 
 std::string utcDate(std::int64_t wallNs) {
-    const std::time_t seconds = static_cast<std::time_t>(wallNs / 1'000'000'000);
+    const std::time_t seconds = static_cast<std::time_t>(wallNs / kNsPerS);
     std::tm tm{};
     gmtime_r(&seconds, &tm);
     char text[40];

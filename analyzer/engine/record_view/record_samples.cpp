@@ -1,4 +1,5 @@
 #include "analyzer/engine/record_view/record_samples.h"
+#include "core/clock.h"
 
 namespace kv {
 
@@ -15,7 +16,7 @@ std::int64_t RecordSamples::lastHoldNs(std::uint32_t sweep) const {
     if (n < record_.firstSweep() || n >= record_.endSweep()) return 0;
     const SweepSettings& s = record_.sweep(n).settings;
     if (s.kind == SweepKind::Edges || s.clockPeriodMs <= 0) return 0;
-    return std::int64_t{s.clockPeriodMs} * 1'000'000;
+    return std::int64_t{s.clockPeriodMs} * kNsPerMs;
 }
 
 bool RecordSamples::sweepTriggered(std::uint32_t sweep) const {

@@ -5,16 +5,13 @@
 #include <numeric>
 #include <utility>
 
+#include "core/clock.h"
 #include "core/instrument_lock.h"
 #include "generator/engine/timer_rules.h"
 
 namespace kv {
 
-namespace {
-
-constexpr std::int64_t kNsPerMs = 1'000'000;
-
-}  // namespace
+namespace {}  // namespace
 
 PatternPlayer::PatternPlayer(UartAccess& uart, GeneratorTimer& pacing,
                              HandshakeToggleTimers toggles, const Clock& clock)

@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/line_events.h"
+#include "core/percentile.h"
 #include "core/uart_access.h"
 #include "tests/vm/guest/checks.h"
 #include "tests/vm/guest/report.h"
@@ -20,8 +21,6 @@
 namespace kv::vm {
 
 namespace {
-
-constexpr std::int64_t kUs = 1000, kMs = 1'000'000;
 constexpr int kToggles = 40;
 constexpr int kTicksPerToggle = 7;
 
@@ -34,9 +33,7 @@ void sleepUntil(std::int64_t ns) {
 // Nearest rank, in whole microseconds; "none" for no values.
 std::string percentileUs(std::vector<std::int64_t> values, int percent) {
     if (values.empty()) return "none";
-    std::sort(values.begin(), values.end());
-    const std::size_t rank = (values.size() * static_cast<std::size_t>(percent) + 99) / 100;
-    return std::to_string(values[std::max<std::size_t>(rank, 1) - 1] / kUs);
+    return std::to_string(nearestRankPercentile(values, percent) / kNsPerUs);
 }
 
 }  // namespace
@@ -61,8 +58,8 @@ void checkEdgeTiming(UartRegisters& registers, int port) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the watcher waits now
 
         bool dtr = false, seen = false;
-        std::int64_t tick = clock.nowNs() + 2 * kMs;
-        for (int n = 0; n < kToggles * kTicksPerToggle + kTicksPerToggle; ++n, tick += kMs) {
+        std::int64_t tick = clock.nowNs() + 2 * kNsPerMs;
+        for (int n = 0; n < kToggles * kTicksPerToggle + kTicksPerToggle; ++n, tick += kNsPerMs) {
             sleepUntil(tick);
             const std::int64_t readAt = clock.nowNs();
             const bool dsr = (registers.readRegister(msr) & uart::kMsrDsr) != 0;
@@ -73,8 +70,8 @@ void checkEdgeTiming(UartRegisters& registers, int port) {
             if (n % kTicksPerToggle == 3 && static_cast<int>(toggledAt.size()) < kToggles) {
                 // Somewhere inside the clock, a different place each time.
                 const std::int64_t offset =
-                    200 * kUs +
-                    static_cast<std::int64_t>(toggledAt.size()) * 137 * kUs % (700 * kUs);
+                    200 * kNsPerUs +
+                    static_cast<std::int64_t>(toggledAt.size()) * 137 * kNsPerUs % (700 * kNsPerUs);
                 sleepUntil(tick + offset);
                 dtr = !dtr;
                 toggledAt.push_back(clock.nowNs());
@@ -110,7 +107,7 @@ void checkEdgeTiming(UartRegisters& registers, int port) {
                      : status.mode == LineEventMode::Sampling ? "sampling"
                      : status.mode == LineEventMode::Ended    ? "ended"
                                                               : "off");
-    step.put("resolution_us", status.resolutionNs / kUs);
+    step.put("resolution_us", status.resolutionNs / kNsPerUs);
     std::string remarks;
     for (const std::string& r : status.remarks) remarks += (remarks.empty() ? "" : " | ") + r;
     step.put("remarks", remarks.empty() ? "-" : remarks);
