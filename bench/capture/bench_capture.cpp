@@ -27,6 +27,7 @@
 #include "analyzer/ui/timebase_window.h"
 #include "app/hardware.h"
 #include "app/start_up.h"
+#include "bench/bare_sleep_loop.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -47,15 +48,8 @@ constexpr auto kWarmUp = 300ms;
 
 constexpr std::int64_t kExpected = std::chrono::milliseconds(kRun).count() / kClockMs;
 
-std::int64_t ns(const timespec& t) {
-    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
-
-std::int64_t clockNs(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return ns(t);
-}
+using kv::bench::BareSleepLoop;
+using kv::bench::clockNs;
 
 std::int64_t processCpuNs() {
     return clockNs(CLOCK_PROCESS_CPUTIME_ID);
@@ -69,41 +63,6 @@ struct Load {
     std::int64_t cpuNs = 0;
     std::int64_t wallNs = 0;
     double share() const { return wallNs > 0 ? double(cpuNs) / double(wallNs) : 0.0; }
-};
-
-// The reference: one thread sleeping to absolute 1 ms deadlines, with the sampling timer's
-// timer slack, running beside the capture over the same seconds, so that both meet the same
-// load. Only that thread's own CPU counts for it, as if it were a program of its own, and is
-// taken off the process's for the capture's.
-class BareSleepLoop {
-  public:
-    BareSleepLoop() : thread_([this] { run(); }) {
-        pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
-    }
-    ~BareSleepLoop() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::int64_t cpuNs() const { return clockNs(cpuClock_); }
-
-  private:
-    void run() {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        while (!stop_) {
-            deadline.tv_nsec += kClockMs * 1'000'000L;
-            if (deadline.tv_nsec >= 1'000'000'000L) {
-                deadline.tv_nsec -= 1'000'000'000L;
-                ++deadline.tv_sec;
-            }
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-            }
-        }
-    }
-    std::atomic<bool> stop_{false};
-    clockid_t cpuClock_{};
-    std::thread thread_;
 };
 
 // Runs the event loop until done() or the limit; false when the limit came first.
@@ -176,7 +135,7 @@ int main(int argc, char** argv) {
     // thread and Qt's own.
     Load capture, loop;
     std::optional<BareSleepLoop> reference;
-    reference.emplace();
+    reference.emplace(kClockMs);
     const std::int64_t loopCpu0 = reference->cpuNs();
     const std::int64_t cpu0 = processCpuNs();
     const std::int64_t windowStart = monotonicNs();

@@ -30,6 +30,7 @@
 #include "analyzer/ui/timebase_window.h"
 #include "app/hardware.h"
 #include "app/start_up.h"
+#include "bench/bare_sleep_loop.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -46,11 +47,8 @@ constexpr int kClockMs = 1;
 // memory is taken.
 constexpr auto kWarmUp = 5s;
 
-std::int64_t clockNs(clockid_t clock) {
-    timespec t{};
-    clock_gettime(clock, &t);
-    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
-}
+using kv::bench::BareSleepLoop;
+using kv::bench::clockNs;
 
 // Resident memory of the process, MB.
 double rssMb() {
@@ -61,39 +59,6 @@ double rssMb() {
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
-
-// The reference: one thread sleeping to absolute 1 ms deadlines with the sampling timer's
-// slack, beside the capture over the same minutes; only its own CPU counts for it.
-class BareSleepLoop {
-  public:
-    BareSleepLoop() : thread_([this] { run(); }) {
-        pthread_getcpuclockid(thread_.native_handle(), &cpuClock_);
-    }
-    ~BareSleepLoop() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::int64_t cpuNs() const { return clockNs(cpuClock_); }
-
-  private:
-    void run() {
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        while (!stop_) {
-            deadline.tv_nsec += kClockMs * 1'000'000L;
-            if (deadline.tv_nsec >= 1'000'000'000L) {
-                deadline.tv_nsec -= 1'000'000'000L;
-                ++deadline.tv_sec;
-            }
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
-            }
-        }
-    }
-    std::atomic<bool> stop_{false};
-    clockid_t cpuClock_{};
-    std::thread thread_;
-};
 
 void pumpFor(std::chrono::milliseconds span) {
     QElapsedTimer elapsed;
@@ -153,7 +118,7 @@ int main(int argc, char** argv) {
     double rssMax = rssStart;
     const std::uint64_t samples0 = form1->engine().record().endSample();
     std::optional<BareSleepLoop> reference;
-    reference.emplace();
+    reference.emplace(kClockMs);
     const std::int64_t loopCpu0 = reference->cpuNs();
     const std::int64_t cpu0 = clockNs(CLOCK_PROCESS_CPUTIME_ID);
     const std::int64_t wall0 = clockNs(CLOCK_MONOTONIC);
