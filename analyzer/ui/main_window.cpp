@@ -39,8 +39,6 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kTraceCells = 58;
 // The GUI thread shows the sampled ticks at most this often: a display's frame.
 constexpr std::int64_t kFrameNs = 1'000'000'000 / 60;
-// Ticks read and not yet shown: a minute at 1 ms.
-constexpr std::size_t kSampledTicks = std::size_t{1} << 16;
 
 const QColor kLime(0, 255, 0);
 const QColor kPurple(128, 0, 128);
@@ -153,13 +151,14 @@ void showWindow(QWidget* window) {
     window->activateWindow();
 }
 
-TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent)
+TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent,
+               std::size_t sampledTicks)
     : QMainWindow(parent),
       state_(state),
       uart_(uart),
       clock_(clock),
       engine_(state, uart, *this, clock),
-      sampled_(kSampledTicks) {
+      sampled_(sampledTicks) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Квиллар"));
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
@@ -562,8 +561,9 @@ void TForm1::samplingThreadTick() {
         // Raised where every tick's failure is: on the GUI thread, in the tick's boundary.
         tick.failure = std::current_exception();
     }
-    // Full only when the GUI thread has been held up for a minute: those reads are lost.
-    sampled_.push(tick);
+    // Full only when the GUI thread has been held up for a minute: the tick is owed instead,
+    // and so is every one after it until the GUI thread has run them, to keep them in order.
+    if (owedTicks_.load() > 0 || !sampled_.push(tick)) owedTicks_.fetch_add(1);
     if (wakePosted_.load() || clock_.nowNs() < nextFrameNs_.load()) return;
     wakePosted_ = true;
     QMetaObject::invokeMethod(
@@ -592,6 +592,19 @@ void TForm1::runSampledTicks() {
             engine_.onSamplingTick(tick.read);
         });
     }
+    // Ticks the queue had no room for run late, reading as they run, as a late timer tick
+    // does; the sampler queues again once none is owed.
+    // Paid after each has run (a box's event loop coming back here leaves them to this loop).
+    if (payingOwedTicks_) return;
+    payingOwedTicks_ = true;
+    while (clockRuns_ == run && owedTicks_.load() > 0) {
+        guardedTick(controls_.csHiResTimer1, [&] {
+            const HeldRepaints held(traceRows());
+            engine_.onSamplingTick();
+        });
+        if (clockRuns_ == run) owedTicks_.fetch_sub(1);
+    }
+    payingOwedTicks_ = false;
 }
 void TForm1::SpeedButton1Click() {
     engine_.startRun();
@@ -730,9 +743,10 @@ void TForm1::setLamp(int input, LampColour colour) {
 void TForm1::setSamplingPeriod(std::int32_t ms) {
     controls_.csHiResTimer1->setInterval(ms);
     controls_.csHiResTimer1->setResolution(ms);
-    // The old clock's thread is gone: its reads not yet run are void.
+    // The old clock's thread is gone: its reads not yet run, and its ticks owed, are void.
     ++clockRuns_;
     sampled_.popAll([](const SampledTick&) {});
+    owedTicks_ = 0;
 }
 
 std::int32_t TForm1::samplingPeriodMs() const {

@@ -44,7 +44,11 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     Q_OBJECT
   public:
     // The clock times the samples of the capture record.
-    TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent = nullptr);
+    // Ticks read and not yet shown: a minute at 1 ms.
+    static constexpr std::size_t kSampledTicks = std::size_t{1} << 16;
+    // `sampledTicks`: the product's kSampledTicks; tests fill a smaller queue.
+    TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent = nullptr,
+           std::size_t sampledTicks = kSampledTicks);
     ~TForm1() override;
 
     // The windows created after this one; their controls are read at tick and click time.
@@ -244,9 +248,11 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     const Clock& clock_;
     AnalyzerEngine engine_;
     SpscQueue<SampledTick> sampled_;
+    std::atomic<std::uint64_t> owedTicks_{0};  // ticks the full queue had no room for
     std::atomic<bool> wakePosted_{false};
     std::atomic<std::int64_t> nextFrameNs_{0};  // no wake before it
     std::uint64_t clockRuns_ = 0;               // a new one with each change of the clock
+    bool payingOwedTicks_ = false;
     int sampledFrames_ = 0;
     TForm2* timebase_ = nullptr;
     TAbout* about_ = nullptr;

@@ -524,6 +524,71 @@ TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
     EXPECT_EQ(f.engine().record().at(999).timeNs, 1000 * 1'000'000) << "read at its own tick";
 }
 
+// The GUI thread held up longer than the queue lasts: the ticks it had no room for are owed and
+// run late, reading as they run, so the sweep still has every cell and ends after its clocks.
+TEST(MainWindowHeldUp, TicksBeyondTheQueueRunLateAndNoneIsLost) {
+    AnalyzerWindows w(true, 16);
+    kv::TForm1& f = w.form1;
+    w.form2.controls().clockCountField()->setText(QStringLiteral("40"));
+    f.controls().singleButton()->click();
+    QString expected;
+    bool high = false;
+    auto sample = [&](int i, bool drain) {
+        if (i % 7 == 0) {
+            high = !high;
+            w.setOutputs(high, false);
+        }
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+        if (drain) QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 30; ++i) {
+        sample(i, false);  // the GUI thread busy: 16 queued, 14 owed
+        if (i < 16) expected += high ? QStringLiteral("¯") : QStringLiteral("_");
+    }
+    // The owed ticks read the level at the moment they run.
+    expected += QString(high ? QStringLiteral("¯") : QStringLiteral("_")).repeated(14);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.samples(), 30u);
+    for (int i = 30; i < 40; ++i) {
+        sample(i, true);
+        expected += high ? QStringLiteral("¯") : QStringLiteral("_");
+    }
+    w.clock.advanceMs(20);
+    f.samplingThreadTick();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(w.samples(), 40u);
+    EXPECT_EQ(f.controls().traceRow(1)->caption(), expected);
+    EXPECT_TRUE(f.controls().stopButton()->isChecked()) << "ended after exactly its clocks";
+    const kv::CaptureRecord& record = f.engine().record();
+    ASSERT_EQ(record.size(), 40u);
+    EXPECT_EQ(record.at(15).timeNs, 16 * 1'000'000) << "a queued tick read at its own tick";
+    EXPECT_EQ(record.at(16).timeNs, 30 * 1'000'000) << "an owed tick reads when it runs";
+    EXPECT_EQ(record.at(29).timeNs, 30 * 1'000'000);
+    EXPECT_EQ(record.at(30).timeNs, 31 * 1'000'000) << "queued again once nothing is owed";
+    EXPECT_EQ(record.at(39).timeNs, 40 * 1'000'000);
+}
+
+// A new clock voids the old clock's owed ticks as it voids its queued reads.
+TEST(MainWindowHeldUp, ANewClockVoidsTheOldClocksOwedTicks) {
+    AnalyzerWindows w(true, 16);
+    kv::TForm1& f = w.form1;
+    f.controls().continuousButton()->click();
+    w.form2.controls().clockPeriodField()->setText(QStringLiteral("20"));
+    for (int i = 0; i < 30; ++i) {
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    w.form2.controls().applyButton()->click();
+    QCoreApplication::processEvents();  // the first read applies the clock
+    EXPECT_EQ(w.samples(), 0u) << "nothing of the old clock runs after it";
+    w.clock.advanceMs(20);
+    f.samplingThreadTick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.samples(), 1u) << "the new clock's reads are queued again";
+}
+
 // What the user does comes after every tick read before it, even within a frame: the ticks
 // waiting for their frame run first, under the settings they were read with.
 TEST_F(MainWindowTest, AUserActionRunsTheTicksReadBeforeIt) {
