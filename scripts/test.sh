@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: formatting, the normal build
 # with every test (the QEMU rig included), then the tests without the rig once more in an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, and the tests of the program's own threads
+# (label "threads") in a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,3 +34,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVILLAR_BUILD_BENCH
   -DCMAKE_CXX_FLAGS="$sanitizers" >/dev/null
 cmake --build build-asan -j "$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE vm
+
+# Only the test programs holding the "threads" tests are built. The death test that drops the
+# process's capabilities is left out: under TSan its forked child does not end with none.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVILLAR_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -g -O1" >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target test_core test_realtime \
+  test_realtime_bus test_backends test_qt test_stream test_record_session
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
+  -L threads -E '^Capabilities\.'
