@@ -75,13 +75,13 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext& context, const Q
                 ? translate("ToolkitOptions", "графическая система")
                 : withArguments(translate("ToolkitOptions", "графическая платформа «%1»"),
                                 {echoedValue(startingPlatform)});
-        const std::string text = withArguments(
+        const std::string failure = withArguments(
             translate("ToolkitOptions",
                       "kvillar: Не удалось открыть окна: %1 не запустилась (нет связи с "
                       "дисплеем?). Без дисплея работают команды kvillar ports, generate и "
                       "capture; окна без дисплея: -platform offscreen.\n"),
             {platform});
-        std::fputs(text.c_str(), stderr);
+        std::fputs(failure.c_str(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
     }

@@ -199,8 +199,11 @@ void RecordLanes::zoomAt(double factor, double traceX) {
 void RecordLanes::zoom(double factor) {
     // Around the chosen cursor when it is in view, else around the middle.
     double x = traceWidth() / 2.0;
-    if (const auto c = cursors_[active_]; c && *c >= startNs_ && *c <= viewEndNs())
-        x = (static_cast<double>(*c) - startNs_) / nsPerPixel_;
+    if (const auto c = cursors_[active_]) {
+        // The view's times are doubles; a record's nanoseconds fit a double's mantissa.
+        const auto at = static_cast<double>(*c);
+        if (at >= startNs_ && at <= viewEndNs()) x = (at - startNs_) / nsPerPixel_;
+    }
     zoomAt(factor, x);
 }
 
@@ -269,9 +272,10 @@ void RecordLanes::resizeEvent(QResizeEvent* event) {
 }
 
 void RecordLanes::updateAccessibleTexts() {
+    const auto origin = static_cast<double>(originNs_);
     QString view = tr("Показано от %1 до %2")
-                       .arg(QString::fromStdString(durationText(startNs_ - originNs_)),
-                            QString::fromStdString(durationText(viewEndNs() - originNs_)));
+                       .arg(QString::fromStdString(durationText(startNs_ - origin)),
+                            QString::fromStdString(durationText(viewEndNs() - origin)));
     for (int k = 0; k < 2; ++k)
         if (cursors_[k])
             view += QStringLiteral("; %1 = %2")

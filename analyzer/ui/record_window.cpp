@@ -81,6 +81,19 @@ QAccessibleInterface* recordWindowInterface(const QString& className, QObject* o
     return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
 }
 
+// The scroll bar spans the record and the view together, in fixed units.
+struct ScrollExtent {
+    double start;
+    double span;
+};
+
+ScrollExtent scrollExtent(const RecordLanes& lanes) {
+    // The view's times are doubles; a record's nanoseconds fit a double's mantissa.
+    const double start = std::min(static_cast<double>(lanes.recordStartNs()), lanes.viewStartNs());
+    const double end = std::max(static_cast<double>(lanes.recordEndNs()), lanes.viewEndNs());
+    return {start, std::max(1.0, end - start)};
+}
+
 }  // namespace
 
 RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
@@ -400,12 +413,7 @@ void RecordWindow::hideEvent(QHideEvent* event) {
 }
 
 void RecordWindow::syncScrollBar() {
-    // The scroll bar spans the record and the view together, in fixed units.
-    const double start =
-        std::min<double>(controls_.Lanes->recordStartNs(), controls_.Lanes->viewStartNs());
-    const double end =
-        std::max<double>(controls_.Lanes->recordEndNs(), controls_.Lanes->viewEndNs());
-    const double span = std::max(1.0, end - start);
+    const auto [start, span] = scrollExtent(*controls_.Lanes);
     const double view = controls_.Lanes->viewEndNs() - controls_.Lanes->viewStartNs();
     const int page = std::clamp(static_cast<int>(kScrollUnits * view / span), 1, kScrollUnits);
     syncingScroll_ = true;
@@ -419,11 +427,7 @@ void RecordWindow::syncScrollBar() {
 
 void RecordWindow::scrollBarMoved(int value) {
     if (syncingScroll_) return;
-    const double start =
-        std::min<double>(controls_.Lanes->recordStartNs(), controls_.Lanes->viewStartNs());
-    const double end =
-        std::max<double>(controls_.Lanes->recordEndNs(), controls_.Lanes->viewEndNs());
-    const double span = std::max(1.0, end - start);
+    const auto [start, span] = scrollExtent(*controls_.Lanes);
     controls_.Lanes->setFollowing(false);
     controls_.Lanes->setView(start + span * value / kScrollUnits, controls_.Lanes->nsPerPixel());
 }

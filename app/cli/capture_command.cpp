@@ -114,14 +114,14 @@ CaptureRequest readRequest(const CliArguments& a) {
     if (const auto n = a.number("--samples", 1, longest)) {
         r.samples = *n;
     } else if (const auto seconds = a.seconds("--duration")) {
-        const double n = std::ceil(*seconds * 1000.0 / static_cast<double>(r.clockMs) - 1e-9);
-        if (n > longest)
+        const double needed = std::ceil(*seconds * 1000.0 / static_cast<double>(r.clockMs) - 1e-9);
+        if (needed > static_cast<double>(longest))
             throw UsageError(withArguments(translate("CaptureCommand",
                                                      "Запись длиннее %1 отсчётов не помещается "
                                                      "в память: уменьшите --duration или "
                                                      "увеличьте --clock"),
                                            {std::to_string(longest)}));
-        r.samples = std::max(1L, static_cast<long>(n));
+        r.samples = std::max(1L, static_cast<long>(needed));
     } else {
         throw UsageError(amountMissing());
     }

@@ -106,13 +106,15 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text, int lef
 // Fitted to the widest frequency and period texts the window can show: divisors from 1 to 120
 // take every shape's frequency from kilohertz into three digits of hertz, 65535 gives the
 // longest periods.
+constexpr std::uint16_t kWidestTextDivisors[] = {1,  2,  3,  5,  10,  20,  30,
+                                                 40, 50, 60, 80, 100, 120, 65535};
+
 void fitValueLabels(QLabel* frequency, QLabel* period, const QFrame* frame, char separator) {
     QStringList frequencies{frequency->text()};
     QStringList periods{period->text()};
     for (Shape shape : kAllShapes) {
         const std::uint16_t bits = waveShape(shape).periodBits;
-        for (const std::uint16_t divisor :
-             {1, 2, 3, 5, 10, 20, 30, 40, 50, 60, 80, 100, 120, 65535}) {
+        for (const std::uint16_t divisor : kWidestTextDivisors) {
             frequencies << QString::fromStdString(frequencyText(divisor, bits, separator));
             periods << QString::fromStdString(periodText(divisor, bits, separator));
         }

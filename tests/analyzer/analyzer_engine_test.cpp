@@ -368,7 +368,8 @@ TEST_F(EngineTest, OutputClockSourceWithoutGeneratorActivityNeverTriggers) {
     view.source = TriggerSource::Output2Clocks;
     start(RunButton::Single, true, 5);
     EXPECT_EQ(state.TriggerMask, 0);
-    for (std::uint8_t s : {0x00, 0xF0, 0x00, 0x40, 0x00, 0xF0}) {
+    for (const std::uint8_t s :
+         std::initializer_list<std::uint8_t>{0x00, 0xF0, 0x00, 0x40, 0x00, 0xF0}) {
         setInputs(s);
         tick();
     }

@@ -171,8 +171,8 @@ TEST_P(HelpOnEveryWindow, ItGivesEachWindowsAltLettersAsItsCaptionsHaveThem) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpOnEveryWindow,
                          ::testing::Values(Language::Russian, Language::English),
-                         [](const ::testing::TestParamInfo<Language>& info) {
-                             return info.param == Language::English ? "English" : "Russian";
+                         [](const ::testing::TestParamInfo<Language>& language) {
+                             return language.param == Language::English ? "English" : "Russian";
                          });
 
 }  // namespace

@@ -35,7 +35,8 @@ TEST_F(ConsoleGuardTest, KnowsTheConsoleByNameThroughLinksAndByIoBase) {
     EXPECT_FALSE(guard.isConsoleDevice(sys.path("dev/ttyS01")));
 
     EXPECT_TRUE(guard.isConsoleIoBase(0x3F8));
-    for (std::uint16_t base : {0x2F8, 0x3E8, 0x2E8}) EXPECT_FALSE(guard.isConsoleIoBase(base));
+    for (const std::uint16_t base : std::initializer_list<std::uint16_t>{0x2F8, 0x3E8, 0x2E8})
+        EXPECT_FALSE(guard.isConsoleIoBase(base));
 }
 
 TEST_F(ConsoleGuardTest, RefusalNamesThePortInTheProgramsWords) {

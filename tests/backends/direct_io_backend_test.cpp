@@ -77,7 +77,7 @@ TEST_F(DirectIoTest, RegisterOperationsReachTheExactPortsOfEachUart) {
     DirectIoBackend backend(io, ConsoleGuard(sys.sysfs()));
     InstrumentState state;
     UartAccess uart(state, backend, nullptr);
-    for (std::uint16_t port : {2, 3, 4}) {
+    for (const std::uint16_t port : std::initializer_list<std::uint16_t>{2, 3, 4}) {
         const std::uint16_t base = UartPortTable[port - 1];
         state.PortNumber = port;
         uart.deriveUartBase();
@@ -125,7 +125,8 @@ TEST_F(DirectIoTest, ConsoleUartAndForeignPortsAreNeverTouched) {
         }
         EXPECT_THROW(backend.writeRegister(port, 0), Failure);
     }
-    for (std::uint16_t port : {0x3F7, 0x2F0, 0x2FF + 1, 0x80}) {
+    for (const std::uint16_t port :
+         std::initializer_list<std::uint16_t>{0x3F7, 0x2F0, 0x2FF + 1, 0x80}) {
         EXPECT_EQ(backend.readRegister(port), 0xFF) << std::hex << port;
         backend.writeRegister(port, 0x12);
     }

@@ -56,12 +56,14 @@ TEST_F(TransmitTimeline, SingleSquareWaveTrainIs49PeriodsOf17361Microseconds) {
     const std::int64_t start = clock.nowNs();
     engine.startSingleTrain();
     const std::int64_t end = line().lastBitEndNs();
-    EXPECT_NEAR(end - start, bitsNs(10 * 10, 1000), 1);  // ten 10-bit frames
+    EXPECT_NEAR(static_cast<double>(end - start), static_cast<double>(bitsNs(10 * 10, 1000)),
+                1);  // ten 10-bit frames
 
     const auto pulses = line().spacePulses(start, end);
     ASSERT_EQ(pulses.size(), 49u);
-    for (std::int64_t period : pulsePeriodsNs(pulses)) EXPECT_NEAR(period, 17'361'111, 1);
-    for (const SpacePulse& p : pulses) EXPECT_NEAR(p.widthNs(), 8'680'555, 1);
+    for (std::int64_t period : pulsePeriodsNs(pulses))
+        EXPECT_NEAR(static_cast<double>(period), 17'361'111, 1);
+    for (const SpacePulse& p : pulses) EXPECT_NEAR(static_cast<double>(p.widthNs()), 8'680'555, 1);
 
     scheduler.advanceTo(end - 1);
     EXPECT_EQ(view.mode, ModeButton::Single);
@@ -101,7 +103,8 @@ TEST_F(TransmitTimeline, EveryShapesSingleTrainsCarryTheirPeriods) {
             const auto pulses = line().spacePulses(start, clock.nowNs());
             ASSERT_EQ(pulses.size(), static_cast<std::size_t>(n));
             for (std::int64_t period : pulsePeriodsNs(pulses))
-                EXPECT_NEAR(period, bitsNs(state.PeriodBits, 12), 1);
+                EXPECT_NEAR(static_cast<double>(period),
+                            static_cast<double>(bitsNs(state.PeriodBits, 12)), 1);
         }
     }
 }
@@ -113,7 +116,8 @@ TEST_F(TransmitTimeline, ContinuousRefillsAfterEachTransmitEmpty) {
     const std::int64_t refill = bitsNs(220 * 10, 1000);
     for (int i = 1; i <= 3; ++i) {
         scheduler.advanceTo(*scheduler.nextDueNs());
-        EXPECT_NEAR(line().lastBitEndNs() - start, (i + 1) * refill, i + 2);
+        EXPECT_NEAR(static_cast<double>(line().lastBitEndNs() - start),
+                    static_cast<double>((i + 1) * refill), i + 2);
     }
     EXPECT_EQ(line().countSpacePulses(start, clock.nowNs()), 3u * 220 * 5);
 }

@@ -76,8 +76,10 @@ TEST(LevelSummary, ColumnsAgreeWithAPlainAccountAtEveryScale) {
         summary.columns(v, start, width, got);
         for (std::size_t c = 0; c < got.size(); ++c) {
             SCOPED_TRACE(testing::Message() << columnsInView << " column " << c);
-            const auto a = static_cast<std::int64_t>(std::floor(start + width * c));
-            const auto b = static_cast<std::int64_t>(std::floor(start + width * (c + 1)));
+            const auto a =
+                static_cast<std::int64_t>(std::floor(start + width * static_cast<double>(c)));
+            const auto b =
+                static_cast<std::int64_t>(std::floor(start + width * static_cast<double>(c + 1)));
             const std::size_t next = kv::firstAtOrAfter(v, a);
             const std::size_t end = kv::firstAtOrAfter(v, b);
             std::size_t from = next;

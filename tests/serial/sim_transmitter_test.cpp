@@ -77,8 +77,10 @@ TEST(SimTransmitter, ATrainIsGaplessAndItsPulsesCanBeMeasured) {
     const auto pulses = line.spacePulses(0, end + 10 * kNsPerMs);
     ASSERT_EQ(pulses.size(), 49u);
     EXPECT_EQ(line.countSpacePulses(0, end + 10 * kNsPerMs), 49u);
-    for (const SpacePulse& p : pulses) EXPECT_NEAR(p.widthNs(), bitNs(1000), 1.0);
-    for (std::int64_t period : pulsePeriodsNs(pulses)) EXPECT_NEAR(period, 2 * bitNs(1000), 1.0);
+    for (const SpacePulse& p : pulses)
+        EXPECT_NEAR(static_cast<double>(p.widthNs()), bitNs(1000), 1.0);
+    for (std::int64_t period : pulsePeriodsNs(pulses))
+        EXPECT_NEAR(static_cast<double>(period), 2 * bitNs(1000), 1.0);
     EXPECT_NEAR(static_cast<double>(end), 100 * bitNs(1000), 1.0);
 
     // Edges alternate, starting with the fall of the first start bit (at 0, so not inside).

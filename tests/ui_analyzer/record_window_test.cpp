@@ -315,7 +315,8 @@ TEST_F(RecordWindowTest, ZoomAndPanFromTheKeyboardWheelAndScrollBar) {
     // The scroll bar's end shows the end of the record.
     viewer.controls().TimeScroll->setValue(viewer.controls().TimeScroll->maximum());
     EXPECT_NEAR(lanes->viewEndNs(), static_cast<double>(lanes->recordEndNs()),
-                lanes->nsPerPixel() * 2 + (lanes->recordEndNs() - lanes->recordStartNs()) / 1e4);
+                lanes->nsPerPixel() * 2 +
+                    static_cast<double>(lanes->recordEndNs() - lanes->recordStartNs()) / 1e4);
 
     // The wheel keeps the time under the pointer where it is.
     const QPointF at(lanes->traceLeft() + 200, lanes->laneRect(0).center().y());
@@ -613,11 +614,13 @@ TEST_F(CaptureStory, EverySampleIsDrawnAtItsLevelWhereItsTimePutsIt) {
          step < 5000 && lanes->viewStartNs() < static_cast<double>(t0 + kSamples * kNsPerMs);
          ++step) {
         const QImage image = picture();
-        const auto from = static_cast<int>(std::max(0.0, (lanes->viewStartNs() - t0) / kNsPerMs));
+        const auto from = static_cast<int>(
+            std::max(0.0, (lanes->viewStartNs() - static_cast<double>(t0)) / kNsPerMs));
         for (int k = from; k < kSamples; ++k) {
             const std::int64_t middle = t0 + k * kNsPerMs + kNsPerMs / 2;
-            if (middle < lanes->viewStartNs()) continue;
-            if (middle >= lanes->viewEndNs() - 2 * lanes->nsPerPixel()) break;
+            const auto at = static_cast<double>(middle);
+            if (at < lanes->viewStartNs()) continue;
+            if (at >= lanes->viewEndNs() - 2 * lanes->nsPerPixel()) break;
             const std::uint8_t status = record.at(first + static_cast<std::uint64_t>(k)).status;
             ASSERT_EQ(status & 0xF0, story::levels(t0 + k * kNsPerMs)) << k;
             EXPECT_EQ(levelDrawnAt(image, 0, middle), (status & kv::uart::kMsrDcd) ? 1 : -1) << k;

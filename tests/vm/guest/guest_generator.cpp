@@ -34,11 +34,12 @@ void CountingPort::setOnCommEvent(std::function<void()> handler) {
     });
 }
 
-Generator::Generator(int port, UartRegisters& registers, ThgComm& comm, const PortDevices& devices)
-    : devices(devices),
+Generator::Generator(int port, UartRegisters& registers, ThgComm& portComm,
+                     const PortDevices& portDevices)
+    : devices(portDevices),
       uart(state, registers, [](const std::string&, const std::string&) {}),
-      comm(&comm),
-      counting(comm),
+      comm(&portComm),
+      counting(portComm),
       engine(state, uart, counting, view, [this](const std::exception& e) {
           failures += std::string(failures.empty() ? "" : "|") + e.what();
       }) {

@@ -70,7 +70,8 @@ class CountingPort final : public SerialPort {
 // The generator on one port, as the output lines window holds it; its creation handler (one
 // open and close of the serial component) runs in the constructor.
 struct Generator {
-    Generator(int port, UartRegisters& registers, ThgComm& comm, const PortDevices& devices);
+    Generator(int port, UartRegisters& registers, ThgComm& portComm,
+              const PortDevices& portDevices);
 
     // Runs the event loop until done() or the time is up; false on time-out.
     static bool runUntil(const std::function<bool()>& done, int ms);
