@@ -90,7 +90,8 @@ inline std::vector<Step> generatedCapture(unsigned seed, std::size_t samples,
         Step s;
         s.sample.timeNs = t;
         s.sample.status = status;
-        s.sample.flags = random() % 97 == 0 ? static_cast<std::uint8_t>(1u << (random() % 4)) : 0;
+        s.sample.flags =
+            random() % 97 == 0 ? static_cast<std::uint8_t>(1u << (random() % 4)) : std::uint8_t{0};
         s.sample.unknown = (i % 5000) > 4100 && (i % 5000) < 4130 ? 0x40 : 0;
         if (random() % 200 == 0) ++late;
         s.sample.lateTicks = late;
