@@ -284,7 +284,8 @@ TEST(RecordFeed, TakesEverySampleAndKeepsTheWholeCapturesFigures) {
     CaptureRecord ring(500);  // far fewer than the capture
     std::vector<std::int64_t> gaps;
     std::uint64_t late = 0, marks = 0;
-    std::optional<std::int64_t> previous;
+    // The last sample's time; none (-1) at the start and after a trigger's wait.
+    std::int64_t previous = -1;
     {
         StreamRecorder recorder(
             std::make_unique<StreamWriter>(createStreamFile(path), kRegisterReadGrainNs));
@@ -297,7 +298,7 @@ TEST(RecordFeed, TakesEverySampleAndKeepsTheWholeCapturesFigures) {
             ring.beginSweep(settings);
             if (settings.triggered) {
                 t += 50'000'000;
-                previous.reset();
+                previous = -1;
             }
             for (int i = 0; i < 700; ++i) {
                 t += 1'000'000 + (i % 13 == 0 ? 400'000 : 0) + (i == 5 ? 9'000'000 : 0);
@@ -306,7 +307,7 @@ TEST(RecordFeed, TakesEverySampleAndKeepsTheWholeCapturesFigures) {
                             isLate ? TickPace::Late : TickPace::OnTime, i % 100 == 0 ? 0x02 : 0);
                 late += isLate;
                 marks += i % 100 == 0;
-                if (previous) gaps.push_back(t - *previous);
+                if (previous >= 0) gaps.push_back(t - previous);
                 previous = t;
                 if (i % 10 == 9) feed.take(ring);  // as often as the ticks come
             }
