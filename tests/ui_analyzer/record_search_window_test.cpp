@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "analyzer/ui/record_search_window.h"
 #include "core/clock.h"
 #include "core/failure.h"
+#include "tests/support/keyboard_walk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -161,6 +163,53 @@ TEST_F(RecordSearchOverAFile, DrawsTheFileAtAnyScale) {
     const auto& columns = lanes.columns();
     ASSERT_FALSE(columns.empty());
     EXPECT_TRUE(columns.front().shown);
+}
+
+}  // namespace
+
+namespace {
+
+// From the keyboard alone: Tab runs through every control that can be used (the pattern's
+// boxes only when a pattern is looked for), each says what it is to a screen reader, and Space
+// on "Найти" searches.
+TEST_F(RecordSearchOverAFile, WorksFromTheKeyboardAndNamesEveryControl) {
+    window.show();
+    const std::vector<kv::test::TabStop> pulses = {c.KindBox,
+                                                   c.InputBox,
+                                                   c.LevelBox,
+                                                   c.WidthEdit,
+                                                   c.FindButton,
+                                                   c.HitList,
+                                                   c.PreviousGlitchButton,
+                                                   c.NextGlitchButton,
+                                                   c.PreviousEdgeButton,
+                                                   c.NextEdgeButton};
+    for (const kv::test::TabStop& stop : pulses) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stop.control);
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << stop.name();
+    }
+    ASSERT_NO_FATAL_FAILURE(kv::test::expectTabChain(&window, pulses));
+
+    c.KindBox->setFocus(Qt::TabFocusReason);
+    kv::test::type(Qt::Key_Down);
+    kv::test::type(Qt::Key_Down);
+    ASSERT_EQ(c.KindBox->currentIndex(), 2) << "the arrows choose the kind of search";
+    std::vector<kv::test::TabStop> pattern = {c.KindBox, c.InputBox};
+    for (QComboBox* box : c.PatternBoxes) {
+        pattern.push_back(box);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << box->objectName().toStdString();
+    }
+    pattern.insert(pattern.end(), {c.FindButton, c.HitList, c.PreviousGlitchButton,
+                                   c.NextGlitchButton, c.PreviousEdgeButton, c.NextEdgeButton});
+    ASSERT_NO_FATAL_FAILURE(kv::test::expectTabChain(&window, pattern));
+
+    c.PatternBoxes[3]->setFocus(Qt::TabFocusReason);
+    kv::test::type(Qt::Key_Down);  // input 4 high
+    c.FindButton->setFocus(Qt::TabFocusReason);
+    kv::test::type(Qt::Key_Space);
+    EXPECT_EQ(c.HitList->topLevelItemCount(), 1) << "input 4 rises once";
 }
 
 }  // namespace
