@@ -1,8 +1,10 @@
 // The first intervals of a 1 ms capture, where the start used to stall: `kvillar capture` on the
 // simulation, run R times, half of them free and half on a trigger (the demonstration inputs'
 // rising DCD), each writing its first samples as CSV. Prints the longest of the first 40
-// intervals of any run (after the first sample, or after the trigger sample):
-//   capture_start runs=20 first=40 max_interval_us=1090
+// intervals of any run (after the first sample, or after the trigger sample), and beside it the
+// reference: the longest of 40 intervals of a bare real-time 1 ms sleep loop run after each
+// capture, worst of R (what the machine's own wake-ups allow):
+//   capture_start runs=20 first=40 max_interval_us=1090 bare_max_interval_us=1060 bare_sched=fifo
 // Usage: bench_capture_start [runs] [program]
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "bench/bare_sleep_loop.h"
 
 extern char** environ;
 
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     const std::string csv = (dir / "capture.csv").string(), log = (dir / "stderr.txt").string();
 
     double longestMs = 0;
+    std::int64_t bareLongestNs = 0;
+    bool bareRealtime = true;
     for (int i = 0; i < runs; ++i) {
         std::vector<std::string> args{"capture",
                                       "--backend",
@@ -93,9 +99,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (int k = 1; k <= kFirst; ++k) longestMs = std::max(longestMs, t[k] - t[k - 1]);
+        const kv::bench::BareIntervals bare = kv::bench::bareLongestInterval(1, kFirst);
+        bareLongestNs = std::max(bareLongestNs, bare.longestNs);
+        bareRealtime = bareRealtime && bare.realtime;
     }
     std::filesystem::remove_all(dir);
-    std::printf("capture_start runs=%d first=%d max_interval_us=%.0f\n", runs, kFirst,
-                longestMs * 1000.0);
+    std::printf(
+        "capture_start runs=%d first=%d max_interval_us=%.0f bare_max_interval_us=%.0f "
+        "bare_sched=%s\n",
+        runs, kFirst, longestMs * 1000.0, static_cast<double>(bareLongestNs) / 1000.0,
+        bareRealtime ? "fifo" : "other");
     return 0;
 }
