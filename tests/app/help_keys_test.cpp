@@ -36,49 +36,18 @@
 #include "generator/ui/output_lines_window.h"
 #include "generator/ui/pattern_window.h"
 #include "portcheck/ui/ports_window.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
 namespace {
 
-struct HelpOnEveryWindow : ::testing::TestWithParam<Language> {
-    ProgramTranslation translation{GetParam()};
-    FakeClock clock;
-    std::vector<std::string> boxes;
-    FailurePresenterScope boxRecorder{[this](const std::string& text) { boxes.push_back(text); }};
-    std::unique_ptr<Hardware> hardware;
-    InstrumentState state;
-    std::unique_ptr<UartAccess> uart;
-    Windows w;
-    std::unique_ptr<PortsWindow> ports;
-
-    // Start-up as the program makes it for `kvillar --backend sim`, the port check on no system.
-    HelpOnEveryWindow() {
-        translation.install();
-        const char* argv[] = {"kvillar", "--backend", "sim"};
-        const CommandLine line = parseCommandLine(3, argv);
-        hardware = makeHardware(line.backend, clock, nullptr);
-        uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
-        w = createWindows(state, *uart, clock, *hardware->comm);
-        w.form1->controls().samplingTimer()->setEnabled(false);
-        ports = std::make_unique<PortsWindow>([] { return PortReport{}; });
-        addPortsWindow(w, ports.get());
-        w.form1->show();
-    }
+// The windows, the main one shown, in each language.
+struct HelpOnEveryWindow : ::testing::TestWithParam<Language>, kv::test::ProgramWindows {
+    HelpOnEveryWindow() : kv::test::ProgramWindows(GetParam()) { w.form1->show(); }
     ~HelpOnEveryWindow() override {
         for (QWidget* window : windows()) window->hide();
-        ports.reset();
-        destroyWindows(w);
-    }
-    std::vector<QWidget*> windows() const {
-        return {w.form1,  w.form2,    w.form3,     w.form4, w.about,
-                w.record, w.patterns, ports.get(), w.help};
-    }
-    QWidget* window(const std::string& name) const {
-        for (QWidget* window : windows())
-            if (window->objectName().toStdString() == name) return window;
-        return nullptr;
     }
 };
 

@@ -38,51 +38,17 @@
 #include "generator/ui/pattern_library.h"
 #include "generator/ui/pattern_window.h"
 #include "portcheck/ui/ports_window.h"
+#include "tests/support/program_windows.h"
 #include "tests/support/unexpected_boxes.h"
 
 using namespace kv;
 
 namespace {
 
-// The program's windows on the simulation, created as `kvillar --backend sim` creates them,
-// in the language given (none: the program's own, Russian, with no translation loaded).
-struct ProgramWindows {
-    std::optional<ProgramTranslation> translation;
-    FakeClock clock;
-    std::vector<std::string> boxes;
-    FailurePresenterScope boxRecorder{[this](const std::string& text) { boxes.push_back(text); }};
-    std::unique_ptr<Hardware> hardware;
-    InstrumentState state;
-    std::unique_ptr<UartAccess> uart;
-    Windows w;
-    std::unique_ptr<PortsWindow> ports;
+// The program's windows, and a control's caption among them.
+struct ProgramWindows : kv::test::ProgramWindows {
+    using kv::test::ProgramWindows::ProgramWindows;
 
-    explicit ProgramWindows(std::optional<Language> language) {
-        if (language) {
-            translation.emplace(*language);
-            translation->install();
-        }
-        const char* argv[] = {"kvillar", "--backend", "sim"};
-        hardware = makeHardware(parseCommandLine(3, argv).backend, clock, nullptr);
-        uart = std::make_unique<UartAccess>(state, *hardware->backend.registers, showMessageBox);
-        w = createWindows(state, *uart, clock, *hardware->comm);
-        w.form1->controls().samplingTimer()->setEnabled(false);
-        ports = std::make_unique<PortsWindow>([] { return PortReport{}; });
-        addPortsWindow(w, ports.get());
-    }
-    ~ProgramWindows() {
-        ports.reset();
-        destroyWindows(w);
-    }
-    std::vector<QWidget*> windows() const {
-        return {w.form1,  w.form2,    w.form3,     w.form4, w.about,
-                w.record, w.patterns, ports.get(), w.help};
-    }
-    QWidget* window(const std::string& name) const {
-        for (QWidget* window : windows())
-            if (window->objectName().toStdString() == name) return window;
-        return nullptr;
-    }
     // A control's caption by its name: a button's or label's text, a menu item's, or with no
     // control name the window's title.
     std::string caption(const std::string& windowName, const std::string& control) const {
