@@ -28,6 +28,7 @@
 #include "app/hardware.h"
 #include "app/start_up.h"
 #include "bench/bare_sleep_loop.h"
+#include "bench/windows_on_sim.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -50,6 +51,7 @@ constexpr std::int64_t kExpected = std::chrono::milliseconds(kRun).count() / kCl
 
 using kv::bench::BareSleepLoop;
 using kv::bench::clockNs;
+using kv::bench::pumpUntil;
 
 std::int64_t processCpuNs() {
     return clockNs(CLOCK_PROCESS_CPUTIME_ID);
@@ -65,47 +67,15 @@ struct Load {
     double share() const { return wallNs > 0 ? double(cpuNs) / double(wallNs) : 0.0; }
 };
 
-// Runs the event loop until done() or the limit; false when the limit came first.
-template <class Done>
-bool pumpUntil(Done done, std::chrono::milliseconds limit) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(limit.count())) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // A failure must not open a modal box nobody can close: it is counted and printed.
-    int failures = 0;
-    kv::setFailurePresenter([&failures](const std::string& text) {
-        ++failures;
-        std::fprintf(stderr, "bench_capture: %s\n", text.c_str());
-    });
-    kv::setMessageBoxPresenter([](const std::string& text, const std::string&) {
-        std::fprintf(stderr, "bench_capture: %s\n", text.c_str());
-    });
-
-    kv::BackendOptions options;
-    options.backend = kv::BackendKind::Simulated;
-    kv::SteadyClock clock;
-    const std::unique_ptr<kv::Hardware> hardware = kv::makeHardware(options, clock, nullptr);
-    kv::InstrumentState state;
-    kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
-
     // The windows as the program creates them.
-    kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
-    kv::TForm1* form1 = windows.form1;
-    kv::TForm2* form2 = windows.form2;
-    form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
-    form1->show();
+    kv::bench::WindowsOnSim sim("bench_capture", kv::SimInputs::Loopback);
+    kv::TForm1* form1 = sim.windows.form1;
     kv::TcsHiResTimer& timer = *form1->controls().csHiResTimer1;
 
     // Clock 1 ms, a sweep longer than the run; "Непрерывно".
@@ -120,16 +90,13 @@ int main(int argc, char** argv) {
             lateNs.push_back(monotonicNs() - deadline);
         form1->samplingThreadTick();
     });
-    form2->controls().Edit1->setText(QStringLiteral("1"));
-    form2->controls().Edit2->setText(QStringLiteral("65535"));
-    form2->controls().BitBtn1->click();
-    timer.setEnabled(true);
+    sim.applyClock(kClockMs, 65535);
     if (!pumpUntil([&] { return timer.Interval() == kClockMs; }, 2s)) {
         std::fprintf(stderr, "bench_capture: the 1 ms clock was not applied\n");
         return 1;
     }
     form1->controls().SpeedButton2->click();
-    pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
+    kv::bench::pumpFor(std::chrono::duration_cast<std::chrono::milliseconds>(kWarmUp));
 
     // The capture counts the whole process but the reference loop: the GUI thread, the timer's
     // thread and Qt's own.
@@ -155,7 +122,6 @@ int main(int argc, char** argv) {
     runEnd.start(std::chrono::duration_cast<std::chrono::milliseconds>(kRun));
     app.exec();
     timer.setEnabled(false);  // its thread is gone: lateNs is this thread's again
-    kv::destroyWindows(windows);
 
     const double ratio = loop.share() > 0 ? capture.share() / loop.share() : 0.0;
     std::printf(
@@ -164,7 +130,5 @@ int main(int argc, char** argv) {
         kClockMs, ratio, static_cast<long long>(kv::nearestRankPercentile(lateNs, 99) / 1000),
         lateNs.size(), static_cast<long long>(kExpected));
     std::fflush(stdout);
-    kv::setFailurePresenter({});
-    kv::setMessageBoxPresenter({});
-    return failures == 0 ? 0 : 1;
+    return sim.failures == 0 ? 0 : 1;
 }

@@ -31,6 +31,7 @@
 #include "app/hardware.h"
 #include "app/start_up.h"
 #include "bench/bare_sleep_loop.h"
+#include "bench/windows_on_sim.h"
 #include "core/backends/backend_options.h"
 #include "core/clock.h"
 #include "core/instrument_state.h"
@@ -49,6 +50,7 @@ constexpr auto kWarmUp = 5s;
 
 using kv::bench::BareSleepLoop;
 using kv::bench::clockNs;
+using kv::bench::pumpFor;
 
 // Resident memory of the process, MB.
 double rssMb() {
@@ -58,13 +60,6 @@ double rssMb() {
         std::fclose(f);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-void pumpFor(std::chrono::milliseconds span) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!elapsed.hasExpired(span.count()))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 }  // namespace
@@ -78,34 +73,13 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    int failures = 0;
-    kv::setFailurePresenter([&failures](const std::string& text) {
-        ++failures;
-        std::fprintf(stderr, "bench_long_capture: %s\n", text.c_str());
-    });
-    kv::setMessageBoxPresenter([](const std::string& text, const std::string&) {
-        std::fprintf(stderr, "bench_long_capture: %s\n", text.c_str());
-    });
-
-    kv::BackendOptions options;
-    options.backend = kv::BackendKind::Simulated;
-    options.simInputs = kv::SimInputs::Demo;
-    kv::SteadyClock clock;
-    const std::unique_ptr<kv::Hardware> hardware = kv::makeHardware(options, clock, nullptr);
-    kv::InstrumentState state;
-    kv::UartAccess uart(state, *hardware->backend.registers, kv::showMessageBox);
-    kv::Windows windows = kv::createWindows(state, uart, clock, *hardware->comm);
+    kv::bench::WindowsOnSim sim("bench_long_capture", kv::SimInputs::Demo);
+    kv::Windows& windows = sim.windows;
     kv::TForm1* form1 = windows.form1;
-    form1->setBackendLabel(QString::fromStdString(hardware->backend.label));
-    form1->show();
     windows.record->show();
 
     // Clock 1 ms, the longest sweep, "Непрерывно"; output 1 in bursts, DTR and RTS toggling.
-    kv::TForm2* form2 = windows.form2;
-    form2->controls().Edit1->setText(QStringLiteral("1"));
-    form2->controls().Edit2->setText(QStringLiteral("65535"));
-    form2->controls().BitBtn1->click();
-    form1->controls().csHiResTimer1->setEnabled(true);
+    sim.applyClock(kClockMs, 65535);
     pumpFor(500ms);
     form1->controls().SpeedButton2->click();
     const kv::TForm3::Controls& outputs = windows.form3->controls();
@@ -136,7 +110,6 @@ int main(int argc, char** argv) {
     rssMax = std::max(rssMax, rssEnd);
     const std::uint64_t samples = form1->engine().record().endSample() - samples0;
     form1->controls().csHiResTimer1->setEnabled(false);
-    kv::destroyWindows(windows);
 
     const double ratio =
         loopCpu > 0 ? static_cast<double>(captureCpu) / static_cast<double>(loopCpu) : 0.0;
@@ -146,7 +119,5 @@ int main(int argc, char** argv) {
         minutes, rssStart, rssEnd, rssMax, ratio, static_cast<unsigned long long>(samples),
         static_cast<double>(wall) / 1e9);
     std::fflush(stdout);
-    kv::setFailurePresenter({});
-    kv::setMessageBoxPresenter({});
-    return failures == 0 ? 0 : 1;
+    return sim.failures == 0 ? 0 : 1;
 }
