@@ -2,10 +2,12 @@
 // (as fast as it takes them, not in real time), then opened, drawn and measured from it.
 // Prints: long_record samples=N write_ns_per_sample=W open_ms=O redraw_ms=R measure_us=M
 //         rss_mb=S measure_max_us=X tick_ns_per_sample=T open_cut_ms=C file_mb=F
+//         redraw_by_zoom_ms=D/H/T/M/S/F
 // write_ns_per_sample: the writer thread's wall time a sample (it is the bottleneck here);
 // tick_ns_per_sample: what the sampling side pays a sample (the queue's push); open_cut_ms:
 // opening the same file without its index, as after a kill; redraw_ms: the worst median of
-// 1000 columns from the summary at five zooms (from the whole day to 50 ms); measure_us: the
+// 1000 columns from the summary at six zooms (from the whole day to 50 ms; at ten minutes a
+// column is about a chunk); measure_us: the
 // median of 200 measurements between random cursors (measure_max_us the slowest). Writes only
 // in a folder of its own under the temporary folder, removed at the end.
 #include <sys/resource.h>
@@ -111,14 +113,15 @@ int main() {
     const double openMs = msSince(start);
     if (file->size() != kSamples || file->cutShort()) return 1;
 
-    // Drawing: 1000 columns over the day, an hour, a minute, a second and 50 ms, each at ten
-    // places of the day.
+    // Drawing: 1000 columns over the day, an hour, ten minutes, a minute, a second and 50 ms,
+    // each at ten places of the day.
     std::mt19937_64 random(1);
     const auto t0 = static_cast<double>(file->startNs());
     const auto day = static_cast<double>(file->endNs() - file->startNs());
     std::vector<kv::ColumnLevels> columns(1000);
     double redrawMs = 0;
-    for (double span : {day, 3.6e12, 6e10, 1e9, 5e7}) {
+    std::string byZoom;
+    for (double span : {day, 3.6e12, 6e11, 6e10, 1e9, 5e7}) {
         std::vector<double> times;
         for (int k = 0; k < 10; ++k) {
             const double from =
@@ -128,6 +131,10 @@ int main() {
             times.push_back(msSince(start));
         }
         redrawMs = std::max(redrawMs, kv::bench::median(times));
+        char each[16];
+        std::snprintf(each, sizeof each, "%s%.1f", byZoom.empty() ? "" : "/",
+                      kv::bench::median(times));
+        byZoom += each;
     }
 
     // Measuring between random cursors, anywhere in the day.
@@ -154,10 +161,10 @@ int main() {
     std::printf(
         "long_record samples=%ju write_ns_per_sample=%.0f open_ms=%.0f redraw_ms=%.1f "
         "measure_us=%.0f rss_mb=%ld measure_max_us=%.0f tick_ns_per_sample=%.0f open_cut_ms=%.0f "
-        "file_mb=%.0f\n",
+        "file_mb=%.0f redraw_by_zoom_ms=%s\n",
         static_cast<std::uintmax_t>(kSamples), writeMs * 1e6 / static_cast<double>(kSamples),
         openMs, redrawMs, kv::bench::median(measureUs), rssMb,
         *std::max_element(measureUs.begin(), measureUs.end()), pushNs, openCutMs,
-        static_cast<double>(bytes) / 1e6);
+        static_cast<double>(bytes) / 1e6, byZoom.c_str());
     return 0;
 }

@@ -18,6 +18,7 @@ namespace {
 
 using testing::generatedCapture;
 using testing::recordOf;
+using testing::Step;
 using testing::TempFolder;
 
 // A record file of 10,000 samples in four sweeps beside the capture record of the same
@@ -82,6 +83,7 @@ TEST_F(StreamFileTest, KeepsEverySampleAndSweepAndClosesWhole) {
         EXPECT_EQ(b.meanNs, a.meanNs);
         EXPECT_EQ(b.minNs, a.minNs);
         EXPECT_EQ(b.maxNs, a.maxNs);
+        EXPECT_EQ(b.p99Ns, a.p99Ns);
     }
     EXPECT_GT(file->chunks().size(), 8u);  // the sweeps and the chunk limit cut it up
     std::uint64_t glitches = 0;
@@ -184,6 +186,54 @@ TEST_F(StreamFileTest, DrawsTheColumnsTheViewerDraws) {
     }
     EXPECT_EQ(file->over(100, 9000).any, summary.over(samples, 100, 9000).any);
     EXPECT_EQ(file->over(100, 9000).all, summary.over(samples, 100, 9000).all);
+}
+
+// Zoomed out so far that a column spans whole chunks: drawn from their summaries, yet exactly
+// the viewer's columns, over chunks of one level, chunks that chatter, levels not known and
+// sweep starts at every place a column's edge can fall.
+TEST(StreamFile, DrawsWideColumnsExactlyFromTheChunksSummaries) {
+    TempFolder folder;
+    const std::string path = folder.file("широкая.kvr");
+    auto steps = generatedCapture(17, 200'000, 30'000);
+    // Stretches where every input holds still, so that some chunks are of one level.
+    std::size_t i = 0;
+    for (Step& s : steps) {
+        if (s.sweep) continue;
+        if (i % 12'000 < 7'000) {
+            s.sample.status = (i / 12'000) % 2 == 0 ? 0x30 : 0xC0;
+            s.sample.unknown = 0;
+        }
+        ++i;
+    }
+    const CaptureRecord record = recordOf(steps);
+    testing::writeFile(path, steps);
+    const auto file = StreamRecord::open(path);
+    const RecordSamples samples(record);
+    LevelSummary summary;
+    summary.update(samples);
+    const double start = static_cast<double>(record.at(0).timeNs) - 3e6;
+    const double whole = static_cast<double>(record.at(record.size() - 1).timeNs) + 2e7 - start;
+    std::mt19937 random(11);
+    std::vector<std::pair<double, double>> views{{start, whole / 1000}, {start, whole / 97}};
+    for (double perColumn : {0.6e9, 1.1e9, 2.5e9, 9e9, 40e9})
+        for (int k = 0; k < 6; ++k)
+            views.emplace_back(start + std::uniform_real_distribution<double>(0, whole)(random),
+                               perColumn);
+    for (const auto& [from, perColumn] : views) {
+        std::vector<ColumnLevels> want(500), got(500);
+        summary.columns(samples, from, perColumn, want);
+        file->columns(from, perColumn, got);
+        for (std::size_t c = 0; c < want.size(); ++c) {
+            SCOPED_TRACE(::testing::Message()
+                         << "column " << c << " from " << from << " by " << perColumn);
+            ASSERT_EQ(got[c].shown, want[c].shown);
+            ASSERT_EQ(got[c].levels.any, want[c].levels.any);
+            ASSERT_EQ(got[c].levels.all, want[c].levels.all);
+            ASSERT_EQ(got[c].levels.unknown, want[c].levels.unknown);
+            ASSERT_EQ(got[c].sweepStart, want[c].sweepStart);
+            ASSERT_EQ(got[c].trigger, want[c].trigger);
+        }
+    }
 }
 
 TEST_F(StreamFileTest, FindsTheNearestEdgeAndGlitchAcrossTheFile) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <tuple>
 
 #include "analyzer/engine/record/record_text.h"
@@ -394,15 +395,38 @@ void packSamples(std::span<const RecordSample> samples, std::vector<std::uint8_t
     packed.resize(size);
 }
 
-bool unpackSamples(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
-                   std::vector<RecordSample>& out, std::vector<std::uint8_t>& raw) {
+struct Unpacker::State {
+    z_stream z{};
+    bool ready = false;
+    std::vector<std::uint8_t> raw;
+    ~State() {
+        if (ready) inflateEnd(&z);
+    }
+};
+
+Unpacker::Unpacker() : state_(std::make_unique<State>()) {}
+Unpacker::~Unpacker() = default;
+
+bool Unpacker::unpack(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
+                      std::vector<RecordSample>& out) {
+    State& st = *state_;
+    // One inflater for every chunk: setting one up costs more than a chunk's inflating.
+    if (!st.ready) {
+        if (inflateInit(&st.z) != Z_OK) return false;
+        st.ready = true;
+    } else if (inflateReset(&st.z) != Z_OK) {
+        return false;
+    }
     const std::size_t n = summary.count;
     // At most ten bytes a time difference and three more bytes a sample.
-    if (raw.size() < n * 13) raw.resize(n * 13);
-    uLongf size = static_cast<uLongf>(raw.size());
-    if (uncompress(raw.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK)
-        return false;
-    std::span<const std::uint8_t> in(raw.data(), size);
+    if (st.raw.size() < n * 13) st.raw.resize(n * 13);
+    st.z.next_in = const_cast<Bytef*>(packed.data());
+    st.z.avail_in = static_cast<uInt>(packed.size());
+    st.z.next_out = st.raw.data();
+    st.z.avail_out = static_cast<uInt>(st.raw.size());
+    if (inflate(&st.z, Z_FINISH) != Z_STREAM_END || st.z.avail_in != 0) return false;
+    const std::size_t size = st.raw.size() - st.z.avail_out;
+    std::span<const std::uint8_t> in(st.raw.data(), size);
     out.resize(n);
     std::size_t at = 0;
     std::int64_t t = summary.firstTimeNs;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -169,8 +170,19 @@ void readSweepText(std::string_view text, SweepSettings& settings, RecordBackend
 // bytes) and compressed; and back. Unpacking fails (false) on anything but what packing gave.
 void packSamples(std::span<const RecordSample> samples, std::vector<std::uint8_t>& packed,
                  std::vector<std::uint8_t>& scratch);
-bool unpackSamples(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
-                   std::vector<RecordSample>& out, std::vector<std::uint8_t>& scratch);
+class Unpacker {
+  public:
+    Unpacker();
+    ~Unpacker();
+    Unpacker(const Unpacker&) = delete;
+    Unpacker& operator=(const Unpacker&) = delete;
+    bool unpack(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
+                std::vector<RecordSample>& out);
+
+  private:
+    struct State;  // the inflater and its buffer, kept between chunks
+    std::unique_ptr<State> state_;
+};
 
 std::uint32_t crc32Of(std::span<const std::uint8_t> bytes);
 

@@ -13,6 +13,7 @@
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "core/failure.h"
 #include "core/line_events.h"
+#include "core/percentile.h"
 #include "core/translate.h"
 
 namespace kv::stream {
@@ -214,17 +215,41 @@ void StreamRecord::readAt(std::uint64_t offset, std::span<std::uint8_t> into) co
     }
 }
 
+bool isRecordFile(const std::string& path) {
+    // Looked at before it is opened, and opened without waiting: a FIFO or a device is no
+    // record file, and opening one could wait or act on it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::array<char, kMagic.size()> head{};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool read =
+        regular && ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size());
+    ::close(fd);
+    return read && std::equal(head.begin(), head.end(), kMagic.begin());
+}
+
 std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
+    return open(path, WriteControl{});
+}
+
+std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path,
+                                                 const WriteControl& control) {
     std::unique_ptr<StreamRecord> r(new StreamRecord);
     r->path_ = path;
-    r->fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    r->control_ = &control;
+    const auto notRegular = [&] {
+        return Failure("EReadError",
+                       withArguments(translate("StreamFile", "«%1» — не обычный файл"), {path}));
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw notRegular();
+    r->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (r->fd_ < 0)
         throw Failure("EReadError",
                       "Не удалось открыть файл «" + path + "»: " + fileErrorReason(errno));
-    struct stat st {};
-    if (::fstat(r->fd_, &st) != 0 || !S_ISREG(st.st_mode))
-        throw Failure("EReadError",
-                      withArguments(translate("StreamFile", "«%1» — не обычный файл"), {path}));
+    if (::fstat(r->fd_, &st) != 0 || !S_ISREG(st.st_mode)) throw notRegular();
     r->fileSize_ = static_cast<std::uint64_t>(st.st_size);
     std::array<std::uint8_t, kHeaderSize> header{};
     const auto notRecord = [&] {
@@ -248,7 +273,10 @@ std::unique_ptr<StreamRecord> StreamRecord::open(const std::string& path) {
     r->timeGrainNs_ = in.get<std::int64_t>();
     try {
         if (!r->readIndex()) r->scanBlocks();
+        if (r->cancelled_) return nullptr;
         r->finish();
+        r->control_ = nullptr;
+        if (!control.report(1.0)) return nullptr;
     } catch (const std::bad_alloc&) {
         throw Failure(
             "EOutOfMemory",
@@ -319,7 +347,12 @@ void StreamRecord::scanBlocks() {
     std::uint64_t at = kHeaderSize;
     std::uint64_t next = 0;
     std::vector<std::uint8_t> block;
-    while (at + kBlockHead + kBlockTail <= fileSize_) {
+    for (std::uint64_t blocks = 0; at + kBlockHead + kBlockTail <= fileSize_; ++blocks) {
+        if (blocks % 1024 == 0 &&
+            !control_->report(static_cast<double>(at) / static_cast<double>(fileSize_))) {
+            cancelled_ = true;
+            return;
+        }
         std::array<std::uint8_t, kBlockHead> head{};
         readAt(at, head);
         const std::uint32_t length = little32(&head[4]);
@@ -444,7 +477,7 @@ const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const 
         samples = std::move(cache_.back().second);  // its memory, reused
         cache_.pop_back();
     }
-    if (!unpackSamples(in.rest(), c, samples, raw_)) damaged();
+    if (!unpacker_->unpack(in.rest(), c, samples)) damaged();
     cache_.emplace_front(chunk, std::move(samples));
     return cache_.front().second;
 }
@@ -550,6 +583,19 @@ SweepTiming StreamRecord::timing(std::size_t n) const {
         sum += k.intervalSumNs;
     }
     if (t.intervals) t.meanNs = sum / static_cast<std::int64_t>(t.intervals);
+    if (t.measured && t.intervals > 0) {
+        // The p99 needs every interval: a sampled sweep is at most 65535 clocks, a few dozen
+        // chunks to decode.
+        std::vector<std::int64_t> gaps;
+        gaps.reserve(t.intervals);
+        std::optional<std::int64_t> previous;
+        for (std::size_t c = chunkOf(first); c < chunks_.size() && chunks_[c].sweep == n; ++c)
+            for (const RecordSample& sample : decoded(c)) {
+                if (previous) gaps.push_back(sample.timeNs - *previous);
+                previous = sample.timeNs;
+            }
+        t.p99Ns = nearestRankPercentile(gaps, 99);
+    }
     const auto requested = static_cast<double>(t.requestedNs);
     const bool onGrid = t.intervals == 0 || t.requestedNs <= 0 ||
                         (2.0 * static_cast<double>(t.minNs) >= requested &&
@@ -584,7 +630,13 @@ LevelSpan StreamRecord::over(std::uint64_t from, std::uint64_t to) const {
     part(cFrom);
     if (cTo == cFrom) return span;
     part(cTo);
-    // Whole chunks between, from the pyramid.
+    span.add(overChunks(cFrom + 1, cTo));
+    return span;
+}
+
+// The levels of whole chunks [lo, hi), from the pyramid.
+LevelSpan StreamRecord::overChunks(std::size_t fromChunk, std::size_t toChunk) const {
+    LevelSpan span;
     auto combine = [&](auto&& self, std::size_t level, std::size_t lo, std::size_t hi) -> void {
         auto entry = [&](std::size_t i) {
             span.add(level == 0 ? chunks_[i].levels : pyramid_[level - 1][i]);
@@ -599,7 +651,7 @@ LevelSpan StreamRecord::over(std::uint64_t from, std::uint64_t to) const {
         for (std::size_t i = upHi * kFanout; i < hi; ++i) entry(i);
         self(self, level + 1, upLo, upHi);
     };
-    combine(combine, 0, cFrom + 1, cTo);
+    combine(combine, 0, fromChunk, toChunk);
     return span;
 }
 
@@ -608,35 +660,98 @@ void StreamRecord::columns(double startNs, double nsPerColumn,
     auto columnStart = [&](std::size_t c) {
         return viewTimeNs(std::floor(startNs + nsPerColumn * static_cast<double>(c)));
     };
-    std::uint64_t next = firstAtOrAfter(columnStart(0));
+    // The first chunk whose last sample is not before t.
+    auto chunkFrom = [&](std::int64_t t) {
+        return static_cast<std::size_t>(
+            std::partition_point(chunks_.begin(), chunks_.end(),
+                                 [&](const ChunkSummary& k) { return k.lastTimeNs < t; }) -
+            chunks_.begin());
+    };
+    std::size_t kb = chunkFrom(columnStart(0));
     for (std::size_t c = 0; c < out.size(); ++c) {
         ColumnLevels& column = out[c];
         column = ColumnLevels{};
         const std::int64_t a = columnStart(c);
         const std::int64_t b = columnStart(c + 1);
-        std::uint64_t from = next;
-        if (next > 0 && (next >= samples_ || at(next).timeNs > a)) {
-            // The sample before shows here when its hold reaches past the column's start.
-            const std::size_t k = chunkOf(next - 1);
-            const ChunkSummary& chunk = chunks_[k];
-            const std::int64_t end =
-                next - 1 == chunk.firstSample + chunk.count - 1 ? holdEnd(k) : at(next).timeNs;
-            if (end > a) from = next - 1;
+        const std::size_t ka = kb;
+        kb = b > a ? chunkFrom(b) : ka;
+        if (ka < chunks_.size() && kb > ka)
+            wideColumn(ka, kb, a, b, column);
+        else
+            narrowColumn(a, b, column);
+    }
+}
+
+// A column within one chunk, or with no sample at or after its start: sample by sample.
+void StreamRecord::narrowColumn(std::int64_t a, std::int64_t b, ColumnLevels& column) const {
+    const std::uint64_t next = firstAtOrAfter(a);
+    std::uint64_t from = next;
+    if (next > 0 && (next >= samples_ || at(next).timeNs > a)) {
+        // The sample before shows here when its hold reaches past the column's start.
+        const std::size_t k = chunkOf(next - 1);
+        const ChunkSummary& chunk = chunks_[k];
+        const std::int64_t end =
+            next - 1 == chunk.firstSample + chunk.count - 1 ? holdEnd(k) : at(next).timeNs;
+        if (end > a) from = next - 1;
+    }
+    const std::uint64_t end = b <= a ? next : std::max(next, firstAtOrAfter(b));
+    if (from >= end) return;
+    column.shown = true;
+    column.levels = over(from, end);
+    if (next < end) {
+        const std::uint32_t last = at(end - 1).sweep;
+        const bool started = next > 0 ? at(next - 1).sweep != last : true;
+        if (started) {
+            column.sweepStart = true;
+            column.trigger = last < sweeps_.size() && sweeps_[last].settings.triggered;
         }
-        const std::uint64_t end = b <= a ? next : std::max(next, firstAtOrAfter(b));
-        if (from < end) {
-            column.shown = true;
-            column.levels = over(from, end);
-            if (next < end) {
-                const std::uint32_t last = at(end - 1).sweep;
-                const bool started = next > 0 ? at(next - 1).sweep != last : true;
-                if (started) {
-                    column.sweepStart = true;
-                    column.trigger = last < sweeps_.size() && sweeps_[last].settings.triggered;
-                }
-            }
-        }
-        next = end;
+    }
+}
+
+// A column that reaches past the end of chunk ka (the first with a sample at or after a) into
+// chunk kb: the chunks between are whole in it, and of the two it cuts, only the part inside
+// counts. A part is read sample by sample only when its chunk could add a level the column
+// does not already show; otherwise the chunk's own levels are the part's (a chunk of one level)
+// or change nothing. Exactly what narrowColumn gives, without decoding most chunks.
+void StreamRecord::wideColumn(std::size_t ka, std::size_t kb, std::int64_t a, std::int64_t b,
+                              ColumnLevels& column) const {
+    const ChunkSummary& first = chunks_[ka];
+    LevelSpan levels = overChunks(ka + 1, kb);
+    auto adds = [&](const LevelSpan& s) {
+        LevelSpan u = levels;
+        u.add(s);
+        return u.any != levels.any || u.all != levels.all || u.unknown != levels.unknown;
+    };
+    auto known = [&](const ChunkSummary& k) {
+        return (k.levels.any == k.levels.all && k.levels.unknown == 0) || !adds(k.levels);
+    };
+    // Sample `next`, the first at or after a, is chunk ka's first or one inside it.
+    const bool nextIsFirst = first.firstTimeNs >= a;
+    if (nextIsFirst) {
+        levels.add(first.levels);
+        // The last sample before holds into the column.
+        if (ka > 0 && first.firstTimeNs > a && holdEnd(ka - 1) > a)
+            levels.add(chunks_[ka - 1].lastStatus, chunks_[ka - 1].lastUnknown);
+    } else if (known(first)) {
+        levels.add(first.levels);  // the held sample before `next` is ka's too
+    } else {
+        const std::uint64_t next = firstAtOrAfter(a);
+        levels.add(over(at(next).timeNs > a ? next - 1 : next, first.firstSample + first.count));
+    }
+    // Chunk kb's samples before b.
+    const bool cutsLast = kb < chunks_.size() && chunks_[kb].firstTimeNs < b;
+    if (cutsLast) {
+        const ChunkSummary& last = chunks_[kb];
+        levels.add(known(last) ? last.levels : over(last.firstSample, firstAtOrAfter(b)));
+    }
+    column.shown = true;
+    column.levels = levels;
+    const std::uint32_t lastSweep = cutsLast ? chunks_[kb].sweep : chunks_[kb - 1].sweep;
+    const bool started =
+        nextIsFirst ? ka == 0 || chunks_[ka - 1].sweep != lastSweep : first.sweep != lastSweep;
+    if (started) {
+        column.sweepStart = true;
+        column.trigger = lastSweep < sweeps_.size() && sweeps_[lastSweep].settings.triggered;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/record/file_output.h"
 #include "analyzer/engine/record_view/level_summary.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/timed_samples.h"
@@ -16,6 +17,9 @@
 #include "core/line_events.h"
 
 namespace kv::stream {
+
+// Whether path is a regular file that begins as a record file does (its contents not checked).
+bool isRecordFile(const std::string& path);
 
 // A record file opened for reading. Opening reads the index (or, in a file that was cut short,
 // every block's head and summary), never the samples: those are read a chunk at a time when
@@ -28,6 +32,9 @@ class StreamRecord {
     // Throws kv::Failure naming the file when it is no record file or cannot be read; a file
     // cut short (a capture killed, the power gone) opens up to its last whole chunk.
     static std::unique_ptr<StreamRecord> open(const std::string& path);
+    // The same, reporting the share read and stopping when told (nullptr then): a file cut
+    // short is read block by block.
+    static std::unique_ptr<StreamRecord> open(const std::string& path, const WriteControl& control);
     ~StreamRecord();
     StreamRecord(const StreamRecord&) = delete;
     StreamRecord& operator=(const StreamRecord&) = delete;
@@ -64,7 +71,8 @@ class StreamRecord {
     const std::vector<RecordBackend>& backends() const { return backends_; }
     // One past its last sample.
     std::uint64_t sweepEnd(std::size_t n) const;
-    // Its timing figures from the chunks' summaries; p99Ns is 0: the file keeps no intervals.
+    // Its timing figures: count, mean and extremes from the chunks' summaries, the p99 from
+    // its samples.
     SweepTiming timing(std::size_t n) const;
     // How long the last sample of a sweep holds its level (RecordSamples::lastHoldNs).
     std::int64_t lastHoldNs(std::uint32_t sweep) const;
@@ -103,10 +111,16 @@ class StreamRecord {
     std::int64_t holdEnd(std::size_t chunk) const;
     std::uint64_t searchChunk(std::size_t c, std::int64_t timeNs, bool strictly) const;
     std::uint64_t partition(std::int64_t timeNs, bool strictly) const;
+    LevelSpan overChunks(std::size_t fromChunk, std::size_t toChunk) const;
+    void narrowColumn(std::int64_t a, std::int64_t b, ColumnLevels& column) const;
+    void wideColumn(std::size_t ka, std::size_t kb, std::int64_t a, std::int64_t b,
+                    ColumnLevels& column) const;
     void readAt(std::uint64_t offset, std::span<std::uint8_t> into) const;
     [[noreturn]] void damaged() const;
 
     std::string path_;
+    const WriteControl* control_ = nullptr;  // while it opens
+    bool cancelled_ = false;
     int fd_ = -1;
     std::uint64_t fileSize_ = 0;
     std::int64_t timeGrainNs_ = kRegisterReadGrainNs;
@@ -120,7 +134,8 @@ class StreamRecord {
     // The chunks' summaries added up in the same groups, for the measurements.
     std::vector<std::vector<ChunkSummary>> groups_;
     mutable std::list<std::pair<std::size_t, std::vector<RecordSample>>> cache_;
-    mutable std::vector<std::uint8_t> block_, raw_;  // kept between reads
+    mutable std::vector<std::uint8_t> block_;  // kept between reads
+    std::unique_ptr<Unpacker> unpacker_ = std::make_unique<Unpacker>();
     std::unique_ptr<ViewSource> view_;
 };
 
