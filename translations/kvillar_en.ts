@@ -1409,8 +1409,8 @@ standard error says so.
         <translation>Open record</translation>
     </message>
     <message>
-        <source>Записи VCD (*.vcd);;Все файлы (*)</source>
-        <translation>VCD records (*.vcd);;All files (*)</translation>
+        <source>Записи Квиллара и VCD (*.kvr *.vcd);;Записи Квиллара (*.kvr);;Записи VCD (*.vcd);;Все файлы (*)</source>
+        <translation>Kvillar and VCD records (*.kvr *.vcd);;Kvillar records (*.kvr);;VCD records (*.vcd);;All files (*)</translation>
     </message>
     <message>
         <source>Сохранить запись</source>
@@ -1438,6 +1438,10 @@ standard error says so.
     <message>
         <source>Запись ещё сохраняется</source>
         <translation>The record is still being saved</translation>
+    </message>
+    <message>
+        <source>Файл оборван: запись не была закрыта; показано всё до последнего целого блока (отсчётов: %1)</source>
+        <translation>The file was cut short: the record was not closed; everything up to the last whole block is shown (%1 samples)</translation>
     </message>
 </context>
 <context>

@@ -24,11 +24,15 @@ bool endsWithCsv(const std::string& path) {
 
 }  // namespace
 
-// The file an open reads and what it read; none when cancelled.
+// The file an open reads and what it read; none when cancelled. A record file is read by its
+// own reader, a dump through InputFile.
 struct RecordSession::OpenResult {
-    explicit OpenResult(const std::string& path) : file(path) {}
-    InputFile file;
+    explicit OpenResult(const std::string& path) {
+        if (!stream::isRecordFile(path)) file.emplace(path);
+    }
+    std::optional<InputFile> file;
     std::optional<VcdContents> contents;
+    std::unique_ptr<stream::StreamRecord> stream;
 };
 
 RecordSession::RecordSession(const CaptureRecord& live) : live_(live) {}
@@ -36,18 +40,22 @@ RecordSession::RecordSession(const CaptureRecord& live) : live_(live) {}
 RecordSession::~RecordSession() = default;
 
 RecordSource RecordSession::source() const {
+    if (file_) return RecordSource::File;
     if (!opened_) return RecordSource::Live;
     return edges_ ? RecordSource::Edges : RecordSource::File;
 }
 
 void RecordSession::replaceShown(std::unique_ptr<CaptureRecord> record,
-                                 std::unique_ptr<EdgeCapture> edges, std::string fileName,
+                                 std::unique_ptr<EdgeCapture> edges,
+                                 std::unique_ptr<stream::StreamRecord> file, std::string fileName,
                                  std::string leftOutNote) {
     stopEdgeCapture();
-    // Kept until the holder has let go of it.
+    // Kept until the holder has let go of them.
     const std::unique_ptr<CaptureRecord> previous = std::move(opened_);
+    const std::unique_ptr<stream::StreamRecord> previousFile = std::move(file_);
     edges_.reset();
     opened_ = std::move(record);
+    file_ = std::move(file);
     edges_ = std::move(edges);
     fileName_ = std::move(fileName);
     leftOutNote_ = std::move(leftOutNote);
@@ -61,8 +69,11 @@ void RecordSession::showLive() {
 void RecordSession::startOpen(const std::string& path) {
     if (opening()) throw Failure(translate("RecordSession", "Файл ещё открывается"));
     auto result = std::make_shared<OpenResult>(path);  // refuses at once
-    open_ = std::make_unique<FileJob>(path, [result](const WriteControl& control) {
-        result->contents = readVcd(result->file, control);
+    open_ = std::make_unique<FileJob>(path, [result, path](const WriteControl& control) {
+        if (result->file)
+            result->contents = readVcd(*result->file, control);
+        else
+            result->stream = stream::StreamRecord::open(path, control);
     });
     opening_ = std::move(result);
 }
@@ -71,7 +82,18 @@ bool RecordSession::finishOpen() {
     if (!open_ || !open_->done()) return false;
     const std::unique_ptr<FileJob> job = std::move(open_);
     const std::shared_ptr<OpenResult> result = std::move(opening_);
-    job->finish();                       // raised here, on the holder's thread
+    job->finish();  // raised here, on the holder's thread
+    const std::string name = std::filesystem::path(job->path()).filename().string();
+    if (result->stream) {
+        std::string note;
+        if (result->stream->cutShort())
+            note = withArguments(translate("RecordSession",
+                                           "Файл оборван: запись не была закрыта; показано всё "
+                                           "до последнего целого блока (отсчётов: %1)"),
+                                 {std::to_string(result->stream->size())});
+        replaceShown(nullptr, nullptr, std::move(result->stream), name, std::move(note));
+        return true;
+    }
     if (!result->contents) return true;  // cancelled
     VcdContents& contents = *result->contents;
     auto record = std::make_unique<CaptureRecord>(std::move(contents.record));
@@ -80,8 +102,7 @@ bool RecordSession::finishOpen() {
         leftOut = leftOutText(record->size(), contents.momentsLeftOut,
                               contents.leftOutFromNs - record->at(record->firstSample()).timeNs,
                               contents.leftOutFromStamp);
-    replaceShown(std::move(record), nullptr,
-                 std::filesystem::path(job->path()).filename().string() + signalsNote(contents),
+    replaceShown(std::move(record), nullptr, nullptr, name + signalsNote(contents),
                  std::move(leftOut));
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/stream/stream_reader.h"
 #include "analyzer/session/file_job.h"
 #include "core/clock.h"
 #include "core/line_events.h"
@@ -36,8 +37,8 @@ enum class RecordSource {
 // finish calls from a timer, and is told through onShownChanged when the record shown was
 // replaced: the record shown before is still alive then, so views holding it can let it go.
 //
-// A source that is not a record in memory comes in as another RecordSource, with its own open
-// and its own way of being saved; shown() is the record in memory of the three here.
+// A record file (.kvr) is shown from the file itself, never read whole: shownFile() is it, and
+// shown() is then an empty record.
 class RecordSession {
   public:
     explicit RecordSession(const CaptureRecord& live);
@@ -49,20 +50,24 @@ class RecordSession {
     // live record came back).
     std::function<void()> onShownChanged;
 
-    const CaptureRecord& shown() const { return opened_ ? *opened_ : live_; }
+    const CaptureRecord& shown() const { return opened_ ? *opened_ : file_ ? noRecord_ : live_; }
+    // The record file shown; none when the record shown is in memory.
+    const stream::StreamRecord* shownFile() const { return file_.get(); }
     const CaptureRecord& live() const { return live_; }
     RecordSource source() const;
     // The file shown, with what its signals became: "запись.vcd (входы 1–4: D0, —, —, —)";
     // "" unless a file is shown.
     const std::string& fileName() const { return fileName_; }
-    // What of the file shown the record could not hold; "" when nothing.
+    // What of the file shown the record could not hold, or that a record file was cut short;
+    // "" when nothing.
     const std::string& leftOutNote() const { return leftOutNote_; }
     // Back to the analyzer's own record; a capture by edges ends.
     void showLive();
 
     // Starts reading a record file in the background; the record shown stays until the file
-    // has been read whole. What cannot be read as a record (a folder, a FIFO, a device, a file
-    // too large) is refused at once, and so is a second open while one runs.
+    // has been read whole (a .kvr: its index, or its blocks when it was cut short). What cannot be
+    // read as a record (a folder, a FIFO, a device, a file too large) is refused at once, and so is
+    // a second open while one runs.
     void startOpen(const std::string& path);
     const FileJob* openJob() const { return open_.get(); }
     bool opening() const { return open_ != nullptr; }
@@ -97,10 +102,13 @@ class RecordSession {
     // Shows `record` (none: the live one) in place of what was shown; the previous record is
     // let go after the holder was told.
     void replaceShown(std::unique_ptr<CaptureRecord> record, std::unique_ptr<EdgeCapture> edges,
-                      std::string fileName = {}, std::string leftOutNote = {});
+                      std::unique_ptr<stream::StreamRecord> file = {}, std::string fileName = {},
+                      std::string leftOutNote = {});
 
     const CaptureRecord& live_;
-    std::unique_ptr<CaptureRecord> opened_;  // a file's or a capture by edges', when shown
+    std::unique_ptr<CaptureRecord> opened_;       // a file's or a capture by edges', when shown
+    std::unique_ptr<stream::StreamRecord> file_;  // a record file, when shown
+    const CaptureRecord noRecord_{1};
     std::string fileName_;
     std::string leftOutNote_;
 

@@ -100,8 +100,10 @@ FileAnswer chooseFile(FileChoice choice, QWidget* parent) {
             return QFileDialog::getOpenFileName(
                 parent, QCoreApplication::translate("RecordFileDialog", "Открыть запись"),
                 QString(),
-                QCoreApplication::translate("RecordFileDialog",
-                                            "Записи VCD (*.vcd);;Все файлы (*)"));
+                QCoreApplication::translate(
+                    "RecordFileDialog",
+                    "Записи Квиллара и VCD (*.kvr *.vcd);;Записи Квиллара (*.kvr);;"
+                    "Записи VCD (*.vcd);;Все файлы (*)"));
         case FileChoice::SaveRecord:
             return chooseSave(
                 parent, QCoreApplication::translate("RecordFileDialog", "Сохранить запись"),

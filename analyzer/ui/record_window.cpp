@@ -333,10 +333,16 @@ void RecordWindow::connectControls() {
 }
 
 void RecordWindow::showRecord(const CaptureRecord& record) {
-    // The lanes let go of the record shown before anything can repaint them.
-    auto samples = std::make_unique<RecordSamples>(record);
-    controls_.Lanes->setSamples(samples.get());
-    samples_ = std::move(samples);
+    // The lanes let go of the record shown before anything can repaint them. A record file is
+    // drawn and measured from the file itself.
+    if (const stream::StreamRecord* file = session_.shownFile()) {
+        controls_.Lanes->setSamples(&file->view());
+        samples_.reset();
+    } else {
+        auto samples = std::make_unique<RecordSamples>(record);
+        controls_.Lanes->setSamples(samples.get());
+        samples_ = std::move(samples);
+    }
     seenChanges_ = record.changes();
     seenEnd_ = record.endSample();
     shownSweep_.reset();
@@ -478,7 +484,7 @@ void RecordWindow::updateMeasurements() {
     const auto t1 = controls_.Lanes->cursor(0);
     const auto t2 = controls_.Lanes->cursor(1);
     std::optional<InputMeasurements> m;
-    if (t1 && t2) m = samples_->measure(*t1, *t2);
+    if (t1 && t2) m = controls_.Lanes->samples()->measure(*t1, *t2);
     for (int r = 0; r < 4; ++r) {
         QStringList cells;
         if (m) {
@@ -505,8 +511,19 @@ void RecordWindow::updateMeasurements() {
 
 void RecordWindow::updateSweepPanel(bool force) {
     const CaptureRecord& record = shownRecord();
+    const stream::StreamRecord* file = session_.shownFile();
     std::optional<std::uint64_t> sweep;
-    if (!record.empty()) {
+    if (file != nullptr) {
+        if (!file->empty()) {
+            // The file's own search by time: a chunk's samples at most are read.
+            const std::int64_t middle =
+                viewTimeNs((controls_.Lanes->viewStartNs() + controls_.Lanes->viewEndNs()) / 2);
+            std::uint64_t i = file->firstAtOrAfter(middle);
+            if (i >= file->size()) i = file->size() - 1;
+            if (i > 0 && file->shownAt(middle) == i - 1) --i;
+            sweep = file->at(i).sweep;
+        }
+    } else if (!record.empty()) {
         // The sweep of the sample nearest the middle of the view.
         const std::int64_t middle =
             viewTimeNs((controls_.Lanes->viewStartNs() + controls_.Lanes->viewEndNs()) / 2);
@@ -528,7 +545,10 @@ void RecordWindow::updateSweepPanel(bool force) {
             l->clear();
         return;
     }
-    const SweepTexts texts = sweepTexts(record, *sweep);
+    const SweepTexts texts =
+        file != nullptr
+            ? sweepTexts(*sweep, file->sweep(*sweep), file->backendOf(*sweep), file->timing(*sweep))
+            : sweepTexts(record, *sweep);
     controls_.SweepLabel->setText(text(texts.about));
     controls_.ResolutionLabel->setText(text(texts.resolution));
     controls_.ClockLabel->setText(text(texts.clock));

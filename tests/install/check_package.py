@@ -73,18 +73,18 @@ def desktop_keys(path):
                 if "=" in line and not line.startswith("#"))
 
 
-def check_entries(packaging, mime_type):
-    """The desktop entry takes a file and offers itself for the type; the metainfo says so."""
+def check_entries(packaging, mime_types):
+    """The desktop entry takes a file and offers itself for the types; the metainfo says so."""
     keys = desktop_keys(f"{packaging}/{APP_ID}.desktop")
     expect(keys.get("Exec") == "kvillar %f", "the desktop entry takes a file", keys.get("Exec"))
-    expect(mime_type in keys.get("MimeType", "").split(";"), "the desktop entry's MIME type",
-           keys.get("MimeType"))
+    expect(all(t in keys.get("MimeType", "").split(";") for t in mime_types),
+           "the desktop entry's MIME types", keys.get("MimeType"))
     metainfo = ElementTree.parse(f"{packaging}/{APP_ID}.metainfo.xml").getroot()
     media = [m.text for m in metainfo.findall("provides/mediatype")]
-    expect(media == [mime_type], "the metainfo provides the MIME type", media)
+    expect(media == mime_types, "the metainfo provides the MIME types", media)
 
 
-def check_file_association(prefix, work, mime_type):
+def check_file_association(prefix, work, mime_type, record_type):
     """A copy of the installed tree, its MIME and desktop databases built as dpkg's triggers
     build them, with the base database beside it: Kvillar's own dumps and other tools' resolve
     to the type by name or, without one, by content, and the type opens with Kvillar."""
@@ -111,6 +111,20 @@ def check_file_association(prefix, work, mime_type):
     expect(p.returncode == 0 and os.path.isfile(own), "the installed kvillar writes a dump",
            p.stderr)
     dump = open(own, encoding="utf-8").read() if os.path.isfile(own) else ""
+    record = os.path.join(files, "capture.kvr")
+    p = run([os.path.join(tree, "bin", "kvillar"), "capture", "--backend", "sim", "--clock", "1",
+             "--samples", "5", "--out", record], env=env, timeout=60)
+    expect(p.returncode == 0 and os.path.isfile(record), "the installed kvillar writes a record",
+           p.stderr)
+    record_bytes = open(record, "rb").read() if os.path.isfile(record) else b""
+    unnamed = os.path.join(files, "recording")
+    with open(unnamed, "wb") as f:
+        f.write(record_bytes)
+    for path in (record, unnamed):
+        p = run(["gio", "info", "-a", "standard::content-type", path], env=env)
+        found = re.search(r"standard::content-type: (\S+)", p.stdout)
+        got = found.group(1) if found else p.stdout + p.stderr
+        expect(got == record_type, f"{os.path.basename(path)} resolves to {record_type}", got)
     # Name, content (None: as written above), the type it resolves to.
     samples = [("capture.vcd", None, mime_type), ("CAPTURE.VCD", dump, mime_type),
                ("capture", dump, mime_type),
@@ -126,10 +140,11 @@ def check_file_association(prefix, work, mime_type):
         found = re.search(r"standard::content-type: (\S+)", p.stdout)
         got = found.group(1) if found else p.stdout + p.stderr
         expect(got == expected, f"{name} resolves to {expected}", got)
-    p = run(["gio", "mime", mime_type], env=env)
-    registered = p.stdout.partition("Registered applications:")[2].partition("Recommended")[0]
-    expect(f"{APP_ID}.desktop" in registered.split(), f"{mime_type} opens with Kvillar",
-           p.stdout + p.stderr)
+    for t in (mime_type, record_type):
+        p = run(["gio", "mime", t], env=env)
+        registered = p.stdout.partition("Registered applications:")[2].partition("Recommended")[0]
+        expect(f"{APP_ID}.desktop" in registered.split(), f"{t} opens with Kvillar",
+               p.stdout + p.stderr)
 
 
 
@@ -245,9 +260,11 @@ def main():
     expect(p.returncode == 0, "appstreamcli validate", p.stdout + p.stderr)
     mime_types = [t.get("type") for t in ElementTree.parse(f"{packaging}/{APP_ID}.mime.xml")
                   .getroot().findall(f"{MIME_NS}mime-type")]
-    expect(len(mime_types) == 1, "one MIME type", mime_types)
+    # The dump's type, then the record file's.
+    expect(len(mime_types) == 2, "two MIME types", mime_types)
     mime_type = mime_types[0] if mime_types else ""
-    check_entries(packaging, mime_type)
+    record_type = mime_types[1] if len(mime_types) > 1 else ""
+    check_entries(packaging, mime_types)
     for page in MAN_PAGES.values():
         p = run(["man", "--warnings", "-l", f"{packaging}/{page}"])
         expect(p.returncode == 0 and not p.stderr.strip() and "kvillar generate" in p.stdout,
@@ -276,7 +293,7 @@ def main():
             expect(head[:8] == b"\x89PNG\r\n\x1a\n" and size == (s, s), f"icon {s}x{s}",
                    f"{size}")
     if not absent:
-        check_file_association(prefix, args.work_dir, mime_type)
+        check_file_association(prefix, args.work_dir, mime_type, record_type)
 
     # cpack -G DEB.
     packages = os.path.join(args.work_dir, "deb")

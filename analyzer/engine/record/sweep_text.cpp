@@ -45,8 +45,7 @@ std::string localTimeText(std::int64_t wallNs) {
     return buffer;
 }
 
-std::string aboutText(const CaptureRecord& record, std::uint64_t n) {
-    const Sweep& s = record.sweep(n);
+std::string aboutText(std::uint64_t n, const Sweep& s, const RecordBackend& backend) {
     const SweepSettings& st = s.settings;
     std::string about =
         withArguments(translate("SweepText", "Развёртка %1"), {std::to_string(n + 1)});
@@ -62,7 +61,6 @@ std::string aboutText(const CaptureRecord& record, std::uint64_t n) {
     if (st.wallStartNs > 0)
         about = withArguments(translate("SweepText", "%1, начата %2"),
                               {about, localTimeText(st.wallStartNs)});
-    const RecordBackend& backend = record.backendOf(s);
     if (!backend.description.empty()) about += "; " + backend.description;
     return about;
 }
@@ -75,14 +73,19 @@ std::string inputName(int input) {
 }
 
 SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep) {
+    const Sweep& s = record.sweep(sweep);
+    return sweepTexts(sweep, s, record.backendOf(s), record.timing(sweep));
+}
+
+SweepTexts sweepTexts(std::uint64_t number, const Sweep& sweep, const RecordBackend& backend,
+                      const SweepTiming& t) {
     SweepTexts texts;
-    const SweepSettings& st = record.sweep(sweep).settings;
-    texts.about = aboutText(record, sweep);
+    const SweepSettings& st = sweep.settings;
+    texts.about = aboutText(number, sweep, backend);
     // With what RI's marks mean, since the 8250 sees only one of its edges.
     texts.resolution = resolutionText(st) + "\n" + riCountingText(st);
 
     texts.scheduling = schedulingNote(st);
-    const SweepTiming t = record.timing(sweep);
     texts.clock = withArguments(translate("SweepText", "Заданный такт: %1"),
                                 {t.requestedNs > 0 ? duration(t.requestedNs) : kDash});
     if (!t.measured) {

@@ -30,6 +30,9 @@ struct SweepTexts {
     std::string scheduling;
 };
 SweepTexts sweepTexts(const CaptureRecord& record, std::uint64_t sweep);
+// The same from what is known of sweep `number` (a record file's sweep).
+SweepTexts sweepTexts(std::uint64_t number, const Sweep& sweep, const RecordBackend& backend,
+                      const SweepTiming& timing);
 
 // The sweep panel of a record without samples. The source texts here are translated where
 // they are shown.

@@ -1,0 +1,152 @@
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "analyzer/engine/record/time_text.h"
+#include "analyzer/engine/stream/stream_writer.h"
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
+#include "core/clock.h"
+#include "core/percentile.h"
+#include "tests/support/pump.h"
+#include "tests/support/temp_dir.h"
+#include "tests/ui_analyzer/analyzer_windows.h"
+
+namespace {
+
+using kv::kNsPerMs;
+using kv::kNsPerUs;
+
+constexpr std::uint64_t kSweepSamples = 65'535;
+constexpr int kSweeps = 3;
+
+// Three sweeps of a 1 ms clock whose intervals wander by a few microseconds (one in a hundred
+// 40 us late), input 1 a 6 ms square wave: written as a capture writes its record file.
+struct WrittenFile {
+    std::string path;
+    std::vector<std::int64_t> times;  // every sample's
+};
+
+WrittenFile writeFile(const kv::test::TempDir& dir, const std::string& name) {
+    WrittenFile f{dir.at(name), {}};
+    kv::stream::StreamWriter writer(kv::stream::createStreamFile(f.path), kv::kRegisterReadGrainNs);
+    kv::SweepSettings settings;
+    settings.clockPeriodMs = 1;
+    settings.clockCount = 65535;
+    settings.port = 2;
+    std::int64_t t = 5'000'000'000;
+    for (std::uint64_t i = 0; i < kSweepSamples * kSweeps; ++i) {
+        if (i % kSweepSamples == 0) writer.beginSweep(settings, {"sim", "симуляция"});
+        t += kNsPerMs + static_cast<std::int64_t>(i % 7) * kNsPerUs +
+             (i % 100 == 0 ? 40 * kNsPerUs : 0);
+        kv::stream::StreamSample s;
+        s.timeNs = t;
+        s.status = (i / 3) % 2 == 0 ? kv::uart::kMsrDcd : 0;
+        writer.append(s);
+        f.times.push_back(t);
+    }
+    writer.close();
+    return f;
+}
+
+struct RecordFileView : ::testing::Test {
+    AnalyzerWindows w;
+    kv::RecordWindow viewer{w.form1.engine().record()};
+    kv::RecordLanes* lanes = viewer.controls().Lanes;
+    kv::test::TempDir dir{"record-file-view"};
+
+    RecordFileView() {
+        w.form1.setRecordWindow(&viewer);
+        viewer.resize(900, 600);
+    }
+    ~RecordFileView() override { viewer.hide(); }
+};
+
+// "Открыть запись…" reads a record file in the background as it reads a dump, then shows it
+// from the file itself: drawn, measured and its sweep's figures (p99 too) from the file.
+TEST_F(RecordFileView, ARecordFileOpensInTheBackgroundAndIsShownFromTheFile) {
+    const WrittenFile file = writeFile(dir, "запись.kvr");
+    std::vector<kv::FileChoice> asked;
+    viewer.setFileChooser([&](kv::FileChoice choice, QWidget*) {
+        asked.push_back(choice);
+        return QString::fromStdString(file.path);
+    });
+    viewer.show();
+    w.form1.controls().OpenRecordItem->trigger();
+    EXPECT_EQ(asked, std::vector<kv::FileChoice>{kv::FileChoice::OpenRecord});
+    EXPECT_TRUE(viewer.opening()) << "the trigger returns before the file is read";
+    EXPECT_TRUE(viewer.controls().OpenProgress->isVisible());
+    EXPECT_TRUE(viewer.controls().OpenCancelButton->isVisible());
+    ASSERT_TRUE(kv::test::pumpUntil([&] { return !viewer.opening(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+
+    ASSERT_TRUE(viewer.showingFile());
+    const kv::stream::StreamRecord* shown = viewer.session().shownFile();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), file.times.size());
+    EXPECT_EQ(lanes->samples(), &shown->view());
+    EXPECT_EQ(viewer.controls().SourceLabel->text(), QStringLiteral("Файл: запись.kvr"));
+    EXPECT_TRUE(viewer.controls().DroppedLabel->isHidden());
+    EXPECT_FALSE(viewer.controls().OpenProgress->isVisible());
+
+    // The whole file fits the view; the sweep in its middle is the second, and its figures
+    // are those of its own intervals.
+    ASSERT_EQ(viewer.shownSweep(), std::optional<std::uint64_t>(1));
+    std::vector<std::int64_t> gaps;
+    for (std::uint64_t i = kSweepSamples + 1; i < 2 * kSweepSamples; ++i)
+        gaps.push_back(file.times[i] - file.times[i - 1]);
+    std::int64_t sum = 0;
+    for (std::int64_t g : gaps) sum += g;
+    const std::int64_t mean = sum / static_cast<std::int64_t>(gaps.size());
+    const std::int64_t longest = *std::max_element(gaps.begin(), gaps.end());
+    const std::int64_t p99 = kv::nearestRankPercentile(gaps, 99);
+    EXPECT_GT(p99, mean);
+    auto ms = [](std::int64_t ns) { return kv::durationText(static_cast<double>(ns)); };
+    EXPECT_EQ(viewer.controls().IntervalLabel->text().toStdString(),
+              "Интервал: среднее " + ms(mean) + ", p99 " + ms(p99) + ", макс. " + ms(longest));
+
+    // The cursors measure between any two times of the file: input 1's edges counted here.
+    const std::uint64_t a = 1000, b = 150'000;
+    lanes->setCursor(0, file.times[a]);
+    lanes->setCursor(1, file.times[b]);
+    int edges = 0;
+    for (std::uint64_t i = a + 1; i <= b; ++i)
+        if (i % kSweepSamples != 0 && i % 3 == 0) ++edges;
+    EXPECT_EQ(viewer.controls().MeasureTable->item(0, 0)->text(), QString::number(edges));
+
+    viewer.showLiveRecord();
+    EXPECT_FALSE(viewer.showingFile());
+    EXPECT_EQ(viewer.session().shownFile(), nullptr);
+}
+
+// A file whose capture was killed opens up to its last whole chunk, and the viewer says so.
+TEST_F(RecordFileView, AFileCutShortOpensAndSaysItWasCutShort) {
+    const WrittenFile file = writeFile(dir, "оборван.kvr");
+    // The index and the end gone, and half of the last chunk with them.
+    const auto chunks = kv::stream::StreamRecord::open(file.path)->chunks();
+    std::filesystem::resize_file(file.path, chunks.back().offset + 100);
+    viewer.openFile(QString::fromStdString(file.path));  // as the program's file argument
+    ASSERT_TRUE(viewer.showingFile());
+    const kv::stream::StreamRecord* shown = viewer.session().shownFile();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->size(), file.times.size() - chunks.back().count);
+    ASSERT_FALSE(viewer.controls().DroppedLabel->isHidden());
+    EXPECT_EQ(viewer.controls().DroppedLabel->text(),
+              QStringLiteral("Файл оборван: запись не была закрыта; показано всё до последнего "
+                             "целого блока (отсчётов: %1)")
+                  .arg(shown->size()));
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+}  // namespace
