@@ -97,8 +97,6 @@ RecordLanes::RecordLanes(QWidget* parent) : QWidget(parent) {
 
 void RecordLanes::setSamples(const ViewSource* samples) {
     samples_ = samples;
-    for (auto& list : glitches_) list.clear();
-    glitchScanEnd_ = 0;
     columnsValid_ = false;
     cursors_ = {};
     originTaken_ = false;
@@ -118,11 +116,6 @@ void RecordLanes::takeOrigin() {
 
 void RecordLanes::samplesChanged() {
     takeOrigin();
-    if (samples_ != nullptr && samples_->firstNumber() + samples_->size() < glitchScanEnd_) {
-        // Fewer samples than before: a record replaced in place.
-        for (auto& list : glitches_) list.clear();
-        glitchScanEnd_ = 0;
-    }
     columnsValid_ = false;
     if (follow_)
         showNewest();
@@ -325,27 +318,9 @@ void RecordLanes::paintPicture(QPainter& painter) const {
     paintMarks(painter, stepNs);
 }
 
-void RecordLanes::scanGlitches() const {
-    if (samples_ == nullptr) return;
-    const std::uint64_t first = samples_->firstNumber();
-    const std::uint64_t end = first + samples_->size();
-    for (auto& list : glitches_)
-        list.erase(list.begin(), std::lower_bound(list.begin(), list.end(), first));
-    for (std::uint64_t n = std::max(glitchScanEnd_, first); n < end; ++n) {
-        const std::uint8_t flags = samples_->at(static_cast<std::size_t>(n - first)).flags;
-        for (std::size_t i = 0; flags != 0 && i < glitches_.size(); ++i)
-            if (flags & (1u << i)) glitches_[i].push_back(n);
-    }
-    glitchScanEnd_ = end;
-}
-
 std::size_t RecordLanes::glitchCount(int input) const {
-    return glitches(input).size();
-}
-
-const std::vector<std::uint64_t>& RecordLanes::glitches(int input) const {
-    scanGlitches();
-    return glitches_[static_cast<std::size_t>(input)];
+    if (samples_ == nullptr) return 0;
+    return static_cast<std::size_t>(samples_->glitchCounts()[static_cast<std::size_t>(input)]);
 }
 
 // A glitch happened somewhere between its sample and the one before: that interval is marked

@@ -85,10 +85,8 @@ class RecordLanes : public QWidget {
     static QString inputName(int input);
 
     // Samples kept that carry a glitch mark for the input (0..3): it changed unseen between
-    // that sample and the one before.
+    // that sample and the one before. From the source's summary.
     std::size_t glitchCount(int input) const;
-    // The numbers of those samples (as TimedSamples::firstNumber counts), oldest first.
-    const std::vector<std::uint64_t>& glitches(int input) const;
 
     // Paints the whole picture; also for off-screen rendering.
     void paintPicture(QPainter& painter) const;
@@ -120,15 +118,11 @@ class RecordLanes : public QWidget {
     void paintLane(QPainter& painter, int input) const;
     void paintMarks(QPainter& painter, double stepNs) const;
     void paintGlitches(QPainter& painter, int input) const;
-    // Brings the glitch lists up to the samples now kept.
-    void scanGlitches() const;
 
     const ViewSource* samples_ = nullptr;
     mutable std::vector<ColumnLevels> columns_;
     mutable bool columnsValid_ = false;
     std::array<QWidget*, 4> lanes_{};
-    mutable std::array<std::vector<std::uint64_t>, 4> glitches_;
-    mutable std::uint64_t glitchScanEnd_ = 0;  // one past the last sample number scanned
 
     double startNs_ = 0;
     double nsPerPixel_ = 100'000;  // 10 pixels a millisecond

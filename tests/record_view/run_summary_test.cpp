@@ -100,6 +100,37 @@ TEST(RunSummary, MeasuresAndFindsAsAWalkDoesWhileGrowingAndDropping) {
     }
 }
 
+kv::RunSummary::GlitchCounts plainGlitchCounts(const SampleVector& v) {
+    kv::RunSummary::GlitchCounts counts{};
+    for (const kv::TimedSample& s : v.samples)
+        for (std::size_t k = 0; k < 4; ++k) counts[k] += (s.flags >> k) & 1u;
+    return counts;
+}
+
+// The glitch marks of each input over the samples kept are those a count over them finds,
+// whether samples come one at a time or in thousands, the oldest are dropped inside a block or
+// past what was taken in, and with a mark on the newest sample (not taken in yet).
+TEST(RunSummary, CountsGlitchMarksAsAWalkDoes) {
+    std::mt19937 random(11);
+    SampleVector v;
+    kv::RunSummary summary;
+    std::int64_t t = 0;
+    for (int step = 0; step < 400; ++step) {
+        const std::size_t grow = step % 7 == 0 ? 3'000 + random() % 2'000 : random() % 300;
+        for (std::size_t i = 0; i < grow; ++i) {
+            t += 1'000'000;
+            kv::TimedSample s{t, 0, 0};
+            if (random() % 9 == 0) s.flags = static_cast<std::uint8_t>(random() % 16);
+            v.add(s);
+        }
+        if (step % 5 == 2 && v.size() > 10) v.dropOldest(random() % (v.size() - 1));
+        if (step % 50 == 49) v.dropOldest(v.size());  // dropped before they were taken in
+        ASSERT_EQ(summary.glitchCounts(v), plainGlitchCounts(v)) << "step " << step;
+        summary.update(v);
+        ASSERT_EQ(summary.glitchCounts(v), plainGlitchCounts(v)) << "step " << step;
+    }
+}
+
 // A record replaced by another of the same length or longer (no sample dropped to tell it)
 // is summarized afresh, not measured from the old one's blocks.
 TEST(RunSummary, TellsARecordReplacedInPlace) {

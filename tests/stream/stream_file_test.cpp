@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "core/failure.h"
@@ -87,8 +88,13 @@ TEST_F(StreamFileTest, KeepsEverySampleAndSweepAndClosesWhole) {
     }
     EXPECT_GT(file->chunks().size(), 8u);  // the sweeps and the chunk limit cut it up
     std::uint64_t glitches = 0;
-    for (std::uint64_t i = 0; i < record.size(); ++i) glitches += std::popcount(record.at(i).flags);
+    std::array<std::uint64_t, 4> perInput{};
+    for (std::uint64_t i = 0; i < record.size(); ++i) {
+        glitches += std::popcount(record.at(i).flags);
+        for (std::size_t k = 0; k < 4; ++k) perInput[k] += (record.at(i).flags >> k) & 1u;
+    }
     EXPECT_EQ(file->glitchCount(), glitches);
+    EXPECT_EQ(file->view().glitchCounts(), perInput);
     // The file's copy of a span is the record's.
     const CaptureRecord part = file->copy(1200, 5200);
     ASSERT_EQ(part.size(), 4000u);

@@ -55,6 +55,8 @@ std::size_t firstAfter(const TimedSamples& samples, std::int64_t timeNs) {
 
 void RunSummary::reset() {
     levels_.clear();
+    glitchesBefore_.clear();
+    glitchesTaken_ = {};
     capacity_ = 0;
     summarizedTo_ = 0;
     firstTaken_ = 0;
@@ -70,6 +72,8 @@ void RunSummary::build(std::uint64_t capacity) {
         level.blocks.resize(static_cast<std::size_t>(capacity / size + 2));
         levels_.push_back(std::move(level));
     }
+    glitchesBefore_.assign(levels_.empty() ? 0 : levels_[0].blocks.size(), GlitchCounts{});
+    glitchesTaken_ = {};
 }
 
 namespace {
@@ -109,6 +113,7 @@ void RunSummary::update(const TimedSamples& samples) {
     if (summarizedTo_ < first) {
         // Dropped before they were taken in: the blocks begun before them are never asked for.
         for (Level& l : levels_) l.building = Block{};
+        glitchesTaken_ = {};
         summarizedTo_ = first;
         firstTaken_ = first;
     }
@@ -124,9 +129,47 @@ void RunSummary::update(const TimedSamples& samples) {
                                                      (f.previous->unknown ^ f.sample.unknown)) &
                                                     kLineLevelMask);
         one.glitches = f.sample.flags;
+        if (!glitchesBefore_.empty() &&
+            (summarizedTo_ % kLeafSize == 0 || summarizedTo_ == firstTaken_))
+            glitchesBefore_[static_cast<std::size_t>(summarizedTo_ / kLeafSize %
+                                                     glitchesBefore_.size())] = glitchesTaken_;
+        for (std::size_t k = 0; k < 4; ++k) glitchesTaken_[k] += (f.sample.flags >> k) & 1u;
         take(0, summarizedTo_, one);
         lastTakenNs_ = f.sample.timeNs;
     }
+}
+
+void RunSummary::addGlitches(const TimedSamples& samples, std::uint64_t n, std::uint64_t to,
+                             GlitchCounts& into) {
+    const std::uint64_t first = samples.firstNumber();
+    for (; n < to; ++n) {
+        const std::uint8_t flags = samples.at(static_cast<std::size_t>(n - first)).flags;
+        for (std::size_t k = 0; k < 4; ++k) into[k] += (flags >> k) & 1u;
+    }
+}
+
+RunSummary::GlitchCounts RunSummary::glitchCounts(const TimedSamples& samples) const {
+    const std::uint64_t first = samples.firstNumber();
+    const std::uint64_t end = first + samples.size();
+    GlitchCounts counts{};
+    if (glitchesBefore_.empty() || first < firstTaken_ || first >= summarizedTo_ ||
+        end < summarizedTo_) {
+        addGlitches(samples, first, end, counts);
+        return counts;
+    }
+    // Those taken in before `first`: the count at the next leaf's start (or at the end of what
+    // was taken in) less the marks from `first` up to it; the leaf holding `first` may have
+    // begun before the oldest sample kept.
+    const std::uint64_t next = (first / kLeafSize + 1) * kLeafSize;
+    GlitchCounts before =
+        next < summarizedTo_
+            ? glitchesBefore_[static_cast<std::size_t>(next / kLeafSize % glitchesBefore_.size())]
+            : glitchesTaken_;
+    GlitchCounts between{};
+    addGlitches(samples, first, std::min(next, summarizedTo_), between);
+    for (std::size_t k = 0; k < 4; ++k) counts[k] = glitchesTaken_[k] - (before[k] - between[k]);
+    addGlitches(samples, summarizedTo_, end, counts);  // the newest, not taken in yet
+    return counts;
 }
 
 const RunSummary::Block& RunSummary::block(std::size_t level, std::uint64_t index) const {

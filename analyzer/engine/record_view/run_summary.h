@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,9 @@ namespace kv {
 // sample number like LevelSummary, so that dropping the oldest samples costs nothing.
 class RunSummary {
   public:
+    // Glitch marks per input, input 1 first.
+    using GlitchCounts = std::array<std::uint64_t, 4>;
+
     // Takes in the samples added since the last call; a record replaced in place (it shrank, or
     // its samples are no longer the ones taken in) is summarized afresh.
     void update(const TimedSamples& samples);
@@ -34,6 +38,9 @@ class RunSummary {
     // the inputs in `inputs` (bit 0 for input 1 .. bit 3 for input 4).
     std::optional<std::int64_t> nearestGlitchNs(const TimedSamples& samples, std::int64_t timeNs,
                                                 bool forward, std::uint8_t inputs) const;
+    // The glitch marks of each input over all the samples kept, as a count over them gives it,
+    // reading at most a block's samples at each end.
+    GlitchCounts glitchCounts(const TimedSamples& samples) const;
 
   private:
     struct Block {
@@ -69,6 +76,15 @@ class RunSummary {
     template <class BlockTest, class SampleTest>
     std::optional<std::uint64_t> findIn(std::size_t level, std::uint64_t index, bool forward,
                                         BlockTest& entry, SampleTest& sample) const;
+
+    // The marks taken in since firstTaken_ before the first sample of leaf block b taken in, at
+    // b % size (as levels_[0].blocks), and up to summarizedTo_: a count over any kept samples is
+    // a difference of two of them and a walk within a leaf.
+    std::vector<GlitchCounts> glitchesBefore_;
+    GlitchCounts glitchesTaken_{};
+    // The marks of samples [n, to) one by one.
+    static void addGlitches(const TimedSamples& samples, std::uint64_t n, std::uint64_t to,
+                            GlitchCounts& into);
 
     std::vector<Level> levels_;  // levels_[0] has blocks of kLeafSize samples
     std::uint64_t capacity_ = 0;

@@ -25,4 +25,9 @@ std::optional<std::int64_t> SummarizedSamples::nearestGlitchNs(std::int64_t time
     return runs_.nearestGlitchNs(*this, timeNs, forward, inputs);
 }
 
+std::array<std::uint64_t, 4> SummarizedSamples::glitchCounts() const {
+    runs_.update(*this);
+    return runs_.glitchCounts(*this);
+}
+
 }  // namespace kv

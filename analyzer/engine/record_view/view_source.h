@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -30,6 +31,8 @@ class ViewSource : public TimedSamples {
     // `inputs` (bit 0 for input 1 .. bit 3 for input 4).
     virtual std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
                                                         std::uint8_t inputs) const = 0;
+    // The glitch marks of each input (input 1 first) over the whole record.
+    virtual std::array<std::uint64_t, 4> glitchCounts() const = 0;
 };
 
 // Samples in memory with their summaries beside them, brought up to date as they grow.
@@ -41,6 +44,7 @@ class SummarizedSamples : public ViewSource {
                                                 std::uint8_t inputs) const override;
     std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
                                                 std::uint8_t inputs) const override;
+    std::array<std::uint64_t, 4> glitchCounts() const override;
 
   private:
     mutable LevelSummary levels_;

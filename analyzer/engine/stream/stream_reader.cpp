@@ -52,6 +52,7 @@ class StreamView final : public ViewSource {
                                                 std::uint8_t inputs) const override {
         return r_.nearestGlitch(timeNs, forward, inputs);
     }
+    std::array<std::uint64_t, 4> glitchCounts() const override { return r_.glitchCounts(); }
 
   private:
     const StreamRecord& r_;
@@ -866,10 +867,16 @@ std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, boo
     return std::nullopt;
 }
 
+std::array<std::uint64_t, 4> StreamRecord::glitchCounts() const {
+    std::array<std::uint64_t, 4> counts{};
+    for (const ChunkSummary& c : chunks_)
+        for (std::size_t k = 0; k < 4; ++k) counts[k] += c.inputs[k].glitches;
+    return counts;
+}
+
 std::uint64_t StreamRecord::glitchCount() const {
     std::uint64_t n = 0;
-    for (const ChunkSummary& c : chunks_)
-        for (const InputSummary& in : c.inputs) n += in.glitches;
+    for (const std::uint64_t count : glitchCounts()) n += count;
     return n;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -93,8 +94,9 @@ class StreamRecord {
     // `inputs` (bit 0 for input 1 .. bit 3 for input 4).
     std::optional<std::int64_t> nearestGlitch(std::int64_t timeNs, bool forward,
                                               std::uint8_t inputs = 0x0F) const;
-    // The glitch marks of every input over the whole file.
+    // The glitch marks of every input over the whole file, and of each (input 1 first).
     std::uint64_t glitchCount() const;
+    std::array<std::uint64_t, 4> glitchCounts() const;
 
     // Samples [from, to) as a capture record (with their sweeps), to be saved by the dump and
     // table writers. Throws kv::Failure when they do not fit in memory.
