@@ -294,6 +294,13 @@ Help: kvillar --help
     </message>
 </context>
 <context>
+    <name>DiskRecording</name>
+    <message>
+        <source>Запись на диск не успевала: потеряно отсчётов: %1</source>
+        <translation>Writing to disk fell behind: samples lost: %1</translation>
+    </message>
+</context>
+<context>
     <name>EdgeCapture</name>
     <message>
         <source>Запись по фронтам недоступна: этот способ доступа к порту не сообщает об изменениях входов (выберите драйвер последовательного порта или симуляцию)</source>
@@ -1428,6 +1435,18 @@ standard error says so.
         <source>запись.png</source>
         <translation>record.png</translation>
     </message>
+    <message>
+        <source>Запись Квиллара (*.kvr)</source>
+        <translation>Kvillar record (*.kvr)</translation>
+    </message>
+    <message>
+        <source>Запись на диск</source>
+        <translation>Record to disk</translation>
+    </message>
+    <message>
+        <source>запись.kvr</source>
+        <translation>record.kvr</translation>
+    </message>
 </context>
 <context>
     <name>RecordSession</name>
@@ -2166,6 +2185,29 @@ standard error says so.
     <message>
         <source>Меандр</source>
         <translation>Square wave</translation>
+    </message>
+</context>
+<context>
+    <name>kv::DiskRecorder</name>
+    <message>
+        <source>%1; запись на диск остановлена, записанное сохранено</source>
+        <translation>%1; recording to disk stopped, what was written is kept</translation>
+    </message>
+    <message>
+        <source>Запись на диск…</source>
+        <translation>Record to disk…</translation>
+    </message>
+    <message>
+        <source>Записывать всё, что снимают окна, в файл записи (.kvr), сколько угодно долго</source>
+        <translation>Write everything the windows capture into a record file (.kvr), for as long as you like</translation>
+    </message>
+    <message>
+        <source>Запись на диск: %1, отсчётов: %L2, %L3 МБ</source>
+        <translation>Recording to disk: %1, samples: %L2, %L3 MB</translation>
+    </message>
+    <message>
+        <source>Остановить запись на диск</source>
+        <translation>Stop recording to disk</translation>
     </message>
 </context>
 <context>
@@ -2945,6 +2987,10 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
         <source>Импульсы короче или длиннее заданной ширины, уровни входов, переход к сбою и к фронту (Ctrl+F)</source>
         <translation>Pulses shorter or longer than a width, input levels, going to a glitch or an edge (Ctrl+F)</translation>
     </message>
+    <message>
+        <source>Запись на диск</source>
+        <translation>Record to disk</translation>
+    </message>
 </context>
 <context>
     <name>kv::TAbout</name>
@@ -3082,6 +3128,10 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
     <message>
         <source>Выход 1</source>
         <translation>Output 1</translation>
+    </message>
+    <message>
+        <source>Запись на диск</source>
+        <translation>Record to disk</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,9 @@ class RecordSession {
     void startEdgeCapture();
     void stopEdgeCapture();
     bool capturingEdges() const { return edges_ && edges_->running(); }
+    // Readable while a running capture by edges has something to take (EdgeCapture::wakeFd);
+    // -1 when none runs or its source cannot tell.
+    int edgeWakeFd() const { return capturingEdges() ? edges_->wakeFd() : -1; }
     // The capture by edges shown, running or ended; none when the record shown is not one.
     std::optional<LineEventStatus> edgeStatus() const;
     // Takes in what a running capture by edges gathered; a device gone ends it, keeping what

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/disk_recorder.h"
 #include "analyzer/ui/help_window.h"
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
@@ -166,6 +167,7 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
+    disk_ = new DiskRecorder(engine_.record(), this);
     buildControls(client);
     buildMenu();
     buildStatusBar();
@@ -195,6 +197,9 @@ TForm1::~TForm1() {
     // The timer's ticks reach into the engine and the controls: stop it first.
     delete controls_.csHiResTimer1;
     controls_.csHiResTimer1 = nullptr;
+    // The file being written is closed whole while the record it follows is still there.
+    delete disk_;
+    disk_ = nullptr;
 }
 
 TraceRow* TForm1::Controls::traceRow(int input) const {
@@ -381,6 +386,9 @@ void TForm1::buildMenu() {
                                           [](RecordWindow& r) { r.saveRecord(); });
     controls_.SavePictureItem = recordItem("SavePictureItem", tr("Сохранить картинку…"),
                                            [](RecordWindow& r) { r.savePicture(); });
+    // The viewer shows the same item.
+    controls_.RecordToDiskItem = disk_->item();
+    controls_.FileMenu->addAction(controls_.RecordToDiskItem);
     controls_.OpenRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     controls_.SaveRecordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     controls_.FileMenu->addSeparator();
@@ -451,8 +459,10 @@ void TForm1::buildMenu() {
 
 void TForm1::setRecordWindow(RecordWindow* record) {
     record_ = record;
-    if (record_ != nullptr)
+    if (record_ != nullptr) {
         record_->addActions({controls_.OpenRecordItem, controls_.SaveRecordItem});
+        record_->setDiskRecorder(disk_);
+    }
 }
 
 void TForm1::buildStatusBar() {
@@ -478,11 +488,21 @@ void TForm1::buildStatusBar() {
         new AlertPanel(controls_.StatusBar1, "FailurePanel", tr("Повторяющаяся ошибка"));
     controls_.TransmitPanel = transmitPanel_ =
         new AlertPanel(controls_.StatusBar1, "TransmitPanel", tr("Выход 1"));
+    // What "Запись на диск…" writes, only while it does.
+    controls_.DiskPanel = panel("DiskPanel", QString());
+    controls_.DiskPanel->setAccessibleName(tr("Запись на диск"));
+    controls_.DiskPanel->setVisible(false);
+    connect(disk_, &DiskRecorder::statusChanged, controls_.DiskPanel, [this](const QString& text) {
+        controls_.DiskPanel->setText(text);
+        controls_.DiskPanel->setAccessibleDescription(text);
+        controls_.DiskPanel->setVisible(!text.isEmpty());
+    });
 
     controls_.StatusBar1->addWidget(controls_.StatusPanel0);
     controls_.StatusBar1->addWidget(controls_.StatusPanel1, 1);
     controls_.StatusBar1->addPermanentWidget(controls_.FailurePanel, 1);
     controls_.StatusBar1->addPermanentWidget(controls_.TransmitPanel, 1);
+    controls_.StatusBar1->addPermanentWidget(controls_.DiskPanel);
     controls_.StatusBar1->addPermanentWidget(controls_.BackendLabel);
 
     showRecurringFailure(RecurringFailure::instance().text());
@@ -551,6 +571,7 @@ void TForm1::csHiResTimer1Timer() {
     // fails: a sample appended and emptied again in one tick repaints nothing.
     const HeldRepaints held(traceRows());
     engine_.onSamplingTick();
+    recordGainedSamples();
 }
 
 void TForm1::samplingThreadTick() {
@@ -590,6 +611,7 @@ void TForm1::runSampledTicks() {
             if (tick.failure) std::rethrow_exception(tick.failure);
             const HeldRepaints held(traceRows());
             engine_.onSamplingTick(tick.read);
+            recordGainedSamples();
         });
     }
     // Ticks the queue had no room for run late, reading as they run, as a late timer tick
@@ -601,11 +623,16 @@ void TForm1::runSampledTicks() {
         guardedTick(controls_.csHiResTimer1, [&] {
             const HeldRepaints held(traceRows());
             engine_.onSamplingTick();
+            recordGainedSamples();
         });
         if (clockRuns_ == run) owedTicks_.fetch_sub(1);
     }
     payingOwedTicks_ = false;
 }
+void TForm1::recordGainedSamples() {
+    disk_->takeSampled();
+}
+
 void TForm1::SpeedButton1Click() {
     engine_.startRun();
 }

@@ -31,6 +31,7 @@ class QStatusBar;
 
 namespace kv {
 
+class DiskRecorder;
 class HelpWindow;
 class RecordWindow;
 class TAbout;
@@ -59,6 +60,8 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     // "Сохранить запись…" and "Сохранить картинку…"; the shortcuts of the first two work in the
     // viewer as well.
     void setRecordWindow(RecordWindow* record);
+    // "Запись на диск…" in "Файл" (and in the viewer): the windows' captures into a record file.
+    DiskRecorder& diskRecorder() const { return *disk_; }
     // The help, shown by "?" → "Справка" and F1.
     void setHelpWindow(HelpWindow* help) { help_ = help; }
     // Which hardware the instrument works on, shown at the right of the status bar; `remarks`,
@@ -162,11 +165,13 @@ class TForm1 : public QMainWindow, public AnalyzerView {
         QLabel* BackendLabel = nullptr;
         QLabel* FailurePanel = nullptr;
         QLabel* TransmitPanel = nullptr;
+        QLabel* DiskPanel = nullptr;  // what "Запись на диск…" writes; hidden while it does not
 
         QMenu* FileMenu = nullptr;
         QAction* OpenRecordItem = nullptr;
         QAction* SaveRecordItem = nullptr;
         QAction* SavePictureItem = nullptr;
+        QAction* RecordToDiskItem = nullptr;
         QAction* N3 = nullptr;
         QAction* N7 = nullptr;
         QAction* N1 = nullptr;
@@ -225,6 +230,9 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     // tick, as if the ticks had run one by one.
     void runSampledTicks();
     void showSampledTicks();
+    // The engine's record gained samples: they go on to the record file being written, if
+    // any. Runs wherever the ticks append to the record.
+    void recordGainedSamples();
 
     Controls controls_;
     void buildControls(QWidget* client);
@@ -261,6 +269,7 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     QWidget* ports_ = nullptr;
     RecordWindow* record_ = nullptr;
     HelpWindow* help_ = nullptr;
+    DiskRecorder* disk_ = nullptr;
 
     QList<QAction*> deviceItems_;  // with the separator after them, when there are any
     QString chosenDevice_;

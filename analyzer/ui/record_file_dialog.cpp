@@ -29,6 +29,10 @@ constexpr std::array<FileType, 3> kRecordTypes{{
                        "Таблица для LibreOffice и Excel с русскими настройками (*.csv)"),
      "csv", RecordFileKind::SpreadsheetCsv},
 }};
+constexpr std::array<FileType, 1> kDiskTypes{{
+    {QT_TRANSLATE_NOOP("RecordFileDialog", "Запись Квиллара (*.kvr)"), "kvr",
+     RecordFileKind::ByName},
+}};
 constexpr std::array<FileType, 2> kPictureTypes{{
     {"PNG (*.png)", "png", RecordFileKind::ByName},
     {"SVG (*.svg)", "svg", RecordFileKind::ByName},
@@ -112,6 +116,10 @@ FileAnswer chooseFile(FileChoice choice, QWidget* parent) {
             return chooseSave(
                 parent, QCoreApplication::translate("RecordFileDialog", "Сохранить картинку"),
                 QCoreApplication::translate("RecordFileDialog", "запись.png"), kPictureTypes);
+        case FileChoice::RecordToDisk:
+            return chooseSave(
+                parent, QCoreApplication::translate("RecordFileDialog", "Запись на диск"),
+                QCoreApplication::translate("RecordFileDialog", "запись.kvr"), kDiskTypes);
     }
     return {};
 }

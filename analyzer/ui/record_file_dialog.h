@@ -9,7 +9,7 @@ class QWidget;
 namespace kv {
 
 // What a file dialog is asked for.
-enum class FileChoice { OpenRecord, SaveRecord, SavePicture };
+enum class FileChoice { OpenRecord, SaveRecord, SavePicture, RecordToDisk };
 
 // A file dialog's answer: the path (empty when cancelled) and, for a save, the type chosen.
 struct FileAnswer {

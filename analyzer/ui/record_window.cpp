@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSocketNotifier>
 #include <QSvgGenerator>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <array>
@@ -33,6 +35,7 @@
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
+#include "analyzer/ui/disk_recorder.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_search_window.h"
 #include "core/failure.h"
@@ -45,6 +48,8 @@ namespace kv {
 namespace {
 
 constexpr int kPollMs = 50;  // how often a shown window looks for new samples
+// How often a capture by edges whose source cannot wake the window is looked at.
+constexpr int kEdgePollMs = 10;
 constexpr int kScrollUnits = 100'000;
 constexpr int kPanelRefreshChanges = 200;  // samples between two refreshes of a growing sweep
 
@@ -111,7 +116,10 @@ RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
     // Neither timer is a user action: a failure of a save or an open is reported by its own box.
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
-    connect(poll_, &QTimer::timeout, this, [this] { guarded([this] { refresh(); }); });
+    connect(poll_, &QTimer::timeout, this, [this] { guarded([this] { followRecord(); }); });
+    edgePoll_ = new QTimer(this);
+    edgePoll_->setInterval(kEdgePollMs);
+    connect(edgePoll_, &QTimer::timeout, this, [this] { guarded([this] { takeEdges(); }); });
     jobWatch_ = new QTimer(this);
     jobWatch_->setInterval(kPollMs);
     connect(jobWatch_, &QTimer::timeout, this, [this] {
@@ -120,7 +128,11 @@ RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
         if (!saving() && !opening()) jobWatch_->stop();
     });
 
-    session_.onShownChanged = [this] { showRecord(session_.shown()); };
+    session_.onShownChanged = [this] {
+        if (disk_) disk_->edgesGone();
+        watchEdges();
+        showRecord(session_.shown());
+    };
     showRecord(session_.shown());
 }
 
@@ -151,7 +163,8 @@ void RecordWindow::buildControls() {
     setTabOrder(controls_.FollowButton, controls_.LiveButton);
     setTabOrder(controls_.LiveButton, controls_.EdgeButton);
     setTabOrder(controls_.EdgeButton, controls_.SearchButton);
-    setTabOrder(controls_.SearchButton, controls_.Lanes);
+    setTabOrder(controls_.SearchButton, controls_.DiskButton);
+    setTabOrder(controls_.DiskButton, controls_.Lanes);
     setTabOrder(controls_.Lanes, controls_.TimeScroll);
     setTabOrder(controls_.TimeScroll, controls_.MeasureTable);
     controls_.Lanes->setFocus();
@@ -184,6 +197,13 @@ QLayout* RecordWindow::buildToolbar() {
     controls_.SearchButton->setToolTip(
         tr("Импульсы короче или длиннее заданной ширины, уровни входов, переход к сбою и к "
            "фронту (Ctrl+F)"));
+    // Shown once the main window's recorder is given (setDiskRecorder).
+    controls_.DiskButton = new QToolButton(this);
+    controls_.DiskButton->setObjectName(QStringLiteral("DiskButton"));
+    controls_.DiskButton->setAccessibleName(tr("Запись на диск"));
+    controls_.DiskButton->setFocusPolicy(Qt::StrongFocus);
+    controls_.DiskButton->setVisible(false);
+    bar->addWidget(controls_.DiskButton);
     controls_.SourceLabel = new QLabel(this);
     controls_.SourceLabel->setObjectName(QStringLiteral("SourceLabel"));
     controls_.SourceLabel->setTextFormat(Qt::PlainText);
@@ -252,6 +272,9 @@ QWidget* RecordWindow::buildPanel() {
     controls_.ResolutionLabel = figure("ResolutionLabel", 4, 0, 2);
     controls_.GlitchLabel = figure("GlitchLabel", 5, 0, 2);
     controls_.EdgeStatusLabel = figure("EdgeStatusLabel", 6, 0, 2);
+    controls_.DiskStatusLabel = figure("DiskStatusLabel", 7, 0, 2);
+    controls_.DiskStatusLabel->setAccessibleName(tr("Запись на диск"));
+    controls_.DiskStatusLabel->setVisible(false);
     controls_.GlitchLabel->setToolTip(text(translate("SweepText", kGlitchHint)));
     return panel;
 }
@@ -367,15 +390,16 @@ void RecordWindow::showRecord(const CaptureRecord& record) {
 }
 
 void RecordWindow::showLiveRecord() {
+    stopEdgeCapture();  // its last sample into the file being written, if any
     session_.showLive();
 }
 
 void RecordWindow::refresh() {
-    if (capturingEdges()) {
-        session_.poll();
-        controls_.EdgeButton->setChecked(capturingEdges());
-        updateEdgeStatus();
-    }
+    takeEdges();
+    followRecord();
+}
+
+void RecordWindow::followRecord() {
     const CaptureRecord& record = shownRecord();
     if (record.changes() == seenChanges_) {
         // Nothing new since the last look: a sweep that has ended shows its final figures, not
@@ -408,7 +432,7 @@ void RecordWindow::refresh() {
 }
 
 void RecordWindow::showEvent(QShowEvent* event) {
-    refresh();
+    followRecord();
     poll_->start();
     QWidget::showEvent(event);
 }
@@ -686,14 +710,62 @@ void RecordWindow::setEdgeCapture(UartAccess& uart, const Clock& clock) {
 
 void RecordWindow::startEdgeCapture() {
     session_.startEdgeCapture();
+    watchEdges();
+    if (disk_) disk_->takeEdges(shownRecord());
 }
 
 void RecordWindow::stopEdgeCapture() {
     if (!capturingEdges()) return;
     session_.stopEdgeCapture();
+    watchEdges();
+    if (disk_) disk_->endEdges(shownRecord());
     controls_.EdgeButton->setChecked(false);
     refresh();
     updateEdgeStatus();
+}
+
+void RecordWindow::watchEdges() {
+    const int fd = session_.edgeWakeFd();
+    if (edgeWake_ && (!capturingEdges() || edgeWake_->socket() != fd)) {
+        delete edgeWake_;
+        edgeWake_ = nullptr;
+    }
+    if (capturingEdges() && fd >= 0 && !edgeWake_) {
+        edgeWake_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(edgeWake_, &QSocketNotifier::activated, this,
+                [this] { guarded([this] { takeEdges(); }); });
+    }
+    if (capturingEdges() && fd < 0)
+        edgePoll_->start();
+    else
+        edgePoll_->stop();
+}
+
+void RecordWindow::takeEdges() {
+    if (!capturingEdges()) return;
+    session_.poll();  // takes what the source gathered, which clears its wake descriptor
+    if (disk_) {
+        if (capturingEdges())
+            disk_->takeEdges(shownRecord());
+        else
+            disk_->endEdges(shownRecord());  // the device went away
+    }
+    if (!capturingEdges()) watchEdges();
+    controls_.EdgeButton->setChecked(capturingEdges());
+    updateEdgeStatus();
+}
+
+void RecordWindow::setDiskRecorder(DiskRecorder* recorder) {
+    disk_ = recorder;
+    controls_.DiskButton->setVisible(recorder != nullptr);
+    if (recorder == nullptr) return;
+    controls_.DiskButton->setDefaultAction(recorder->item());
+    connect(recorder, &DiskRecorder::statusChanged, controls_.DiskStatusLabel,
+            [this](const QString& text) {
+                controls_.DiskStatusLabel->setText(text);
+                controls_.DiskStatusLabel->setAccessibleDescription(text);
+                controls_.DiskStatusLabel->setVisible(!text.isEmpty());
+            });
 }
 
 void RecordWindow::updateGlitchNote() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,11 +20,14 @@ class QLayout;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QSocketNotifier;
 class QTableWidget;
 class QTimer;
+class QToolButton;
 
 namespace kv {
 
+class DiskRecorder;
 class RecordLanes;
 
 // "Запись": the capture record on a time axis, with cursors, the measurements between them and
@@ -84,6 +88,10 @@ class RecordWindow : public QWidget {
     void stopEdgeCapture();
     bool capturingEdges() const { return session_.capturingEdges(); }
 
+    // "Запись на диск…" shown here too (the main window's item); a capture by edges goes into
+    // the file it writes.
+    void setDiskRecorder(DiskRecorder* recorder);
+
     // The sweep whose sampling figures are shown: the one in the middle of the view.
     std::optional<std::uint64_t> shownSweep() const { return shownSweep_; }
 
@@ -98,6 +106,8 @@ class RecordWindow : public QWidget {
         QPushButton* LiveButton = nullptr;
         QPushButton* EdgeButton = nullptr;
         QPushButton* SearchButton = nullptr;  // opens RecordSearchWindow
+        QToolButton* DiskButton = nullptr;    // "Запись на диск…", once given
+        QLabel* DiskStatusLabel = nullptr;    // what it writes, while it does
         QLabel* SourceLabel = nullptr;
         QScrollBar* TimeScroll = nullptr;
         QLabel* CursorT1 = nullptr;
@@ -150,6 +160,13 @@ class RecordWindow : public QWidget {
     void showJob(QProgressBar* bar, QPushButton* cancel, const QString& format);
     void saveFinished();
     void openFinished();
+    // The view brought up to the record shown (the window's timer, while it is shown).
+    void followRecord();
+    // A capture by edges is looked at when its source says there is something to take (its
+    // wake descriptor), or on a timer of its own where the source cannot tell; either way
+    // whether the window is shown or not.
+    void watchEdges();
+    void takeEdges();
 
     RecordSession session_;
     std::unique_ptr<RecordSamples> samples_;
@@ -163,6 +180,9 @@ class RecordWindow : public QWidget {
     QTimer* poll_;
     QTimer* jobWatch_;
     RecordSearchWindow* search_ = nullptr;  // made when first asked for
+    QSocketNotifier* edgeWake_ = nullptr;   // while a capture by edges can wake the window
+    QTimer* edgePoll_;                      // while it cannot
+    QPointer<DiskRecorder> disk_;           // the main window's, which may go first
 };
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "analyzer/engine/record/vcd_file.h"
+#include "analyzer/ui/disk_recorder.h"
 #include "analyzer/ui/help_window.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
@@ -88,6 +89,11 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     kv::RecordWindow viewer(f.engine().record());
     viewer.setEdgeCapture(w.uart, w.clock);
     f.setRecordWindow(&viewer);
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    f.diskRecorder().setFileChooser([&disk](kv::FileChoice, QWidget*) {
+        return kv::FileAnswer(disk.filePath(QStringLiteral("запись.kvr")));
+    });
     f.controls().singleButton()->click();
     for (int i = 0; i < 60; ++i) {
         w.clock.advanceMs(50);
@@ -96,15 +102,12 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     f.controls().RecordItem->trigger();
     viewer.refresh();
     kv::RecordLanes* lanes = viewer.controls().Lanes;
-    const std::vector<kv::test::TabStop> live = {viewer.controls().FitButton,
-                                                 viewer.controls().ZoomInButton,
-                                                 viewer.controls().ZoomOutButton,
-                                                 viewer.controls().FollowButton,
-                                                 viewer.controls().EdgeButton,
-                                                 viewer.controls().SearchButton,
-                                                 lanes,
-                                                 viewer.controls().TimeScroll,
-                                                 viewer.controls().MeasureTable};
+    const std::vector<kv::test::TabStop> live = {
+        viewer.controls().FitButton,     viewer.controls().ZoomInButton,
+        viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
+        viewer.controls().EdgeButton,    viewer.controls().SearchButton,
+        viewer.controls().DiskButton,    lanes,
+        viewer.controls().TimeScroll,    viewer.controls().MeasureTable};
     for (const kv::test::TabStop& stop : live) {
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(stop.control);
         ASSERT_NE(a, nullptr);
@@ -113,6 +116,7 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     kv::test::walkWindow(&viewer, live);
     EXPECT_TRUE(viewer.isVisible());
     EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"По фронтам\"";
+    EXPECT_TRUE(f.diskRecorder().recording()) << "Space on \"Запись на диск…\"";
     viewer.showLiveRecord();
 
     // The arrows: on the lanes they pan, on the scroll bar they move it and the view with it.
@@ -154,12 +158,14 @@ TEST_F(AnalyzerKeyboard, RecordWindow) {
     ASSERT_TRUE(kv::writeVcd(f.engine().record(), file.toStdString()));
     viewer.openFile(file);
     ASSERT_TRUE(viewer.showingFile());
-    kv::test::walkWindow(&viewer, {viewer.controls().FitButton, viewer.controls().ZoomInButton,
-                                   viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
-                                   viewer.controls().LiveButton, viewer.controls().EdgeButton,
-                                   viewer.controls().SearchButton, lanes,
-                                   viewer.controls().TimeScroll, viewer.controls().MeasureTable});
+    kv::test::walkWindow(&viewer,
+                         {viewer.controls().FitButton, viewer.controls().ZoomInButton,
+                          viewer.controls().ZoomOutButton, viewer.controls().FollowButton,
+                          viewer.controls().LiveButton, viewer.controls().EdgeButton,
+                          viewer.controls().SearchButton, viewer.controls().DiskButton, lanes,
+                          viewer.controls().TimeScroll, viewer.controls().MeasureTable});
     EXPECT_TRUE(viewer.capturingEdges()) << "Space on \"Идущая запись\", then on \"По фронтам\"";
+    EXPECT_FALSE(f.diskRecorder().recording()) << "Space on \"Остановить запись на диск\"";
     viewer.showLiveRecord();
     EXPECT_FALSE(viewer.showingFile());
     viewer.hide();

@@ -117,12 +117,13 @@ struct RecordWindowTest : ::testing::Test {
 TEST_F(RecordWindowTest, MenuItemsStandWhereTheyBelongAndOpenTheViewer) {
     kv::TForm1& f = w.form1;
     QList<QAction*> file = f.controls().FileMenu->actions();
-    ASSERT_EQ(file.size(), 5);
+    ASSERT_EQ(file.size(), 6);
     EXPECT_EQ(file[0]->text().toStdString(), "Открыть запись…");
     EXPECT_EQ(file[1]->text().toStdString(), "Сохранить запись…");
     EXPECT_EQ(file[2]->text().toStdString(), "Сохранить картинку…");
-    EXPECT_TRUE(file[3]->isSeparator());
-    EXPECT_EQ(file[4], f.controls().exitItem());
+    EXPECT_EQ(file[3]->text().toStdString(), "Запись на диск…");
+    EXPECT_TRUE(file[4]->isSeparator());
+    EXPECT_EQ(file[5], f.controls().exitItem());
     QList<QAction*> bar = f.menuBar()->actions();
     ASSERT_EQ(bar.size(), 7);
     const QAction* expected[] = {f.controls().FileMenu->menuAction(),

@@ -31,6 +31,7 @@ void RecordFeed::take(const CaptureRecord& record) {
     next_ = std::max(next_, record.firstSample());
     for (; next_ < record.endSample(); ++next_) {
         const RecordSample& s = record.at(next_);
+        if (lastNs_ && s.timeNs < *lastNs_) continue;
         const std::uint64_t n = record.sweepNumber(s);
         const Sweep& sweep = record.sweep(n);
         if (n != sweep_) {
@@ -49,7 +50,14 @@ void RecordFeed::take(const CaptureRecord& record) {
         ++samples_;
         glitches_ += static_cast<std::uint64_t>(std::popcount(s.flags));
         last_ = s;
+        lastNs_ = s.timeNs;
     }
+}
+
+void RecordFeed::restartAt(std::uint64_t next) {
+    next_ = next;
+    sweep_.reset();
+    last_.reset();
 }
 
 void RecordFeed::amendNewest(const CaptureRecord& record) {

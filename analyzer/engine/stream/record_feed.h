@@ -21,6 +21,11 @@ class RecordFeed {
     void take(const CaptureRecord& record);
     // The newest sweep's settings as the record has them now.
     void amendNewest(const CaptureRecord& record);
+    // Goes on from the record's sample number `next` (of this or another record) as after a
+    // gap: its first sample begins a sweep of the file, and no interval spans the gap. Samples
+    // earlier than the last one taken are left out: the file's times never go back. (A sweep
+    // taken up again after the gap counts its late and merged ticks again in the figures.)
+    void restartAt(std::uint64_t next);
 
     std::uint64_t samples() const { return samples_; }
     std::uint64_t glitches() const { return glitches_; }
@@ -38,6 +43,7 @@ class RecordFeed {
     std::uint64_t next_ = 0;  // the record's sequence number of the next sample to take
     std::optional<std::uint64_t> sweep_;
     std::optional<RecordSample> last_;
+    std::optional<std::int64_t> lastNs_;  // of the last sample taken, kept across a restart
     std::uint64_t samples_ = 0, glitches_ = 0;
     std::uint64_t late_ = 0, merged_ = 0, doneLate_ = 0, doneMerged_ = 0;
     std::uint64_t intervals_ = 0;
