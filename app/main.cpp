@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     kv::addPortsWindow(windows, ports);
     kv::showBackendPanel(*windows.form1, *hardware->backend.registers);
     const std::string backendName = kv::backendKindName(hardware->backend.kind);
-    windows.form1->engine().record().setBackend({backendName, hardware->backend.label});
+    windows.form1->setRecordBackend({backendName, hardware->backend.label});
 
     if (screenshots) {
         try {
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     const kv::BackendPanelFollower backendPanel(
         *windows.form1, *hardware->backend.registers,
         [&](const std::string& description) {
-            windows.form1->engine().record().setBackend({backendName, description});
+            windows.form1->setRecordBackend({backendName, description});
         },
         &*portChoice);
 

@@ -69,7 +69,7 @@ Windows createWindows(InstrumentState& state, UartAccess& uart, const Clock& clo
     created(windows, [&] { windows.form4->FormCreate(); });
     windows.form1->setWindows(windows.form2, windows.about, windows.form4, windows.form3);
     // The record's viewer comes after the instrument's own windows.
-    windows.record = construct<RecordWindow>(windows.form1->engine().record());
+    windows.record = construct<RecordWindow>(windows.form1->record());
     windows.form1->setRecordWindow(windows.record);
     windows.record->setEdgeCapture(uart, clock);
     // So does the pattern editor that "Произв." opens.

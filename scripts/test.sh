@@ -40,6 +40,6 @@ ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -LE vm
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVILLAR_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -g -O1" >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target test_core test_realtime \
-  test_realtime_bus test_backends test_qt test_stream test_record_session
+  test_realtime_bus test_backends test_qt test_stream test_record_session test_ui_analyzer_threads
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
   -L threads -E '^Capabilities\.'

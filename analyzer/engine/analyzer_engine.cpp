@@ -89,6 +89,7 @@ TickPace AnalyzerEngine::tickPace() const {
 
 void AnalyzerEngine::emptyTraces() {
     for (Trace& t : traces_) t.clear();
+    ++tracesEmptied_;
     sweepOpen_ = false;
     view_.tracesChanged();
 }

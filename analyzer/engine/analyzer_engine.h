@@ -76,6 +76,8 @@ class AnalyzerEngine {
     void emptyTraces();
 
     const std::array<Trace, 4>& traces() const { return traces_; }
+    // How many times the traces were emptied: a copy of them that counted fewer starts over.
+    std::uint64_t tracesEmptied() const { return tracesEmptied_; }
     CaptureRecord& record() { return record_; }
     const CaptureRecord& record() const { return record_; }
 
@@ -105,6 +107,7 @@ class AnalyzerEngine {
     UartAccess& uart_;
     AnalyzerView& view_;
     std::array<Trace, 4> traces_;
+    std::uint64_t tracesEmptied_ = 0;
     LevelSource levelSource_ = LevelSource::StatusBit;
 
     const Clock& clock_;

@@ -12,7 +12,13 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QSocketNotifier>
 #include <QStatusBar>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
 
 #include "analyzer/ui/about_window.h"
 #include "analyzer/ui/disk_recorder.h"
@@ -20,6 +26,7 @@
 #include "analyzer/ui/record_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
+#include "core/instrument_lock.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
 #include "widgets/design_label.h"
@@ -152,14 +159,14 @@ void showWindow(QWidget* window) {
     window->activateWindow();
 }
 
-TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent,
-               std::size_t sampledTicks)
+TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
       uart_(uart),
       clock_(clock),
-      engine_(state, uart, *this, clock),
-      sampled_(sampledTicks) {
+      engine_(state, uart, view_, clock) {
+    // Room for the longest sweep, so that taking a frame's samples never allocates.
+    for (std::vector<std::uint8_t>& levels : shownTraces_) levels.reserve(kLongestSweepSamples);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(tr("Квиллар"));
     setFont(designFont(QStringLiteral("MS Sans Serif"), 13));
@@ -182,18 +189,22 @@ TForm1::TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWi
                                  controls_.StatusBar1->sizeHint().height());
     move(dp(190), dp(120));
 
+    if (wake_.fd() >= 0) {
+        wakeNotifier_ = new QSocketNotifier(wake_.fd(), QSocketNotifier::Read, this);
+        connect(wakeNotifier_, &QSocketNotifier::activated, this, [this] { showFrame(); });
+    }
     controls_.csHiResTimer1 = new TcsHiResTimer(this);
     controls_.csHiResTimer1->setObjectName(QLatin1String(kSamplingTimer));
-    // The timer runs its handler inside the failure boundary itself. Its own thread reads the
-    // status at each tick; the rest of the tick runs here, a frame's ticks at a time.
+    view_.timer = controls_.csHiResTimer1;
+    view_.setTimerPeriod(controls_.csHiResTimer1->Interval());
+    publishSettings();
+    // The timer runs its handler inside the failure boundary itself. Its own thread runs every
+    // tick whole; this thread shows what they changed, a frame at a time.
     controls_.csHiResTimer1->setOnTimer([this] { csHiResTimer1Timer(); });
     controls_.csHiResTimer1->setOnThreadTimer([this] { samplingThreadTick(); });
-    // Whatever the user does next comes after every tick read so far.
-    if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
-    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
     // The timer's ticks reach into the engine and the controls: stop it first.
     delete controls_.csHiResTimer1;
     controls_.csHiResTimer1 = nullptr;
@@ -279,8 +290,9 @@ void TForm1::buildControls(QWidget* client) {
         row->setFont(traceFont);
         row->setColours(kLime, Qt::black);
         placeAt(row, 76, top, 581, 28);
-        row->setSamples([this, i] { return engine_.traces()[i].size(); },
-                        [this, i](std::size_t k) { return engine_.traces()[i].high(k); });
+        // Drawn from the copy taken at the frames, never from the traces the ticks append to.
+        row->setSamples([this, i] { return shownTraces_[i].size(); },
+                        [this, i](std::size_t k) { return shownTraces_[i][k] != 0; });
         row->setAccessibleName(inputName(i + 1));
         *in.row = row;
 
@@ -332,6 +344,7 @@ void TForm1::buildControls(QWidget* client) {
     }
     controls_.CheckBox1->setChecked(true);
     connectGuarded(controls_.CheckBox1, &QCheckBox::toggled, this, [this] { CheckBox1Click(); });
+    connect(controls_.CheckBox2, &QCheckBox::toggled, this, [this] { publishSettings(); });
 
     // The run buttons, left to right; "Стоп" is down at the start and has no click handler.
     controls_.RunGroup = new SpeedButtonGroup(this);
@@ -361,6 +374,12 @@ void TForm1::buildControls(QWidget* client) {
                            [this, click = r.click] { (this->*click)(); });
         *r.member = b;
     }
+    // "Стоп" has no click action: the engine only learns it was chosen. The other two start a
+    // run, and choose it as they do (startRun).
+    connect(controls_.RunGroup, &QButtonGroup::buttonToggled, this,
+            [this](QAbstractButton* button, bool down) {
+                if (down && button == controls_.SpeedButton4) view_.chooseRun(RunButton::Stop);
+            });
 }
 
 void TForm1::buildMenu() {
@@ -545,6 +564,24 @@ void TForm1::setWindows(TForm2* timebase, TAbout* about, TForm4* trigger, QWidge
     about_ = about;
     trigger_ = trigger;
     outputLines_ = outputLines;
+    // What the engine reads of them is published as it changes: the next tick works with it.
+    const auto publish = [this] { publishSettings(); };
+    if (timebase_ != nullptr) {
+        for (QLineEdit* edit : {timebase_->controls().Edit1, timebase_->controls().Edit2,
+                                timebase_->controls().Edit3})
+            connect(edit, &QLineEdit::textChanged, this, publish);
+    }
+    if (trigger_ != nullptr) {
+        for (QButtonGroup* group : {static_cast<QButtonGroup*>(trigger_->controls().SourceGroup),
+                                    static_cast<QButtonGroup*>(trigger_->controls().EdgeGroup)})
+            connect(group, &QButtonGroup::buttonToggled, this, publish);
+    }
+    publishSettings();
+}
+
+void TForm1::setRecordBackend(const RecordBackend& backend) {
+    const std::lock_guard lock(instrumentLock());
+    engine_.record().setBackend(backend);
 }
 
 void TForm1::setBackendLabel(const QString& text, const QString& remarks) {
@@ -561,88 +598,210 @@ QString TForm1::statusPanelText(int panel) const {
 }
 
 void TForm1::FormCreate() {
-    state_.PortNumber = 2;
-    engine_.emptyTraces();
+    onEngine([&] {
+        state_.PortNumber = 2;
+        engine_.emptyTraces();
+    });
 }
 
-void TForm1::csHiResTimer1Timer() {
-    runSampledTicks();
-    // The rows compare what they show with the traces once the tick is over, also when it
-    // fails: a sample appended and emptied again in one tick repaints nothing.
-    const HeldRepaints held(traceRows());
-    engine_.onSamplingTick();
+template <class Work>
+void TForm1::onEngine(Work&& work) {
+    // What the work changed is shown also when it fails.
+    try {
+        const std::lock_guard lock(instrumentLock());
+        std::forward<Work>(work)();
+    } catch (...) {
+        showEngineChanges();
+        throw;
+    }
+    showEngineChanges();
+}
+
+void TForm1::runTick() {
+    // Also when the tick fails after it appended.
+    try {
+        engine_.onSamplingTick();
+    } catch (...) {
+        recordGainedSamples();
+        throw;
+    }
     recordGainedSamples();
 }
 
-void TForm1::samplingThreadTick() {
-    SampledTick tick;
-    try {
-        tick.read = engine_.readForTick(controls_.csHiResTimer1->tickLatenessNs());
-    } catch (...) {
-        // Raised where every tick's failure is: on the GUI thread, in the tick's boundary.
-        tick.failure = std::current_exception();
-    }
-    // Full only when the GUI thread has been held up for a minute: the tick is owed instead,
-    // and so is every one after it until the GUI thread has run them, to keep them in order.
-    if (owedTicks_.load() > 0 || !sampled_.push(tick)) owedTicks_.fetch_add(1);
-    if (wakePosted_.load() || clock_.nowNs() < nextFrameNs_.load()) return;
-    wakePosted_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { showSampledTicks(); }, Qt::QueuedConnection);
+void TForm1::csHiResTimer1Timer() {
+    onEngine([this] { runTick(); });
 }
 
-void TForm1::showSampledTicks() {
+void TForm1::samplingThreadTick() {
+    {
+        const std::lock_guard lock(instrumentLock());
+        // The engine asked for a new clock: until it runs, the old clock's ticks never happened.
+        if (!view_.awaitingClock()) {
+            try {
+                runTick();
+                view_.tickCompleted();
+            } catch (const std::exception& failure) {
+                // Raised where every tick's failure is: on the GUI thread, in the tick's boundary.
+                view_.tickFailed(std::current_exception(), failure.what());
+            } catch (...) {
+                view_.tickFailed(std::current_exception(), "Unknown failure");
+            }
+        }
+    }
+    wakeForFrame();
+}
+
+void TForm1::wakeForFrame() {
+    const std::int64_t now = clock_.nowNs();
+    const std::int64_t spacing = lastTickNs_ ? now - *lastTickNs_ : 0;
+    lastTickNs_ = now;
+    // The tick nearest the frame's start wakes it: waiting for the one after would show it later.
+    if (wakePosted_.load() || now + spacing / 2 < nextFrameNs_.load() || !view_.showing()) return;
+    wakePosted_ = true;
+    if (wake_.fd() >= 0)
+        wake_.raise();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { showFrame(); }, Qt::QueuedConnection);
+}
+
+void TForm1::showFrame() {
+    wake_.clear();
     nextFrameNs_ = clock_.nowNs() + kFrameNs;
     wakePosted_ = false;
     ++sampledFrames_;
-    runSampledTicks();
+    // A frame is the end of the sampling thread's ticks: what one of them asked for that fails
+    // here is that tick's failure.
+    try {
+        showEngineChanges();
+    } catch (const std::exception& failure) {
+        reportTickFailure(controls_.csHiResTimer1, failure);
+    } catch (...) {
+        reportTickFailure(controls_.csHiResTimer1, std::runtime_error("Unknown failure"));
+    }
 }
 
-void TForm1::runSampledTicks() {
-    // Taken out first: a tick's failure box runs the event loop, which comes back here.
-    std::vector<SampledTick> ticks;
-    sampled_.popAll([&ticks](const SampledTick& tick) { ticks.push_back(tick); });
-    const std::uint64_t run = clockRuns_;
-    for (const SampledTick& tick : ticks) {
-        // A tick that applied a new clock restarted the timer: what the old one read after it
-        // never happened.
-        if (clockRuns_ != run) break;
-        guardedTick(controls_.csHiResTimer1, [&] {
-            if (tick.failure) std::rethrow_exception(tick.failure);
-            const HeldRepaints held(traceRows());
-            engine_.onSamplingTick(tick.read);
-            recordGainedSamples();
-        });
-    }
-    // Ticks the queue had no room for run late, reading as they run, as a late timer tick
-    // does; the sampler queues again once none is owed.
-    // Paid after each has run (a box's event loop coming back here leaves them to this loop).
-    if (payingOwedTicks_) return;
-    payingOwedTicks_ = true;
-    while (clockRuns_ == run && owedTicks_.load() > 0) {
-        guardedTick(controls_.csHiResTimer1, [&] {
-            const HeldRepaints held(traceRows());
-            engine_.onSamplingTick();
-            recordGainedSamples();
-        });
-        if (clockRuns_ == run) owedTicks_.fetch_sub(1);
-    }
-    payingOwedTicks_ = false;
-}
 void TForm1::recordGainedSamples() {
     disk_->takeSampled();
 }
 
+void TForm1::takeTraces() {
+    const std::array<TraceRow*, 4> rows = traceRows();
+    const std::array<Trace, 4>& traces = engine_.traces();
+    const bool emptied = engine_.tracesEmptied() != shownEmptied_;
+    shownEmptied_ = engine_.tracesEmptied();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::uint8_t>& shown = shownTraces_[i];
+        if (emptied) {
+            // The row learns of the emptying before it sees the samples after it.
+            shown.clear();
+            rows[i]->samplesChanged();
+        }
+        for (std::size_t k = shown.size(); k < traces[i].size(); ++k)
+            shown.push_back(traces[i].high(k) ? 1 : 0);
+        rows[i]->samplesChanged();
+    }
+}
+
+void TForm1::showEngineChanges() {
+    AnalyzerShowing shown;
+    {
+        // The rows compare what they show with the copy once it is taken: a sample appended and
+        // emptied again since the last frame repaints nothing.
+        const HeldRepaints held(traceRows());
+        const std::lock_guard lock(instrumentLock());
+        shown = view_.take();
+        if (shown.traces) takeTraces();
+        const CaptureRecord& live = engine_.record();
+        if (shownChanges_ != live.changes()) {
+            shownRecord_.catchUp(live);
+            shownChanges_ = live.changes();
+        }
+    }
+    if (shown.stop) controls_.RunGroup->setDownButton(controls_.SpeedButton4);
+    for (std::size_t i = 0; i < shown.lamps.size(); ++i)
+        if (shown.lamps[i]) showLamp(static_cast<int>(i) + 1, *shown.lamps[i]);
+    for (std::size_t i = 0; i < shown.panels.size(); ++i) {
+        if (!shown.panels[i]) continue;
+        QLabel* label = i == 0 ? controls_.StatusPanel0 : controls_.StatusPanel1;
+        const QString text = QString::fromStdString(*shown.panels[i]);
+        if (label->text() != text) label->setText(text);
+    }
+    TcsHiResTimer* timer = controls_.csHiResTimer1;
+    std::exception_ptr clockFailure;
+    if (shown.clock) {
+        try {
+            restartClock(*shown.clock);
+        } catch (...) {
+            clockFailure = std::current_exception();
+        }
+    }
+    // The failures of the ticks run on the sampling thread, in order, each in the boundary of a
+    // tick as if it had run here; a box's event loop may show the next frames meanwhile.
+    for (std::size_t i = 0; i < shown.outcomeCount; ++i) {
+        const std::exception_ptr failure = shown.outcomes[i].failure;
+        guardedTick(timer, [&] {
+            if (failure) std::rethrow_exception(failure);
+        });
+    }
+    // The clock's failure is the tick's that asked for it: raised in its boundary.
+    if (clockFailure) std::rethrow_exception(clockFailure);
+}
+
+void TForm1::restartClock(std::int32_t ms) {
+    TcsHiResTimer* timer = controls_.csHiResTimer1;
+    // Stopped before the engine's ticks resume, so that no tick of the old clock runs after the
+    // change: the new clock's first tick is a whole new period away.
+    const bool enabled = timer->Enabled();
+    if (enabled) timer->setEnabled(false);
+    view_.clockRestarted();
+    timer->setInterval(ms);
+    timer->setResolution(ms);
+    view_.setTimerPeriod(timer->Interval());
+    if (enabled) timer->setEnabled(true);
+}
+
+AnalyzerSettings TForm1::shownSettings() const {
+    AnalyzerSettings s;
+    s.lamps = controls_.CheckBox1->isChecked();
+    s.trigger = controls_.CheckBox2->isChecked();
+    if (trigger_ != nullptr) {
+        s.source = trigger_->source();
+        s.edge = trigger_->edge();
+    }
+    if (timebase_ != nullptr) {
+        s.clockPeriod = timebase_->controls().Edit1->text().toStdString();
+        s.clockCount = timebase_->controls().Edit2->text().toStdString();
+        s.analysisPeriod = timebase_->controls().Edit3->text().toStdString();
+    }
+    return s;
+}
+
+void TForm1::publishSettings() {
+    view_.publish(shownSettings());
+}
+
+void TForm1::startRun(RunButton run) {
+    onEngine([&] {
+        view_.publish(shownSettings());
+        view_.chooseRun(run);
+        engine_.startRun();
+    });
+}
+
 void TForm1::SpeedButton1Click() {
-    engine_.startRun();
+    startRun(RunButton::Single);
 }
 void TForm1::SpeedButton2Click() {
-    engine_.startRun();
+    startRun(RunButton::Continuous);
 }
 
 void TForm1::CheckBox1Click() {
-    if (controls_.CheckBox1->isChecked()) return;  // the next tick recolours them
-    for (int input = 1; input <= 4; ++input) setLamp(input, LampColour::Yellow);
+    onEngine([&] {
+        view_.publish(shownSettings());
+        if (controls_.CheckBox1->isChecked()) return;  // the next tick recolours them
+        for (int input = 1; input <= 4; ++input) view_.setLamp(input, LampColour::Yellow);
+    });
 }
 
 void TForm1::setSerialDevices(const std::vector<SerialDeviceItem>& devices) {
@@ -703,7 +862,10 @@ void TForm1::DeviceClick(const QString& path) {
 void TForm1::ComClick(int portNumber) {
     if (comChosen_) comChosen_(portNumber);
     chosenDevice_.clear();
-    state_.PortNumber = static_cast<std::uint16_t>(portNumber);
+    {
+        const std::lock_guard lock(instrumentLock());  // the sampling thread reads the port
+        state_.PortNumber = static_cast<std::uint16_t>(portNumber);
+    }
     QAction* const items[] = {controls_.Com11, controls_.Com12, controls_.Com31, controls_.Com41};
     items[portNumber - 1]->setChecked(true);
     uart_.deriveUartBase();
@@ -721,75 +883,10 @@ RunButton TForm1::runButtonDown() const {
     return RunButton::Stop;
 }
 
-void TForm1::pressStop() {
-    controls_.RunGroup->setDownButton(controls_.SpeedButton4);
-}
-bool TForm1::lampsOn() const {
-    return controls_.CheckBox1->isChecked();
-}
-bool TForm1::triggerOn() const {
-    return controls_.CheckBox2->isChecked();
-}
-
-TriggerSource TForm1::triggerSource() const {
-    return trigger_ != nullptr ? trigger_->source() : TriggerSource::Input4;
-}
-
-TriggerEdge TForm1::triggerEdge() const {
-    return trigger_ != nullptr ? trigger_->edge() : TriggerEdge::Rising;
-}
-
-std::string TForm1::clockPeriodText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit1->text().toStdString()
-                                : kStartClockPeriod;
-}
-
-std::string TForm1::clockCountText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit2->text().toStdString()
-                                : kStartClockCount;
-}
-
-std::string TForm1::analysisPeriodText() const {
-    return timebase_ != nullptr ? timebase_->controls().Edit3->text().toStdString()
-                                : kStartAnalysisPeriod;
-}
-
-void TForm1::setStatusPanel(int panel, const std::string& text) {
-    QLabel* label = panel == 0 ? controls_.StatusPanel0 : controls_.StatusPanel1;
-    const QString shown = QString::fromStdString(text);
-    if (label->text() != shown) label->setText(shown);
-}
-
-void TForm1::setLamp(int input, LampColour colour) {
+void TForm1::showLamp(int input, LampColour colour) {
     Lamp* lamp = lamps()[static_cast<std::size_t>(input - 1)];
-    // Every tick sets every lamp: one that keeps its colour is left alone.
     if (lamp->fill() == lampColour(colour)) return;
     lamp->setFill(lampColour(colour), lampMeaning(input, colour));
-}
-
-void TForm1::setSamplingPeriod(std::int32_t ms) {
-    controls_.csHiResTimer1->setInterval(ms);
-    controls_.csHiResTimer1->setResolution(ms);
-    // The old clock's thread is gone: its reads not yet run, and its ticks owed, are void.
-    ++clockRuns_;
-    sampled_.popAll([](const SampledTick&) {});
-    owedTicks_ = 0;
-}
-
-std::int32_t TForm1::samplingPeriodMs() const {
-    return controls_.csHiResTimer1->Interval();
-}
-
-std::optional<std::int64_t> TForm1::tickLatenessNs() const {
-    return controls_.csHiResTimer1->tickLatenessNs();
-}
-
-Scheduling TForm1::tickScheduling() const {
-    return controls_.csHiResTimer1->scheduling();
-}
-
-void TForm1::tracesChanged() {
-    for (TraceRow* row : traceRows()) row->samplesChanged();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -799,21 +896,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-            // What the user does changes what the next ticks do: the ticks read before it run
-            // first, with the settings they were read under.
-            runSampledTicks();
-            break;
-        default:
-            break;
-    }
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         controls_.Bevel1->setGeometry(centralWidget()->rect());
     return QMainWindow::eventFilter(watched, event);

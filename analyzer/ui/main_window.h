@@ -5,18 +5,20 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analyzer/engine/analyzer_engine.h"
 #include "analyzer/engine/analyzer_view.h"
+#include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/shared_analyzer_view.h"
 #include "analyzer/ui/main_window_names.h"
 #include "core/instrument_state.h"
 #include "core/qt/hires_timer.h"
-#include "core/spsc_queue.h"
 #include "core/uart_access.h"
+#include "core/wake_signal.h"
 #include "widgets/lamp.h"
 #include "widgets/speed_button.h"
 #include "widgets/trace_row.h"
@@ -27,6 +29,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QMenu;
+class QSocketNotifier;
 class QStatusBar;
 
 namespace kv {
@@ -40,16 +43,13 @@ class TForm4;
 
 // "Квиллар", the analyzer's main window: the traces, lamps, run buttons, the status bar, and the
 // menu that opens the other windows and selects the port. It owns the analyzer engine and its
-// sampling timer, and is the engine's view of the windows.
-class TForm1 : public QMainWindow, public AnalyzerView {
+// sampling timer. The timer's thread runs every tick whole; the engine sees the windows through
+// a SharedAnalyzerView, and the window shows what the ticks changed a display frame at a time.
+class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    // The clock times the samples of the capture record.
-    // Ticks read and not yet shown: a minute at 1 ms.
-    static constexpr std::size_t kSampledTicks = std::size_t{1} << 16;
-    // `sampledTicks`: the product's kSampledTicks; tests fill a smaller queue.
-    TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent = nullptr,
-           std::size_t sampledTicks = kSampledTicks);
+    // The clock times the samples of the capture record, and the display's frames.
+    TForm1(InstrumentState& state, UartAccess& uart, const Clock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The windows created after this one; their controls are read at tick and click time.
@@ -87,14 +87,14 @@ class TForm1 : public QMainWindow, public AnalyzerView {
 
     // Handlers. They raise failures; the connections run them inside the failure boundary.
     void FormCreate();
-    // A tick run on the GUI thread (runTickNow): the ticks the sampling thread read before it
-    // first, then its own read and the rest.
+    // A tick run on the GUI thread (runTickNow): the whole tick, then what it changed shown at
+    // once; its failure leaves it.
     void csHiResTimer1Timer();
-    // A tick as the sampling thread runs it: the status read alone, queued to the GUI thread,
-    // which is woken at most once a display frame (by the window's clock) to run the rest of
-    // every tick read since, in order. Tests run it by hand on a fake clock.
+    // A tick as the sampling thread runs it: the whole tick under the instrument lock, its
+    // failure kept for the GUI thread; the GUI thread is woken when something shown changed, at
+    // most once a display frame (by the window's clock). Tests run it by hand on a fake clock.
     void samplingThreadTick();
-    // How many times the GUI thread was woken to show sampled ticks.
+    // How many times the GUI thread was woken to show what the sampling thread's ticks changed.
     int sampledFrames() const { return sampledFrames_; }
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -103,8 +103,15 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void DeviceClick(const QString& path);
     void N3Click();
 
+    // The engine lives on the sampling thread while the timer runs: take the instrument lock
+    // around what reads it there.
     AnalyzerEngine& engine() { return engine_; }
     const AnalyzerEngine& engine() const { return engine_; }
+    // The record as the windows show it: the engine's, taken in at each frame. The GUI thread's
+    // own; the viewer shows and saves it.
+    const CaptureRecord& record() const { return shownRecord_; }
+    // The hardware the next sweeps run on (CaptureRecord::setBackend).
+    void setRecordBackend(const RecordBackend& backend);
     QString statusPanelText(int panel) const;
     // The failure the status bar shows as recurring on the ticks; empty when none.
     QString recurringFailureText() const;
@@ -112,23 +119,10 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     void setTransmitNotice(const QString& text);
     QString transmitNoticeText() const;
 
-    // AnalyzerView
-    RunButton runButtonDown() const override;
-    void pressStop() override;
-    bool lampsOn() const override;
-    bool triggerOn() const override;
-    TriggerSource triggerSource() const override;
-    TriggerEdge triggerEdge() const override;
-    std::string clockPeriodText() const override;
-    std::string clockCountText() const override;
-    std::string analysisPeriodText() const override;
-    void setStatusPanel(int panel, const std::string& text) override;
-    void setLamp(int input, LampColour colour) override;
-    void setSamplingPeriod(std::int32_t ms) override;
-    std::int32_t samplingPeriodMs() const override;
-    std::optional<std::int64_t> tickLatenessNs() const override;
-    Scheduling tickScheduling() const override;
-    void tracesChanged() override;
+    // The run group's down button as shown.
+    RunButton runButtonDown() const;
+    // What the engine reads of the windows, as they published it.
+    const AnalyzerView& analyzerView() const { return view_; }
 
     // The design's controls by their names; the window owns them. For the program entry's
     // pictures and for tests; the window's own code is the only one that changes them.
@@ -221,18 +215,40 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // One tick's read, or the failure it raised, on its way to the GUI thread.
-    struct SampledTick {
-        AnalyzerEngine::StatusRead read;
-        std::exception_ptr failure;
+    // The engine's view: the windows' settings as published, and the sampling timer's.
+    class TimerView final : public SharedAnalyzerView {
+      public:
+        TcsHiResTimer* timer = nullptr;
+        std::optional<std::int64_t> tickLatenessNs() const override {
+            return timer->tickLatenessNs();
+        }
+        Scheduling tickScheduling() const override { return timer->scheduling(); }
     };
-    // The rest of every tick read since the last time, each inside the failure boundary of a
-    // tick, as if the ticks had run one by one.
-    void runSampledTicks();
-    void showSampledTicks();
+
+    // One tick, whole, with the instrument lock held; its failure leaves it.
+    void runTick();
     // The engine's record gained samples: they go on to the record file being written, if
-    // any. Runs wherever the ticks append to the record.
+    // any. Runs on the thread that ran the tick, with the instrument lock held.
     void recordGainedSamples();
+    // The settings the engine reads, as the windows show them now.
+    AnalyzerSettings shownSettings() const;
+    void publishSettings();
+    // Runs `work` on the engine under the instrument lock, then shows what it changed.
+    template <class Work>
+    void onEngine(Work&& work);
+    // The sampling thread's side of a frame: wakes the GUI thread when something shown changed
+    // and its frame is due.
+    void wakeForFrame();
+    // The GUI thread woken.
+    void showFrame();
+    // Takes what the engine changed and shows it: the run group, lamps, status panels, the
+    // traces' and the record's copies, a new clock, and the failures of the ticks run since.
+    void showEngineChanges();
+    // Copies the traces' new samples; with the instrument lock held.
+    void takeTraces();
+    void restartClock(std::int32_t ms);
+    void showLamp(int input, LampColour colour);
+    void startRun(RunButton run);
 
     Controls controls_;
     void buildControls(QWidget* client);
@@ -254,13 +270,20 @@ class TForm1 : public QMainWindow, public AnalyzerView {
     InstrumentState& state_;
     UartAccess& uart_;
     const Clock& clock_;
+    TimerView view_;
     AnalyzerEngine engine_;
-    SpscQueue<SampledTick> sampled_;
-    std::atomic<std::uint64_t> owedTicks_{0};  // ticks the full queue had no room for
+
+    // What the rows and the viewer show: copies the GUI thread takes at its frames.
+    std::array<std::vector<std::uint8_t>, 4> shownTraces_;
+    std::uint64_t shownEmptied_ = 0;  // the engine's tracesEmptied() they were copied at
+    CaptureRecord shownRecord_;
+    std::optional<std::uint64_t> shownChanges_;  // the engine record's changes() copied
+
+    WakeSignal wake_;
+    QSocketNotifier* wakeNotifier_ = nullptr;
     std::atomic<bool> wakePosted_{false};
-    std::atomic<std::int64_t> nextFrameNs_{0};  // no wake before it
-    std::uint64_t clockRuns_ = 0;               // a new one with each change of the clock
-    bool payingOwedTicks_ = false;
+    std::atomic<std::int64_t> nextFrameNs_{0};  // the frame is due then
+    std::optional<std::int64_t> lastTickNs_;    // the sampling thread's
     int sampledFrames_ = 0;
     TForm2* timebase_ = nullptr;
     TAbout* about_ = nullptr;

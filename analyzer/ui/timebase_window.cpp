@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <mutex>
+
 #include "analyzer/engine/analyzer_view.h"
 #include "core/checked.h"
+#include "core/instrument_lock.h"
 #include "core/qt/connect_guarded.h"
 #include "core/qt/failure_boundary.h"
 #include "core/text_convert.h"
@@ -83,6 +86,7 @@ void TForm2::Edit2Change() {
 }
 
 void TForm2::BitBtn1Click() {
+    const std::lock_guard lock(instrumentLock());  // the sampling thread's tick applies it
     state_.TimebasePending = 1;
 }
 

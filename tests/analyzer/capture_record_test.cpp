@@ -329,3 +329,64 @@ TEST(CaptureRecord, EveryChangeIsCounted) {
     EXPECT_EQ(r.endSample(), 0u);
     EXPECT_EQ(r.endSweep(), 0u);
 }
+
+// A copy that catches up with its source, step by step as a window's frames do, is the same
+// record as a whole copy at every step: samples, sweeps with their tick counts and late
+// settings, drops of a small ring, and a source cleared or dropped past what it took.
+TEST(CaptureRecord, CatchingUpIsTheSameAsCopying) {
+    CaptureRecord source(8);
+    CaptureRecord follower(8);
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(follower.firstSample(), source.firstSample());
+        ASSERT_EQ(follower.endSample(), source.endSample());
+        ASSERT_EQ(keptTimesMs(follower), keptTimesMs(source));
+        ASSERT_EQ(follower.firstSweep(), source.firstSweep());
+        ASSERT_EQ(follower.endSweep(), source.endSweep());
+        for (std::uint64_t n = source.firstSweep(); n < source.endSweep(); ++n) {
+            EXPECT_EQ(follower.sweep(n).firstSample, source.sweep(n).firstSample);
+            EXPECT_EQ(follower.sweep(n).lateTicks, source.sweep(n).lateTicks);
+            EXPECT_EQ(follower.sweep(n).settings.clockPeriodMs,
+                      source.sweep(n).settings.clockPeriodMs);
+            EXPECT_EQ(follower.backendOf(follower.sweep(n)), source.backendOf(source.sweep(n)));
+        }
+        for (std::uint64_t seq = source.firstSample(); seq < source.endSample(); ++seq)
+            EXPECT_EQ(follower.sweepNumber(follower.at(seq)), source.sweepNumber(source.at(seq)));
+    };
+    std::int64_t t = 0;
+    auto append = [&](int n, TickPace pace = TickPace::OnTime) {
+        for (int i = 0; i < n; ++i) source.append(++t * kNsPerMs, 0x10, pace);
+    };
+    follower.catchUp(source);
+    same("both empty");
+    source.setBackend({"sim", "Симуляция"});
+    source.beginSweep(clockOf(1));
+    append(3);
+    follower.catchUp(source);
+    same("a first sweep");
+    append(2, TickPace::Late);  // the same sweep gains samples and late ticks
+    source.beginSweep(clockOf(2));
+    append(1);
+    follower.catchUp(source);
+    same("a sweep begun");
+    source.beginSweep(clockOf(3));
+    append(4);  // the ring of 8 drops the oldest, and the first sweep with them
+    follower.catchUp(source);
+    same("past the ring");
+    SweepSettings amended = clockOf(4);
+    source.amendNewestSweep(amended);
+    follower.catchUp(source);
+    same("the newest sweep amended");
+    append(20);  // more than the ring between two catch-ups: taken whole
+    follower.catchUp(source);
+    same("dropped past what was taken");
+    source.clear();
+    source.beginSweep(clockOf(5));
+    append(2);
+    follower.catchUp(source);
+    same("cleared");
+    const std::uint64_t changes = follower.changes();
+    append(1);
+    follower.catchUp(source);
+    EXPECT_GT(follower.changes(), changes) << "a view following the copy sees it change";
+}

@@ -122,7 +122,7 @@ TEST_F(StartedWithAFile, AFileThatCannotBeReadIsOneBoxAndTheLiveRecordStays) {
         ASSERT_TRUE(w.record->isVisible());
         EXPECT_FALSE(w.record->showingFile());
         EXPECT_EQ(source(), "Идущая запись");
-        EXPECT_EQ(&w.record->shownRecord(), &w.form1->engine().record());
+        EXPECT_EQ(&w.record->shownRecord(), &w.form1->record());
 
         // The viewer goes on with the analyzer's own record, and still opens a file.
         recordSweep();

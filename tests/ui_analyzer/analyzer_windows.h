@@ -36,10 +36,7 @@ struct AnalyzerWindows {
 
     // The sampling timer runs from the moment the main window exists; tests stop it unless they
     // look at it, and drive the ticks themselves.
-    // `sampledTicks`: room for the ticks the sampling thread reads ahead of the GUI thread.
-    explicit AnalyzerWindows(bool stopTimer = true,
-                             std::size_t sampledTicks = kv::TForm1::kSampledTicks)
-        : form1{state, uart, clock, nullptr, sampledTicks} {
+    explicit AnalyzerWindows(bool stopTimer = true) {
         if (stopTimer) form1.controls().samplingTimer()->setEnabled(false);
         sim.setLoopbackPlug(true);
         form1.setWindows(&form2, &about, &form4, &outputLines);

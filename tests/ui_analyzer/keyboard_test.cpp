@@ -78,8 +78,8 @@ TEST_F(AnalyzerKeyboard, TimebaseWindow) {
 TEST_F(AnalyzerKeyboard, TriggerWindow) {
     kv::TForm4& t = w.form4;
     kv::test::walkWindow(&t, {t.controls().SourceGroup, t.controls().EdgeGroup});
-    EXPECT_EQ(w.form1.triggerSource(), kv::TriggerSource::Input4);
-    EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
+    EXPECT_EQ(w.form1.analyzerView().triggerSource(), kv::TriggerSource::Input4);
+    EXPECT_EQ(w.form1.analyzerView().triggerEdge(), kv::TriggerEdge::Rising);
 }
 
 // The viewer from the keyboard alone: Tab reaches every control (the button back to the running

@@ -524,69 +524,131 @@ TEST_F(MainWindowTest, SampledTicksAreShownAFrameAtATime) {
     EXPECT_EQ(f.engine().record().at(999).timeNs, 1000 * 1'000'000) << "read at its own tick";
 }
 
-// The GUI thread held up longer than the queue lasts: the ticks it had no room for are owed and
-// run late, reading as they run, so the sweep still has every cell and ends after its clocks.
-TEST(MainWindowHeldUp, TicksBeyondTheQueueRunLateAndNoneIsLost) {
-    AnalyzerWindows w(true, 16);
-    kv::TForm1& f = w.form1;
-    w.form2.controls().clockCountField()->setText(QStringLiteral("40"));
+// The sampling thread decides the end of a sweep itself: with the window not drawing (its
+// thread held up), a 40-clock single run still takes exactly 40 samples and the ticks after
+// it see "Стоп" at once; the window shows it all at its next frame.
+TEST_F(MainWindowTest, TheSweepEndsOnTheSamplingThreadWhileTheWindowWaits) {
+    setClocks("40");
     f.controls().singleButton()->click();
     QString expected;
     bool high = false;
-    auto sample = [&](int i, bool drain) {
+    for (int i = 0; i < 60; ++i) {  // no event is handled meanwhile
         if (i % 7 == 0) {
             high = !high;
             w.setOutputs(high, false);
         }
+        if (i < 40) expected += high ? QStringLiteral("¯") : QStringLiteral("_");
         w.clock.advanceMs(1);
         f.samplingThreadTick();
-        if (drain) QCoreApplication::processEvents();
-    };
-    for (int i = 0; i < 30; ++i) {
-        sample(i, false);  // the GUI thread busy: 16 queued, 14 owed
-        if (i < 16) expected += high ? QStringLiteral("¯") : QStringLiteral("_");
     }
-    // The owed ticks read the level at the moment they run.
-    expected += QString(high ? QStringLiteral("¯") : QStringLiteral("_")).repeated(14);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(w.samples(), 30u);
-    for (int i = 30; i < 40; ++i) {
-        sample(i, true);
-        expected += high ? QStringLiteral("¯") : QStringLiteral("_");
-    }
-    w.clock.advanceMs(20);
-    f.samplingThreadTick();
-    QCoreApplication::processEvents();
-
     EXPECT_EQ(w.samples(), 40u);
+    EXPECT_EQ(f.engine().record().size(), 40u);
+    EXPECT_EQ(f.analyzerView().runButtonDown(), kv::RunButton::Stop) << "the engine's next tick";
+    EXPECT_TRUE(f.controls().singleButton()->isChecked()) << "not drawn yet";
+    EXPECT_EQ(f.controls().traceRow(1)->caption(), QString());
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sampledFrames(), 1);
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
     EXPECT_EQ(f.controls().traceRow(1)->caption(), expected);
-    EXPECT_TRUE(f.controls().stopButton()->isChecked()) << "ended after exactly its clocks";
-    const kv::CaptureRecord& record = f.engine().record();
-    ASSERT_EQ(record.size(), 40u);
-    EXPECT_EQ(record.at(15).timeNs, 16 * 1'000'000) << "a queued tick read at its own tick";
-    EXPECT_EQ(record.at(16).timeNs, 30 * 1'000'000) << "an owed tick reads when it runs";
-    EXPECT_EQ(record.at(29).timeNs, 30 * 1'000'000);
-    EXPECT_EQ(record.at(30).timeNs, 31 * 1'000'000) << "queued again once nothing is owed";
-    EXPECT_EQ(record.at(39).timeNs, 40 * 1'000'000);
+    const kv::CaptureRecord& shown = f.record();
+    ASSERT_EQ(shown.size(), 40u);
+    EXPECT_EQ(shown.at(0).timeNs, 1 * 1'000'000) << "each read at its own tick";
+    EXPECT_EQ(shown.at(39).timeNs, 40 * 1'000'000);
+    EXPECT_EQ(lamps()[0]->fill(), high ? QColor(255, 0, 0) : QColor(0, 0, 255))
+        << "the last tick's level, after the sweep";
 }
 
-// A new clock voids the old clock's owed ticks as it voids its queued reads.
-TEST(MainWindowHeldUp, ANewClockVoidsTheOldClocksOwedTicks) {
-    AnalyzerWindows w(true, 16);
-    kv::TForm1& f = w.form1;
-    f.controls().continuousButton()->click();
-    w.form2.controls().clockPeriodField()->setText(QStringLiteral("20"));
-    for (int i = 0; i < 30; ++i) {
+// The run the user starts before the window showed the end of the one before is not stopped by
+// that end when it is drawn.
+TEST_F(MainWindowTest, ARunStartedBeforeTheFrameIsNotStoppedByTheOneBefore) {
+    setClocks("5");
+    f.controls().singleButton()->click();
+    for (int i = 0; i < 8; ++i) {
         w.clock.advanceMs(1);
         f.samplingThreadTick();
     }
+    f.controls().singleButton()->click();  // still shown down: started again
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.controls().singleButton()->isChecked());
+    w.clock.advanceMs(1);
+    f.samplingThreadTick();
+    EXPECT_EQ(w.samples(), 1u) << "the new run samples";
+}
+
+// A trigger decided on the sampling thread: the batch a frame shows starts with the trigger
+// sample, its sweep says so, and the lamps show the level of the last tick, not the first.
+TEST_F(MainWindowTest, ATriggeredBatchShowsTheTriggerSampleAndTheLastLevel) {
+    w.form4.controls().sourceButton(kv::TriggerSource::Input1)->click();
+    f.controls().triggerSwitch()->click();
+    setClocks("10");
+    f.controls().singleButton()->click();
+    const bool levels[] = {false, false, true, true, false, true, true,
+                           true,  true,  true, true, true,  true, false};
+    for (bool high : levels) {
+        w.setOutputs(high, false);
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.sampledFrames(), 1);
+    // The rising edge at the third tick opens the capture: it and the ten clocks after it.
+    EXPECT_EQ(f.controls().traceRow(1)->caption(), QStringLiteral("¯¯_¯¯¯¯¯¯¯¯"));
+    EXPECT_TRUE(f.controls().stopButton()->isChecked());
+    const kv::CaptureRecord& shown = f.record();
+    ASSERT_EQ(shown.size(), 11u);
+    const kv::Sweep& sweep = shown.sweep(shown.endSweep() - 1);
+    EXPECT_EQ(sweep.triggerSample(), std::optional<std::uint64_t>(shown.firstSample()));
+    EXPECT_EQ(shown.at(shown.firstSample()).timeNs, 3 * 1'000'000);
+    EXPECT_EQ(lamps()[0]->fill(), QColor(0, 0, 255)) << "the last tick read a low level";
+}
+
+// A new clock asked for by a tick on the sampling thread: its timer is restarted by the window,
+// and until then the old clock's ticks never happened.
+TEST_F(MainWindowTest, AClockChangeWhileRunningVoidsTheOldClocksTicks) {
+    f.controls().continuousButton()->click();
+    for (int i = 0; i < 5; ++i) {
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    w.form2.controls().clockPeriodField()->setText(QStringLiteral("20"));
     w.form2.controls().applyButton()->click();
-    QCoreApplication::processEvents();  // the first read applies the clock
-    EXPECT_EQ(w.samples(), 0u) << "nothing of the old clock runs after it";
+    for (int i = 0; i < 4; ++i) {  // the first applies the clock, the rest are the old clock's
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+    }
+    EXPECT_EQ(w.samples(), 0u) << "emptied, and nothing of the old clock after it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.controls().samplingTimer()->Interval(), 20);
+    EXPECT_EQ(f.controls().samplingTimer()->Resolution(), 20);
+    EXPECT_EQ(panel(0), QStringLiteral("Такт = 20 мс"));
+    EXPECT_EQ(f.controls().traceRow(1)->caption(), QString());
     w.clock.advanceMs(20);
     f.samplingThreadTick();
+    EXPECT_EQ(w.samples(), 1u) << "the new clock's ticks run";
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.samples(), 1u) << "the new clock's reads are queued again";
+    const kv::CaptureRecord& shown = f.record();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown.sweep(shown.endSweep() - 1).settings.clockPeriodMs, 20);
+    EXPECT_EQ(shown.sweep(shown.firstSweep()).settings.clockPeriodMs, 100);
+}
+
+// A failure of a tick on the sampling thread is raised on the GUI thread in the boundary of a
+// tick: a failure that recurs on every tick opens its box once, whatever the frames batch.
+TEST_F(MainWindowTest, ASamplingThreadFailureOpensItsBoxOnce) {
+    f.controls().continuousButton()->click();
+    w.form2.controls().clockPeriodField()->setText(QStringLiteral("0"));
+    w.form2.controls().applyButton()->click();
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            w.clock.advanceMs(1);
+            f.samplingThreadTick();
+        }
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(w.errorBoxes.size(), 1u);
+    EXPECT_NE(w.errorBoxes[0].find("0"), std::string::npos) << w.errorBoxes[0];
+    EXPECT_FALSE(f.recurringFailureText().isEmpty());
 }
 
 // What the user does comes after every tick read before it, even within a frame: the ticks

@@ -11,7 +11,7 @@ struct TriggerWindowTest : ::testing::Test {
 };
 
 TEST_F(TriggerWindowTest, SourceButtonsSelectTheTriggerSource) {
-    EXPECT_EQ(w.form1.triggerSource(), kv::TriggerSource::Input4);
+    EXPECT_EQ(w.form1.analyzerView().triggerSource(), kv::TriggerSource::Input4);
     const std::pair<kv::SpeedButton*, kv::TriggerSource> sources[] = {
         {f.controls().sourceButton(kv::TriggerSource::Input1), kv::TriggerSource::Input1},
         {f.controls().sourceButton(kv::TriggerSource::Input2), kv::TriggerSource::Input2},
@@ -25,18 +25,18 @@ TEST_F(TriggerWindowTest, SourceButtonsSelectTheTriggerSource) {
     for (auto [button, source] : sources) {
         button->click();
         button->click();  // pressed again: stays down
-        EXPECT_EQ(w.form1.triggerSource(), source) << button->text().toStdString();
+        EXPECT_EQ(w.form1.analyzerView().triggerSource(), source) << button->text().toStdString();
         EXPECT_EQ(f.controls().SourceGroup->downButton(), button);
     }
 }
 
 TEST_F(TriggerWindowTest, EdgeButtonsSelectTheEdgeAndShowPictures) {
-    EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
+    EXPECT_EQ(w.form1.analyzerView().triggerEdge(), kv::TriggerEdge::Rising);
     f.controls().fallingButton()->click();
-    EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Falling);
+    EXPECT_EQ(w.form1.analyzerView().triggerEdge(), kv::TriggerEdge::Falling);
     EXPECT_FALSE(f.controls().risingButton()->isChecked());
     f.controls().risingButton()->click();
-    EXPECT_EQ(w.form1.triggerEdge(), kv::TriggerEdge::Rising);
+    EXPECT_EQ(w.form1.analyzerView().triggerEdge(), kv::TriggerEdge::Rising);
 
     const std::pair<kv::SpeedButton*, const char*> hints[] = {
         {f.controls().risingButton(), "По фронту"}, {f.controls().fallingButton(), "По спаду"}};

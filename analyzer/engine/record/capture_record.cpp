@@ -153,6 +153,37 @@ void CaptureRecord::append(std::int64_t timeNs, std::uint8_t status, TickPace pa
     ++changes_;
 }
 
+void CaptureRecord::catchUp(const CaptureRecord& source) {
+    if (this == &source) return;
+    const bool follows = capacity_ == source.capacity_ && appended_ <= source.appended_ &&
+                         source.firstSample() <= appended_ && firstSweep_ <= source.endSweep() &&
+                         (sweepCount_ == 0 || endSweep() - 1 >= source.firstSweep_);
+    if (!follows) {
+        *this = source;
+        return;
+    }
+    if (!ring_ && source.appended_ > appended_)
+        ring_ = std::make_unique_for_overwrite<RecordSample[]>(capacity_);
+    backends_ = source.backends_;
+    backend_ = source.backend_;
+    timeGrainNs_ = source.timeGrainNs_;
+    // The newest sweep this one holds may have gained samples and ticks; it is taken again.
+    std::uint64_t amended = sweepCount_ > 0 ? endSweep() - 1 : source.firstSweep_;
+    for (std::uint64_t seq = appended_; seq < source.appended_; ++seq) {
+        const RecordSample& sample = source.ring_[source.slot(seq)];
+        if (sweepCount_ == 0 || source.sweepNumber(sample) >= endSweep())
+            pushSweep(source.sweep(source.sweepNumber(sample)));
+        if (size_ == capacity_) dropOldest();
+        ring_[slot(appended_)] = sample;
+        ++size_;
+        ++appended_;
+    }
+    amended = std::max(amended, firstSweep_);
+    for (std::uint64_t n = amended; n < endSweep(); ++n) sweepAt(n) = source.sweep(n);
+    nextSweep_ = source.nextSweep_;
+    ++changes_;
+}
+
 void CaptureRecord::clear() {
     head_ = 0;
     size_ = 0;

@@ -149,6 +149,11 @@ class CaptureRecord {
     // Updates what the newest sweep knows about itself (an edge capture learns its resolution
     // as it runs); nothing when there is no sweep.
     void amendNewestSweep(const SweepSettings& settings);
+    // Makes this record what `source` is now by taking only what it gained since this one last
+    // caught up with it: the samples after this one's newest, the sweeps they begin and what the
+    // newest sweeps learnt since. O(what was gained). A source cleared since, or one that dropped
+    // samples this one never took, is copied whole.
+    void catchUp(const CaptureRecord& source);
     // Forgets every sample and sweep; numbering starts again at 0.
     void clear();
     // Allocates the whole ring and the first sweeps' table and writes every page of them now,
