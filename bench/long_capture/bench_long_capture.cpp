@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
     const double rssStart = rssMb();
     double rssMax = rssStart;
-    const std::uint64_t samples0 = form1->engine().record().endSample();
+    const std::uint64_t samples0 = form1->record().endSample();
     std::optional<BareSleepLoop> reference;
     reference.emplace(kClockMs);
     const std::int64_t loopCpu0 = reference->cpuNs();
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     reference.reset();
     const double rssEnd = rssMb();
     rssMax = std::max(rssMax, rssEnd);
-    const std::uint64_t samples = form1->engine().record().endSample() - samples0;
+    const std::uint64_t samples = form1->record().endSample() - samples0;
     form1->controls().csHiResTimer1->setEnabled(false);
 
     const double ratio =
