@@ -6,6 +6,7 @@
 
 #include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/file_input.h"
+#include "analyzer/engine/record/sample_source.h"
 #include "analyzer/engine/record/sweep_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "core/failure.h"
@@ -111,13 +112,25 @@ void RecordSession::startSave(const std::string& path, RecordFileKind kind) {
     if (saving()) throw Failure(translate("RecordSession", "Запись ещё сохраняется"));
     if (kind == RecordFileKind::ByName)
         kind = endsWithCsv(path) ? RecordFileKind::Csv : RecordFileKind::Vcd;
-    auto snapshot = std::make_shared<const CaptureRecord>(shown());
-    save_ = std::make_unique<FileJob>(path, [snapshot, kind, path](const WriteControl& control) {
+    auto write = [kind, path](const SampleSource& samples, const WriteControl& control) {
         if (kind == RecordFileKind::Vcd)
-            writeVcd(*snapshot, path, control);
+            writeVcd(samples, path, control);
         else
-            writeCsv(*snapshot, path, control,
+            writeCsv(samples, path, control,
                      kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
+    };
+    if (file_) {
+        // Streamed from the file by a reader of the job's own: the one shown stays the GUI's.
+        save_ = std::make_unique<FileJob>(
+            path, [write, from = file_->path()](const WriteControl& control) {
+                const auto file = stream::StreamRecord::open(from);
+                write(stream::FileSpan(*file, 0, file->size()), control);
+            });
+        return;
+    }
+    auto snapshot = std::make_shared<const CaptureRecord>(shown());
+    save_ = std::make_unique<FileJob>(path, [snapshot, write](const WriteControl& control) {
+        write(RecordSampleSource(*snapshot), control);
     });
 }
 

@@ -63,7 +63,7 @@ int runExport(const CliArguments& a) {
     // The target is opened before the span is read, so that one that cannot be written is
     // refused first.
     RecordOutput output(out);
-    const CaptureRecord span = file->copy(first, end);
+    const stream::FileSpan span(*file, first, end);  // read a few chunks at a time
     output.write([&](TextSink& sink) {
         return table ? writeCsv(span, sink, {}, *table) : writeVcd(span, sink);
     });

@@ -435,6 +435,8 @@ def check_sample_records(work, env):
 CAPTURES = (
     ("sampled.vcd", ["--sim-inputs", "demo", "--clock", "1", "--samples", "500"]),
     ("edges-capture.vcd", ["--sim-inputs", "demo", "--edges", "--samples", "4"]),
+    # Captured into a record file, then exported from it as a dump.
+    ("exported.vcd", ["--sim-inputs", "demo", "--clock", "1", "--samples", "500"]),
 )
 
 
@@ -442,11 +444,19 @@ def check_program_dumps(work, env):
     """The dumps `kvillar capture` writes, against what each file itself says."""
     for name, args in CAPTURES:
         path = os.path.join(work, name)
-        code, _, err = run([KVILLAR, "capture", "--backend", "sim", *args, "--out", path], env,
+        exported = name.startswith("exported")
+        target = path[:-len(".vcd")] + ".kvr" if exported else path
+        code, _, err = run([KVILLAR, "capture", "--backend", "sim", *args, "--out", target], env,
                            timeout=60)
-        if not expect(code == 0 and os.path.exists(path), f"kvillar capture {' '.join(args)}",
+        if not expect(code == 0 and os.path.exists(target), f"kvillar capture {' '.join(args)}",
                       f"exit {code}: {tail(err)}"):
             continue
+        if exported:
+            code, _, err = run([KVILLAR, "export", target, "--format", "vcd", "--out", path], env,
+                               timeout=60)
+            if not expect(code == 0 and os.path.exists(path), f"kvillar export {target}",
+                          f"exit {code}: {tail(err)}"):
+                continue
         dump = Dump(path)
         signals = list(dump.names.values())
 

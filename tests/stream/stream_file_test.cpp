@@ -6,6 +6,8 @@
 #include "core/failure.h"
 #include "core/line_events.h"
 
+#include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/record_view/level_summary.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/record_samples.h"
@@ -192,6 +194,40 @@ TEST_F(StreamFileTest, DrawsTheColumnsTheViewerDraws) {
     }
     EXPECT_EQ(file->over(100, 9000).any, summary.over(samples, 100, 9000).any);
     EXPECT_EQ(file->over(100, 9000).all, summary.over(samples, 100, 9000).all);
+}
+
+struct StringSink final : TextSink {
+    std::string text;
+    void write(std::string_view chunk) override { text.append(chunk); }
+};
+
+// A span of the file is written as a dump and as both tables read from the file a few chunks at
+// a time, byte for byte as the same samples in memory are: over sweep seams, a triggered sweep
+// whole or cut, levels not known and glitch marks, down to one sample.
+TEST_F(StreamFileTest, ExportsASpanByteForByteAsTheSameSamplesInMemory) {
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> spans{
+        {0, 10'000}, {1200, 5200}, {5000, 9000}, {5001, 9000}, {4100, 4140}, {9999, 10'000}};
+    for (const auto& [from, to] : spans) {
+        SCOPED_TRACE(::testing::Message() << "samples " << from << " to " << to);
+        const CaptureRecord inMemory = file->copy(from, to);
+        const FileSpan span(*file, from, to);
+        ASSERT_EQ(span.size(), inMemory.size());
+        StringSink want, got;
+        ASSERT_TRUE(writeVcd(inMemory, want));
+        ASSERT_TRUE(writeVcd(span, got));
+        EXPECT_EQ(got.text, want.text);
+        for (CsvStyle style : {CsvStyle::Machine, CsvStyle::Spreadsheet}) {
+            StringSink wantTable, gotTable;
+            ASSERT_TRUE(writeCsv(inMemory, wantTable, {}, style));
+            ASSERT_TRUE(writeCsv(span, gotTable, {}, style));
+            EXPECT_EQ(gotTable.text, wantTable.text);
+        }
+    }
+    // The dump from the whole file has glitch wires and x levels: the test sees both.
+    StringSink whole;
+    ASSERT_TRUE(writeVcd(FileSpan(*file, 0, file->size()), whole));
+    EXPECT_NE(whole.text.find("DCD_glitch"), std::string::npos);
+    EXPECT_NE(whole.text.find("\nx"), std::string::npos);
 }
 
 // Zoomed out so far that a column spans whole chunks: drawn from their summaries, yet exactly

@@ -10,10 +10,14 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "analyzer/engine/record/csv_file.h"
 #include "analyzer/engine/record/time_text.h"
+#include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/stream/stream_writer.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_window.h"
@@ -24,6 +28,21 @@
 #include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
+
+// What a writer writes, as text.
+std::string textOf(const std::function<void(kv::TextSink&)>& write) {
+    struct Sink final : kv::TextSink {
+        std::string text;
+        void write(std::string_view chunk) override { text.append(chunk); }
+    } sink;
+    write(sink);
+    return sink.text;
+}
+
+std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 using kv::kNsPerMs;
 using kv::kNsPerUs;
@@ -128,6 +147,36 @@ TEST_F(RecordFileView, ARecordFileOpensInTheBackgroundAndIsShownFromTheFile) {
     viewer.showLiveRecord();
     EXPECT_FALSE(viewer.showingFile());
     EXPECT_EQ(viewer.session().shownFile(), nullptr);
+}
+
+// "Сохранить запись…" of a record file shown writes it from the file, a few chunks at a time,
+// as the same samples in memory are written.
+TEST_F(RecordFileView, SavingARecordFileShownWritesItFromTheFile) {
+    const WrittenFile file = writeFile(dir, "запись.kvr");
+    viewer.openFile(QString::fromStdString(file.path));
+    ASSERT_TRUE(viewer.showingFile());
+    const std::string dump = dir.at("запись.vcd"), table = dir.at("запись.csv");
+    std::vector<kv::FileAnswer> answers{
+        {QString::fromStdString(dump), kv::RecordFileKind::Vcd},
+        {QString::fromStdString(table), kv::RecordFileKind::SpreadsheetCsv}};
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) {
+        kv::FileAnswer a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    });
+    const kv::CaptureRecord inMemory =
+        viewer.session().shownFile()->copy(0, viewer.session().shownFile()->size());
+    for (int i = 0; i < 2; ++i) {
+        w.form1.controls().SaveRecordItem->trigger();
+        EXPECT_TRUE(viewer.saving());
+        viewer.waitForSave();
+    }
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+    const std::string wantDump = textOf([&](kv::TextSink& s) { kv::writeVcd(inMemory, s); });
+    const std::string wantTable =
+        textOf([&](kv::TextSink& s) { kv::writeCsv(inMemory, s, {}, kv::CsvStyle::Spreadsheet); });
+    EXPECT_EQ(contentsOf(dump), wantDump);
+    EXPECT_EQ(contentsOf(table), wantTable);
 }
 
 // A file whose capture was killed opens up to its last whole chunk, and the viewer says so.

@@ -1,5 +1,6 @@
 #include "analyzer/engine/record/csv_file.h"
 
+#include "analyzer/engine/record/sample_source.h"
 #include "core/line_events.h"
 
 namespace kv {
@@ -29,24 +30,24 @@ std::string csvHeader(CsvStyle style) {
     return row;
 }
 
-bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control,
+bool writeCsv(const SampleSource& source, TextSink& sink, const WriteControl& control,
               CsvStyle style) {
-    requireSamples(record);
+    requireSamples(source);
     const Punctuation p = punctuation(style);
     BufferedText out(sink);
     if (style == CsvStyle::Spreadsheet) out.put(kByteOrderMark);
     out.put(csvHeader(style));
     out.put(kRowEnd);
-    const std::int64_t t0 = record.at(record.firstSample()).timeNs;
+    const std::int64_t t0 = source.first().timeNs;
     const bool whole =
-        forEachKeptSample(record, control, [&](std::uint64_t seq, const RecordSample& s) {
+        source.forEach(control, [&](std::uint64_t seq, std::uint64_t sweep, const RecordSample& s) {
             const std::int64_t us = roundedMicroseconds(nsFromFirst(s.timeNs, t0));
             if (us < 0) out.put('-');
             out.putFixed(static_cast<std::uint64_t>(us < 0 ? -us : us), 3, p.decimal);
             out.put(p.field);
             out.putNumber(seq);
             out.put(p.field);
-            out.putNumber(record.sweepNumber(s));
+            out.putNumber(sweep);
             for (std::uint8_t bit : kLineInputBits) {
                 out.put(p.field);
                 out.put((s.status & bit) != 0 ? '1' : '0');
@@ -62,11 +63,21 @@ bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& c
     return control.report(1.0);
 }
 
+bool writeCsv(const SampleSource& source, const std::string& path, const WriteControl& control,
+              CsvStyle style) {
+    requireSamples(source);
+    return writeFileAtomically(
+        path, [&](TextSink& file) { return writeCsv(source, file, control, style); });
+}
+
+bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& control,
+              CsvStyle style) {
+    return writeCsv(RecordSampleSource(record), sink, control, style);
+}
+
 bool writeCsv(const CaptureRecord& record, const std::string& path, const WriteControl& control,
               CsvStyle style) {
-    requireSamples(record);
-    return writeFileAtomically(
-        path, [&](TextSink& file) { return writeCsv(record, file, control, style); });
+    return writeCsv(RecordSampleSource(record), path, control, style);
 }
 
 }  // namespace kv

@@ -35,5 +35,11 @@ bool writeCsv(const CaptureRecord& record, TextSink& sink, const WriteControl& c
 // The same into a file, as a save goes to its kind of target (see OutputTarget).
 bool writeCsv(const CaptureRecord& record, const std::string& path,
               const WriteControl& control = {}, CsvStyle style = CsvStyle::Machine);
+// The same from any source of samples (a span of a record file), row by row as they come.
+class SampleSource;
+bool writeCsv(const SampleSource& source, TextSink& sink, const WriteControl& control = {},
+              CsvStyle style = CsvStyle::Machine);
+bool writeCsv(const SampleSource& source, const std::string& path, const WriteControl& control = {},
+              CsvStyle style = CsvStyle::Machine);
 
 }  // namespace kv

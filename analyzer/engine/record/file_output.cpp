@@ -308,8 +308,12 @@ void failTimesTooFarApart() {
                                 {std::to_string(kRecordTimeLimitYears)}));
 }
 
+void failNothingToSave() {
+    throw Failure(translate("FileOutput", "Запись пуста: сохранять нечего"));
+}
+
 void requireSamples(const CaptureRecord& record) {
-    if (record.empty()) throw Failure(translate("FileOutput", "Запись пуста: сохранять нечего"));
+    if (record.empty()) failNothingToSave();
 }
 
 void StreamSink::write(std::string_view chunk) {

@@ -71,6 +71,7 @@ bool forEachKeptSample(const CaptureRecord& record, const WriteControl& control,
 
 // An empty record has nothing to save: fails with "Запись пуста: сохранять нечего".
 void requireSamples(const CaptureRecord& record);
+[[noreturn]] void failNothingToSave();
 
 // Text output with a buffer of its own, to a sink that takes whole chunks.
 class TextSink {

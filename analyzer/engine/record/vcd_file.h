@@ -37,6 +37,12 @@ bool writeVcd(const CaptureRecord& record, TextSink& sink, const WriteControl& c
 // The same into a file, as a save goes to its kind of target (see OutputTarget).
 bool writeVcd(const CaptureRecord& record, const std::string& path,
               const WriteControl& control = {});
+// The same from any source of samples (a span of a record file), walked three times at most:
+// the same bytes as from a record of the same samples, and nothing held whole.
+class SampleSource;
+bool writeVcd(const SampleSource& source, TextSink& sink, const WriteControl& control = {});
+bool writeVcd(const SampleSource& source, const std::string& path,
+              const WriteControl& control = {});
 
 struct VcdContents {
     CaptureRecord record;

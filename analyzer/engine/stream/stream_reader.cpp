@@ -912,4 +912,56 @@ CaptureRecord StreamRecord::copy(std::uint64_t from, std::uint64_t to) const {
     }
 }
 
+FileSpan::FileSpan(const StreamRecord& file, std::uint64_t from, std::uint64_t to)
+    : file_(file), to_(std::min(to, file.size())) {
+    from_ = std::min(from, to_);
+    if (from_ == to_) return;
+    const std::vector<ChunkSummary>& chunks = file.chunks();
+    std::optional<std::uint32_t> last;
+    for (std::size_t c = file.chunkOf(from_); c < chunks.size() && chunks[c].firstSample < to_;
+         ++c) {
+        if (chunks[c].sweep == last) continue;
+        last = chunks[c].sweep;
+        Sweep sweep = file.sweep(*last);
+        if (sweep.firstSample < from_) sweep.settings.triggered = false;
+        sweep.firstSample = std::max(sweep.firstSample, from_) - from_;
+        sweep.lateTicks = sweep.mergedTicks = sweep.unpacedTicks = 0;
+        sweeps_.push_back(std::move(sweep));
+    }
+}
+
+bool FileSpan::anyGlitch() const {
+    const std::vector<ChunkSummary>& chunks = file_.chunks();
+    std::vector<RecordSample> part;
+    for (std::size_t c = from_ < to_ ? file_.chunkOf(from_) : chunks.size();
+         c < chunks.size() && chunks[c].firstSample < to_; ++c) {
+        const ChunkSummary& k = chunks[c];
+        if ((k.glitchBits & 0x0F) == 0) continue;
+        if (k.firstSample >= from_ && k.firstSample + k.count <= to_) return true;
+        // A chunk the span cuts: its own samples tell.
+        file_.samples(std::max(from_, k.firstSample), std::min(to_, k.firstSample + k.count), part);
+        for (const RecordSample& s : part)
+            if ((s.flags & 0x0F) != 0) return true;
+    }
+    return false;
+}
+
+bool FileSpan::forEach(const WriteControl& control, const Visit& visit) const {
+    const double total = static_cast<double>(size());
+    std::vector<RecordSample> part;
+    std::optional<std::uint32_t> fileSweep;
+    std::uint64_t sweep = 0;
+    for (std::uint64_t i = from_; i < to_; i += kFileProgressEvery) {
+        if (!control.report(static_cast<double>(i - from_) / total)) return false;
+        file_.samples(i, std::min<std::uint64_t>(to_, i + kFileProgressEvery), part);
+        std::uint64_t seq = i - from_;
+        for (const RecordSample& s : part) {
+            if (fileSweep && s.sweep != *fileSweep) ++sweep;
+            fileSweep = s.sweep;
+            visit(seq++, sweep, s);
+        }
+    }
+    return true;
+}
+
 }  // namespace kv::stream

@@ -10,6 +10,7 @@
 
 #include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record/file_output.h"
+#include "analyzer/engine/record/sample_source.h"
 #include "analyzer/engine/record_view/level_summary.h"
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/timed_samples.h"
@@ -80,6 +81,8 @@ class StreamRecord {
 
     // --- summaries -----------------------------------------------------------------------
     const std::vector<ChunkSummary>& chunks() const { return chunks_; }
+    // The chunk that holds a sample.
+    std::size_t chunkOf(std::uint64_t sample) const;
     // The levels of samples [from, to): whole chunks from the summary pyramid.
     LevelSpan over(std::uint64_t from, std::uint64_t to) const;
     // The viewer's columns, exactly as LevelSummary::columns gives them for the same samples.
@@ -108,7 +111,6 @@ class StreamRecord {
     void scanBlocks();
     void addSweep(std::uint64_t firstSample, const std::string& text);
     void finish();
-    std::size_t chunkOf(std::uint64_t sample) const;
     const std::vector<RecordSample>& decoded(std::size_t chunk) const;
     std::int64_t holdEnd(std::size_t chunk) const;
     std::uint64_t searchChunk(std::size_t c, std::int64_t timeNs, bool strictly) const;
@@ -139,6 +141,29 @@ class StreamRecord {
     mutable std::vector<std::uint8_t> block_;  // kept between reads
     std::unique_ptr<Unpacker> unpacker_ = std::make_unique<Unpacker>();
     std::unique_ptr<ViewSource> view_;
+};
+
+// Samples [from, to) of a record file as the dump and table writers take them, read a few
+// chunks at a time: numbered from 0, their sweeps from 0, as in a copy() of them (a sweep begun
+// before the span did not start on its trigger here), so that what is written is what the same
+// samples in memory give. Reads through the file's reader: on its thread.
+class FileSpan final : public SampleSource {
+  public:
+    FileSpan(const StreamRecord& file, std::uint64_t from, std::uint64_t to);
+    std::uint64_t size() const override { return to_ - from_; }
+    std::int64_t timeGrainNs() const override { return file_.timeGrainNs(); }
+    RecordSample first() const override { return file_.at(from_); }
+    bool anyGlitch() const override;
+    const Sweep& sweep(std::uint64_t n) const override { return sweeps_[n]; }
+    const RecordBackend& backendOf(const Sweep& sweep) const override {
+        return file_.backends()[sweep.backend];
+    }
+    bool forEach(const WriteControl& control, const Visit& visit) const override;
+
+  private:
+    const StreamRecord& file_;
+    std::uint64_t from_ = 0, to_ = 0;
+    std::vector<Sweep> sweeps_;  // those with samples in the span, in order
 };
 
 }  // namespace kv::stream

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "analyzer/engine/record/capture_record.h"
+#include "analyzer/engine/record/file_output.h"
+
+namespace kv {
+
+// The samples a dump or a table is written from: in order with their sweeps, walked as often as
+// the writer needs and never held whole, so that a span of a record file on disk is written a
+// chunk at a time. A capture record's kept samples are one (RecordSampleSource).
+class SampleSource {
+  public:
+    // A sample with its number and its sweep's (see sweep()) as the files give them.
+    using Visit =
+        std::function<void(std::uint64_t seq, std::uint64_t sweep, const RecordSample& sample)>;
+
+    virtual ~SampleSource() = default;
+    virtual std::uint64_t size() const = 0;
+    bool empty() const { return size() == 0; }
+    virtual std::int64_t timeGrainNs() const = 0;
+    virtual RecordSample first() const = 0;
+    // Whether any sample carries a glitch mark.
+    virtual bool anyGlitch() const = 0;
+    virtual const Sweep& sweep(std::uint64_t n) const = 0;
+    virtual const RecordBackend& backendOf(const Sweep& sweep) const = 0;
+    // Calls visit for every sample, oldest first, reporting the share done every
+    // kFileProgressEvery samples; false as soon as the writer is to stop.
+    virtual bool forEach(const WriteControl& control, const Visit& visit) const = 0;
+};
+
+// A capture record's kept samples, numbered as the record numbers them.
+class RecordSampleSource final : public SampleSource {
+  public:
+    explicit RecordSampleSource(const CaptureRecord& record) : record_(record) {}
+    std::uint64_t size() const override { return record_.size(); }
+    std::int64_t timeGrainNs() const override { return record_.timeGrainNs(); }
+    RecordSample first() const override { return record_.at(record_.firstSample()); }
+    bool anyGlitch() const override;
+    const Sweep& sweep(std::uint64_t n) const override { return record_.sweep(n); }
+    const RecordBackend& backendOf(const Sweep& sweep) const override {
+        return record_.backendOf(sweep);
+    }
+    bool forEach(const WriteControl& control, const Visit& visit) const override;
+
+  private:
+    const CaptureRecord& record_;
+};
+
+// An empty source has nothing to save: fails as requireSamples does.
+void requireSamples(const SampleSource& source);
+
+// The share [from, to] of a writer's progress given to one of its passes over the samples.
+WriteControl passOf(const WriteControl& control, double from, double to);
+
+}  // namespace kv
