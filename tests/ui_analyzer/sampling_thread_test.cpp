@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "analyzer/engine/stream/stream_reader.h"
 #include "analyzer/ui/about_window.h"
+#include "analyzer/ui/disk_recorder.h"
 #include "analyzer/ui/main_window.h"
 #include "analyzer/ui/timebase_window.h"
 #include "analyzer/ui/trigger_window.h"
@@ -145,6 +148,31 @@ TEST(SamplingThread, WakesTheWindowAtMostOnceAFrameAndChangesTheClockWhileRunnin
     ASSERT_GE(timing.intervals, 20u);
     EXPECT_NEAR(static_cast<double>(timing.meanNs), 2e6, 0.5e6) << "the new clock's ticks alone";
     EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+}
+
+// "Запись на диск…" while the sampling thread appends: the record file is fed on that thread,
+// after each tick that gave the record samples, and gets every sample of the sweep.
+TEST(SamplingThread, FeedsTheRecordFileOnTheSamplingThread) {
+    RunningWindows w;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("поток.kvr"));
+    ASSERT_TRUE(w.applyTimebase("1", "60"));
+    kv::guardedUserAction([&] { w.form1.diskRecorder().start(path); });
+    ASSERT_TRUE(w.form1.diskRecorder().recording());
+    w.form1.controls().singleButton()->click();
+    ASSERT_TRUE(pumpUntil([&] { return w.form1.controls().stopButton()->isChecked(); }));
+    ASSERT_TRUE(w.shownUpToDate());
+    kv::guardedUserAction([&] { w.form1.diskRecorder().stop(); });
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+
+    const kv::CaptureRecord& shown = w.form1.record();
+    ASSERT_EQ(shown.size(), 60u);
+    const auto file = kv::stream::StreamRecord::open(path.toStdString());
+    ASSERT_EQ(file->size(), 60u);
+    for (std::uint64_t i = 0; i < 60; ++i) {
+        EXPECT_EQ(file->at(i).timeNs, shown.at(shown.firstSample() + i).timeNs) << i;
+        EXPECT_EQ(file->at(i).status, shown.at(shown.firstSample() + i).status) << i;
+    }
 }
 
 }  // namespace
