@@ -2717,6 +2717,30 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
 <context>
     <name>kv::RecordSearchWindow</name>
     <message>
+        <source>Ход поиска</source>
+        <translation>Search progress</translation>
+    </message>
+    <message>
+        <source>Поиск: %p%</source>
+        <translation>Searching: %p%</translation>
+    </message>
+    <message>
+        <source>Отменить</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить поиск</source>
+        <translation>Cancel the search</translation>
+    </message>
+    <message>
+        <source>Идёт поиск…</source>
+        <translation>Searching…</translation>
+    </message>
+    <message>
+        <source>Поиск отменён; найдено до того: %1</source>
+        <translation>Search cancelled; found before: %1</translation>
+    </message>
+    <message>
         <source>Поиск в записи</source>
         <translation>Search the record</translation>
     </message>

@@ -6,7 +6,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -15,16 +18,19 @@
 
 #include "analyzer/engine/record/sweep_text.h"
 #include "analyzer/engine/record/time_text.h"
+#include "analyzer/session/file_job.h"
 #include "analyzer/ui/record_lanes.h"
 #include "core/failure.h"
 #include "core/line_events.h"
 #include "core/qt/connect_guarded.h"
+#include "core/qt/failure_boundary.h"
 
 namespace kv {
 
 namespace {
 
 enum Kind { kShorter, kLonger, kPattern };
+constexpr int kWatchMs = 50;  // how often a background search is looked at
 
 QString text(const std::string& s) {
     return QString::fromStdString(s);
@@ -88,6 +94,19 @@ RecordSearchWindow::RecordSearchWindow(RecordLanes& lanes, QWidget* parent)
     controls_.CountLabel = new QLabel(this);
     controls_.CountLabel->setObjectName(QStringLiteral("CountLabel"));
     findRow->addWidget(controls_.CountLabel, 1);
+    controls_.SearchProgress = new QProgressBar(this);
+    controls_.SearchProgress->setObjectName(QStringLiteral("SearchProgress"));
+    controls_.SearchProgress->setAccessibleName(tr("Ход поиска"));
+    controls_.SearchProgress->setRange(0, 1000);
+    controls_.SearchProgress->setFormat(tr("Поиск: %p%"));
+    controls_.SearchProgress->setVisible(false);
+    findRow->addWidget(controls_.SearchProgress, 1);
+    controls_.SearchCancelButton = new QPushButton(tr("Отменить"), this);
+    controls_.SearchCancelButton->setObjectName(QStringLiteral("SearchCancelButton"));
+    controls_.SearchCancelButton->setAccessibleName(tr("Отменить поиск"));
+    controls_.SearchCancelButton->setAutoDefault(false);
+    controls_.SearchCancelButton->setVisible(false);
+    findRow->addWidget(controls_.SearchCancelButton);
 
     controls_.HitList = new QTreeWidget(this);
     controls_.HitList->setObjectName(QStringLiteral("HitList"));
@@ -117,6 +136,12 @@ RecordSearchWindow::RecordSearchWindow(RecordLanes& lanes, QWidget* parent)
     connectGuarded(controls_.KindBox, &QComboBox::currentIndexChanged, this,
                    [this](int) { kindChanged(); });
     connectGuarded(controls_.FindButton, &QPushButton::clicked, this, [this] { find(); });
+    connectGuarded(controls_.SearchCancelButton, &QPushButton::clicked, this,
+                   [this] { cancelSearch(); });
+    // Not a user action: the search's own failure is reported in a box of its own.
+    watch_ = new QTimer(this);
+    watch_->setInterval(kWatchMs);
+    connect(watch_, &QTimer::timeout, this, [this] { guarded([this] { searchFinished(); }); });
     connectGuarded(controls_.HitList, &QTreeWidget::currentItemChanged, this,
                    [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
                        if (item) showHit(controls_.HitList->indexOfTopLevelItem(item));
@@ -131,6 +156,8 @@ RecordSearchWindow::RecordSearchWindow(RecordLanes& lanes, QWidget* parent)
                    [this] { jumpToEdge(true); });
     kindChanged();
 }
+
+RecordSearchWindow::~RecordSearchWindow() = default;  // a search still running is cancelled
 
 void RecordSearchWindow::kindChanged() {
     const bool pattern = controls_.KindBox->currentIndex() == kPattern;
@@ -153,30 +180,57 @@ std::int64_t RecordSearchWindow::widthNs() const {
 void RecordSearchWindow::find() {
     const int kind = controls_.KindBox->currentIndex();
     const std::int64_t width = kind == kPattern ? 0 : widthNs();
+    job_.reset();  // a search still running gives way
+    watch_->stop();
+    controls_.SearchProgress->setVisible(false);
+    controls_.SearchCancelButton->setVisible(false);
     hits_.clear();
     controls_.HitList->clear();
+    controls_.CountLabel->clear();
     const ViewSource* source = lanes_.samples();
-    SearchResult result;
-    if (source != nullptr) {
-        constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
-        if (kind == kPattern) {
-            PatternQuery q;
-            for (std::size_t i = 0; i < 4; ++i) {
-                const int wanted = controls_.PatternBoxes[i]->currentIndex();
-                if (wanted == 0) continue;
-                q.care |= kLineInputBits[i];
-                if (wanted == 1) q.levels |= kLineInputBits[i];
-            }
-            result = findPattern(*source, q, -kAll, kAll, kMaxHits);
-        } else {
-            PulseQuery q;
-            q.input = static_cast<std::size_t>(controls_.InputBox->currentIndex());
-            q.level = static_cast<PulseLevel>(controls_.LevelBox->currentIndex());
-            q.bound = kind == kShorter ? WidthBound::ShorterThan : WidthBound::LongerThan;
-            q.widthNs = width;
-            result = findPulses(*source, q, -kAll, kAll, kMaxHits);
-        }
+    if (source == nullptr) {
+        showResult({}, kind == kPattern);
+        return;
     }
+    PatternQuery pattern;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int wanted = controls_.PatternBoxes[i]->currentIndex();
+        if (wanted == 0) continue;
+        pattern.care |= kLineInputBits[i];
+        if (wanted == 1) pattern.levels |= kLineInputBits[i];
+    }
+    PulseQuery pulses;
+    pulses.input = static_cast<std::size_t>(controls_.InputBox->currentIndex());
+    pulses.level = static_cast<PulseLevel>(controls_.LevelBox->currentIndex());
+    pulses.bound = kind == kShorter ? WidthBound::ShorterThan : WidthBound::LongerThan;
+    pulses.widthNs = width;
+    auto search = [kind, pattern, pulses](const TimedSamples& samples,
+                                          const WriteControl& control) {
+        constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+        return kind == kPattern ? findPattern(samples, pattern, -kAll, kAll, kMaxHits, control)
+                                : findPulses(samples, pulses, -kAll, kAll, kMaxHits, control);
+    };
+    const ViewSource::Opener open = source->opener();
+    if (!open) {
+        showResult(search(*source, {}), kind == kPattern);
+        return;
+    }
+    auto found = std::make_shared<SearchResult>();
+    job_ = std::make_unique<FileJob>(std::string(), [open, search, found](const WriteControl& c) {
+        const std::shared_ptr<const ViewSource> own = open();
+        *found = search(*own, c);
+    });
+    found_ = std::move(found);
+    searched_ = source;
+    searchedPattern_ = kind == kPattern;
+    controls_.SearchProgress->setValue(0);
+    controls_.SearchProgress->setVisible(true);
+    controls_.SearchCancelButton->setVisible(true);
+    controls_.CountLabel->setText(tr("Идёт поиск…"));
+    watch_->start();
+}
+
+void RecordSearchWindow::showResult(SearchResult result, bool pattern) {
     hits_ = std::move(result.hits);
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(hits_.size()));
@@ -184,13 +238,44 @@ void RecordSearchWindow::find() {
     for (const SearchHit& h : hits_) {
         QStringList cells{text(durationText(static_cast<double>(h.startNs) - origin)),
                           text(durationText(static_cast<double>(h.widthNs())))};
-        if (kind != kPattern) cells << (h.high ? tr("высокий") : tr("низкий"));
+        if (!pattern) cells << (h.high ? tr("высокий") : tr("низкий"));
         items << new QTreeWidgetItem(cells);
     }
     controls_.HitList->addTopLevelItems(items);
-    controls_.CountLabel->setText(result.more
-                                      ? tr("Найдено больше %1; показаны первые").arg(hits_.size())
-                                      : tr("Найдено: %1").arg(hits_.size()));
+    controls_.CountLabel->setText(
+        result.cancelled ? tr("Поиск отменён; найдено до того: %1").arg(hits_.size())
+        : result.more ? tr("Найдено больше %1; показаны первые").arg(hits_.size())
+                      : tr("Найдено: %1").arg(hits_.size()));
+}
+
+// Shows a background search's progress; once it is done, lists what it found (unless the
+// record shown was replaced meanwhile) and raises its failure here.
+void RecordSearchWindow::searchFinished() {
+    if (!job_) return;
+    controls_.SearchProgress->setValue(static_cast<int>(std::lround(job_->progress() * 1000)));
+    if (!job_->done()) return;
+    watch_->stop();
+    controls_.SearchProgress->setVisible(false);
+    controls_.SearchCancelButton->setVisible(false);
+    const std::unique_ptr<FileJob> job = std::move(job_);
+    const std::shared_ptr<SearchResult> found = std::move(found_);
+    controls_.CountLabel->clear();
+    job->finish();
+    if (lanes_.samples() != searched_) return;
+    showResult(std::move(*found), searchedPattern_);
+}
+
+void RecordSearchWindow::cancelSearch() {
+    if (job_) job_->cancel();
+}
+
+void RecordSearchWindow::waitForSearch() {
+    while (job_) {
+        if (job_->done())
+            guarded([this] { searchFinished(); });
+        else
+            QThread::msleep(1);
+    }
 }
 
 void RecordSearchWindow::showHit(int row) {

@@ -4,12 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "analyzer/engine/stream/stream_reader.h"
@@ -19,6 +22,7 @@
 #include "core/clock.h"
 #include "core/failure.h"
 #include "tests/support/keyboard_walk.h"
+#include "tests/support/pump.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -91,6 +95,7 @@ TEST_F(RecordSearchOverAFile, FindsTheOneShortPulseAndShowsIt) {
     c.LevelBox->setCurrentIndex(1);  // low
     c.WidthEdit->setText(QStringLiteral("1,5"));
     c.FindButton->click();
+    window.waitForSearch();
     ASSERT_EQ(c.HitList->topLevelItemCount(), 1);
     EXPECT_EQ(c.CountLabel->text(), QStringLiteral("Найдено: 1"));
     c.HitList->setCurrentItem(c.HitList->topLevelItem(0));
@@ -103,21 +108,63 @@ TEST_F(RecordSearchOverAFile, FindsTheOneShortPulseAndShowsIt) {
     c.LevelBox->setCurrentIndex(0);
     c.WidthEdit->setText(QStringLiteral("3"));
     c.FindButton->click();
+    window.waitForSearch();
     EXPECT_EQ(c.HitList->topLevelItemCount(), 2);
     // Every other pulse is 5 ms: longer than 4 ms, more than the list holds.
     c.KindBox->setCurrentIndex(1);
     c.LevelBox->setCurrentIndex(2);
     c.WidthEdit->setText(QStringLiteral("4"));
     c.FindButton->click();
+    window.waitForSearch();
     EXPECT_EQ(static_cast<std::size_t>(c.HitList->topLevelItemCount()),
               kv::RecordSearchWindow::kMaxHits);
     EXPECT_TRUE(c.CountLabel->text().startsWith(QStringLiteral("Найдено больше")));
+}
+
+// A record file is searched by a job of its own while the window goes on answering: the same
+// hits as the plain search over the samples, and a search cancelled says so.
+TEST_F(RecordSearchOverAFile, SearchesTheFileInTheBackgroundAndCanBeCancelled) {
+    window.show();
+    c.KindBox->setCurrentIndex(1);   // longer than
+    c.LevelBox->setCurrentIndex(0);  // high
+    c.WidthEdit->setText(QStringLiteral("4"));
+    c.FindButton->click();
+    ASSERT_TRUE(window.searching()) << "the click returns before the file is searched";
+    EXPECT_TRUE(c.SearchProgress->isVisible());
+    EXPECT_TRUE(c.SearchCancelButton->isVisible());
+    ASSERT_TRUE(kv::test::pumpUntil([&] { return !window.searching(); }, std::chrono::seconds(60)));
+    EXPECT_FALSE(c.SearchProgress->isVisible());
+    EXPECT_FALSE(c.SearchCancelButton->isVisible());
+    kv::PulseQuery q;
+    q.input = 0;
+    q.level = kv::PulseLevel::High;
+    q.bound = kv::WidthBound::LongerThan;
+    q.widthNs = 4 * kNsPerMs;
+    constexpr std::int64_t kAll = std::numeric_limits<std::int64_t>::max();
+    const kv::SearchResult plain =
+        kv::findPulses(record_->view(), q, -kAll, kAll, kv::RecordSearchWindow::kMaxHits);
+    ASSERT_EQ(window.hits().size(), plain.hits.size());
+    for (std::size_t i = 0; i < plain.hits.size(); ++i) {
+        EXPECT_EQ(window.hits()[i].startNs, plain.hits[i].startNs) << i;
+        EXPECT_EQ(window.hits()[i].endNs, plain.hits[i].endNs) << i;
+    }
+    EXPECT_EQ(c.HitList->topLevelItemCount(), static_cast<int>(plain.hits.size()));
+
+    // A pattern that holds once near the end: cancelled before it gets there.
+    c.KindBox->setCurrentIndex(2);
+    c.PatternBoxes[3]->setCurrentIndex(1);
+    c.FindButton->click();
+    c.SearchCancelButton->click();
+    window.waitForSearch();
+    EXPECT_EQ(c.HitList->topLevelItemCount(), 0);
+    EXPECT_EQ(c.CountLabel->text(), QStringLiteral("Поиск отменён; найдено до того: 0"));
 }
 
 TEST_F(RecordSearchOverAFile, APatternOfLevelsHoldsToTheEnd) {
     c.KindBox->setCurrentIndex(2);
     c.PatternBoxes[3]->setCurrentIndex(1);  // input 4 high, the others any
     c.FindButton->click();
+    window.waitForSearch();
     ASSERT_EQ(c.HitList->topLevelItemCount(), 1);
     c.HitList->setCurrentItem(c.HitList->topLevelItem(0));
     EXPECT_EQ(lanes.cursor(0), timeOf(kRise));
@@ -209,6 +256,7 @@ TEST_F(RecordSearchOverAFile, WorksFromTheKeyboardAndNamesEveryControl) {
     kv::test::type(Qt::Key_Down);  // input 4 high
     c.FindButton->setFocus(Qt::TabFocusReason);
     kv::test::type(Qt::Key_Space);
+    window.waitForSearch();
     EXPECT_EQ(c.HitList->topLevelItemCount(), 1) << "input 4 rises once";
 }
 

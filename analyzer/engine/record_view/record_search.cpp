@@ -26,10 +26,20 @@ bool add(SearchResult& result, const SearchHit& hit, std::size_t maxHits) {
     return true;
 }
 
+// Tells the share looked at now and then; false (the result marked) once told to stop.
+bool goOn(SearchResult& result, const WriteControl& control, std::size_t i, std::size_t first,
+          std::size_t n) {
+    if ((i - first) % kFileProgressEvery != 0) return true;
+    if (control.report(static_cast<double>(i - first) / static_cast<double>(n - first)))
+        return true;
+    result.cancelled = true;
+    return false;
+}
+
 }  // namespace
 
 SearchResult findPulses(const TimedSamples& samples, const PulseQuery& query, std::int64_t fromNs,
-                        std::int64_t toNs, std::size_t maxHits) {
+                        std::int64_t toNs, std::size_t maxHits, const WriteControl& control) {
     SearchResult result;
     if (query.input >= kLineInputBits.size() || toNs < fromNs) return result;
     const std::uint8_t mask = kLineInputBits[query.input];
@@ -40,7 +50,8 @@ SearchResult findPulses(const TimedSamples& samples, const PulseQuery& query, st
     // The last edge within the present sweep, from fromNs on.
     bool haveEdge = false;
     std::int64_t lastEdgeNs = 0;
-    for (; i < n; ++i) {
+    for (const std::size_t first = i; i < n; ++i) {
+        if (!goOn(result, control, i, first, n)) break;
         const TimedSample s = samples.at(i);
         if (s.timeNs > toNs) break;
         const bool sameSweep = previous && previous->sweep == s.sweep;
@@ -65,7 +76,8 @@ SearchResult findPulses(const TimedSamples& samples, const PulseQuery& query, st
 }
 
 SearchResult findPattern(const TimedSamples& samples, const PatternQuery& query,
-                         std::int64_t fromNs, std::int64_t toNs, std::size_t maxHits) {
+                         std::int64_t fromNs, std::int64_t toNs, std::size_t maxHits,
+                         const WriteControl& control) {
     SearchResult result;
     if (toNs < fromNs) return result;
     const std::uint8_t care = query.care & kLineLevelMask;
@@ -76,7 +88,9 @@ SearchResult findPattern(const TimedSamples& samples, const PatternQuery& query,
     std::size_t i = firstAtOrAfter(samples, fromNs);
     std::optional<TimedSample> previous;
     if (i > 0 && i < n) previous = samples.at(i - 1);
+    const std::size_t first = i;
     while (i < n) {
+        if (!goOn(result, control, i, first, n)) break;
         const TimedSample s = samples.at(i++);
         if (s.timeNs > toNs) break;
         const bool begins =

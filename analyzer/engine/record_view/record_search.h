@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analyzer/engine/record/file_output.h"
 #include "analyzer/engine/record_view/timed_samples.h"
 
 namespace kv {
@@ -40,15 +41,19 @@ struct SearchHit {
 struct SearchResult {
     std::vector<SearchHit> hits;  // in time order
     bool more = false;            // there are more than the hits asked for at most
+    bool cancelled = false;       // stopped when told: the hits found up to then
 };
 
-// The pulses that begin and end between fromNs and toNs, at most maxHits of them.
+// The pulses that begin and end between fromNs and toNs, at most maxHits of them. `control`
+// hears the share of the samples looked at every kFileProgressEvery of them, and stops the
+// search when it says so.
 SearchResult findPulses(const TimedSamples& samples, const PulseQuery& query, std::int64_t fromNs,
-                        std::int64_t toNs, std::size_t maxHits);
+                        std::int64_t toNs, std::size_t maxHits, const WriteControl& control = {});
 
 // The stretches in which the pattern begins to hold between fromNs and toNs (a sample that
 // matches after one of its sweep that did not, or a sweep's first), at most maxHits of them.
 SearchResult findPattern(const TimedSamples& samples, const PatternQuery& query,
-                         std::int64_t fromNs, std::int64_t toNs, std::size_t maxHits);
+                         std::int64_t fromNs, std::int64_t toNs, std::size_t maxHits,
+                         const WriteControl& control = {});
 
 }  // namespace kv

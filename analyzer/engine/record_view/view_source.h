@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,12 @@ class ViewSource : public TimedSamples {
                                                         std::uint8_t inputs) const = 0;
     // The glitch marks of each input (input 1 first) over the whole record.
     virtual std::array<std::uint64_t, 4> glitchCounts() const = 0;
+
+    // Reads the same samples afresh with a reader of their own, for a job on another thread
+    // (a record file opened again); empty when they live in memory and are read where they
+    // are. What it gives lives as long as its last holder.
+    using Opener = std::function<std::shared_ptr<const ViewSource>()>;
+    virtual Opener opener() const { return {}; }
 };
 
 // Samples in memory with their summaries beside them, brought up to date as they grow.

@@ -52,6 +52,12 @@ class StreamView final : public ViewSource {
                                                 std::uint8_t inputs) const override {
         return r_.nearestGlitch(timeNs, forward, inputs);
     }
+    Opener opener() const override {
+        return [path = r_.path()]() -> std::shared_ptr<const ViewSource> {
+            const std::shared_ptr<const StreamRecord> again = StreamRecord::open(path);
+            return {again, &again->view()};
+        };
+    }
     std::array<std::uint64_t, 4> glitchCounts() const override { return r_.glitchCounts(); }
 
   private:
