@@ -82,6 +82,7 @@ Backend makeBackend(const BackendOptions& options, const Clock& clock,
         backend.registers = std::make_unique<SerialDriverBackend>(options.devices, guard, io);
     } else if (kind == BackendKind::Simulated) {
         auto uart = std::make_unique<SimulatedUart>(clock);
+        uart->setAccessLogLimit(0);  // a log for tests
         if (options.simInputs == SimInputs::Demo) applyDemoInputs(*uart);
         backend.simulation = uart.get();
         backend.registers = std::move(uart);

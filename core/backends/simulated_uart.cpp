@@ -222,6 +222,14 @@ std::uint8_t SimulatedUart::modemControl(std::uint16_t base) const {
     return u ? u->regs.modemControl() : 0;
 }
 
+void SimulatedUart::setAccessLogLimit(std::size_t entries) {
+    logLimit_ = entries;
+    // Its room is given back or made now: a log that fills its pages as it runs grows the
+    // program's memory for minutes.
+    std::vector<Access>().swap(log_);
+    log_.reserve(entries);
+}
+
 void SimulatedUart::logAccess(char op, std::uint16_t port, std::uint8_t value) {
     if (logLimit_ == 0) return;
     if (log_.size() >= logLimit_) log_.erase(log_.begin(), log_.begin() + (log_.size() + 1) / 2);

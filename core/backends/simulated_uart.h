@@ -57,10 +57,11 @@ class SimulatedUart final : public UartRegisters, public LineEventSource {
     std::uint8_t modemControl(std::uint16_t base) const;
 
     // Every access in order, stray ports included. Only the most recent accesses are kept, so
-    // a long run at a fast clock cannot grow it without bound.
+    // a long run at a fast clock cannot grow it without bound; 0 keeps none (the program's
+    // simulation, which nobody reads it in).
     const std::vector<Access>& accessLog() const { return log_; }
     void clearAccessLog() { log_.clear(); }
-    void setAccessLogLimit(std::size_t entries) { logLimit_ = entries; }
+    void setAccessLogLimit(std::size_t entries);
 
     const Clock& clock() const { return clock_; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace kv {
@@ -47,6 +48,23 @@ TEST(NearestRank, ASingleOutlierAmongAHundredIsAboveTheP99) {
 TEST(NearestRank, NoValuesGiveZero) {
     std::vector<std::int64_t> none;
     EXPECT_EQ(nearestRankPercentile(none, 99), 0);
+    EXPECT_EQ(NearestRankPercentile(0, 99).value(), 0);
+}
+
+// Seen one at a time, holding only the values above the rank, it is the percentile of them all,
+// with repeated values, a few or many, in any order.
+TEST(NearestRank, OneValueAtATimeGivesTheSamePercentile) {
+    std::mt19937 random(7);
+    for (const std::size_t count : {1u, 2u, 99u, 100u, 101u, 1'000u, 65'535u}) {
+        for (const int percent : {1, 50, 99, 100}) {
+            std::vector<std::int64_t> values(count);
+            for (std::int64_t& v : values) v = static_cast<std::int64_t>(random() % 5'000) - 100;
+            NearestRankPercentile seen(count, percent);
+            for (const std::int64_t v : values) seen.add(v);
+            EXPECT_EQ(seen.value(), nearestRankPercentile(values, percent))
+                << percent << " % of " << count;
+        }
+    }
 }
 
 }  // namespace

@@ -298,24 +298,28 @@ SweepTiming CaptureRecord::timing(std::uint64_t from, std::uint64_t to) const {
     const std::uint64_t begin = std::max(s.firstSample, firstSample());
     const std::uint64_t end = sweepEnd(to - 1);
     t.complete = begin == s.firstSample;
-    std::vector<std::int64_t> gaps;
-    if (end > begin + 1) gaps.reserve(static_cast<std::size_t>(end - begin - 1));
-    for (std::uint64_t i = begin + 1; i < end; ++i) {
-        // A triggered sweep waited for its edge: the wait is no interval of the clock.
-        const RecordSample& sample = at(i);
-        if (sample.sweep != at(i - 1).sweep && sweep(sweepNumber(sample)).settings.triggered)
-            continue;
-        gaps.push_back(sample.timeNs - at(i - 1).timeNs);
-    }
-    t.intervals = gaps.size();
-    if (!gaps.empty()) {
-        std::int64_t sum = 0;
-        for (std::int64_t g : gaps) sum += g;
-        t.meanNs = sum / static_cast<std::int64_t>(gaps.size());
-        const auto [lo, hi] = std::minmax_element(gaps.begin(), gaps.end());
-        t.minNs = *lo;
-        t.maxNs = *hi;
-        t.p99Ns = nearestRankPercentile(gaps, 99);
+    // The intervals, in order: counted first, then seen again for the p99.
+    const auto eachGap = [&](auto&& visit) {
+        for (std::uint64_t i = begin + 1; i < end; ++i) {
+            // A triggered sweep waited for its edge: the wait is no interval of the clock.
+            const RecordSample& sample = at(i);
+            if (sample.sweep != at(i - 1).sweep && sweep(sweepNumber(sample)).settings.triggered)
+                continue;
+            visit(sample.timeNs - at(i - 1).timeNs);
+        }
+    };
+    std::int64_t sum = 0;
+    eachGap([&](std::int64_t g) {
+        t.minNs = t.intervals ? std::min(t.minNs, g) : g;
+        t.maxNs = t.intervals ? std::max(t.maxNs, g) : g;
+        sum += g;
+        ++t.intervals;
+    });
+    if (t.intervals > 0) {
+        t.meanNs = sum / static_cast<std::int64_t>(t.intervals);
+        NearestRankPercentile p99(static_cast<std::size_t>(t.intervals), 99);
+        eachGap([&](std::int64_t g) { p99.add(g); });
+        t.p99Ns = p99.value();
     }
     // In double: the intervals of a file's sweep may be far longer than twice fits in 64 bits.
     const auto requested = static_cast<double>(t.requestedNs);

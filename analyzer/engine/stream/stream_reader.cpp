@@ -593,15 +593,14 @@ SweepTiming StreamRecord::timing(std::size_t n) const {
     if (t.measured && t.intervals > 0) {
         // The p99 needs every interval: a sampled sweep is at most 65535 clocks, a few dozen
         // chunks to decode.
-        std::vector<std::int64_t> gaps;
-        gaps.reserve(t.intervals);
+        NearestRankPercentile p99(static_cast<std::size_t>(t.intervals), 99);
         std::optional<std::int64_t> previous;
         for (std::size_t c = chunkOf(first); c < chunks_.size() && chunks_[c].sweep == n; ++c)
             for (const RecordSample& sample : decoded(c)) {
-                if (previous) gaps.push_back(sample.timeNs - *previous);
+                if (previous) p99.add(sample.timeNs - *previous);
                 previous = sample.timeNs;
             }
-        t.p99Ns = nearestRankPercentile(gaps, 99);
+        t.p99Ns = p99.value();
     }
     const auto requested = static_cast<double>(t.requestedNs);
     const bool onGrid = t.intervals == 0 || t.requestedNs <= 0 ||
