@@ -17,9 +17,10 @@ DiskRecording::DiskRecording(std::unique_ptr<stream::StreamFile> file, std::stri
       path_(std::move(path)),
       recorder_(std::make_unique<stream::StreamWriter>(std::move(file), sampled.timeGrainNs())),
       feed_(recorder_),
-      feeding_(&sampled) {
-    // From now on: what the record holds already is not part of this recording.
-    feed_.restartAt(sampled.endSample());
+      feeding_(&sampled) {}
+
+void DiskRecording::startNow() {
+    feed_.restartAt(sampled_.endSample());
 }
 
 DiskRecording::~DiskRecording() {

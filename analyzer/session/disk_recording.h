@@ -23,7 +23,8 @@ namespace kv {
 class DiskRecording {
   public:
     // Creates the file at `path` (a file there is replaced); `sampled` is the main window's
-    // record, whose samples from now on go into it. Throws kv::Failure when it cannot be made.
+    // record, whose samples go into it from startNow() on. Throws kv::Failure when it cannot be
+    // made. Reads nothing of the record: it may be made outside the instrument lock.
     DiskRecording(const std::string& path, const CaptureRecord& sampled);
     // The same into the file given (tests fill its disk at any byte).
     DiskRecording(std::unique_ptr<stream::StreamFile> file, std::string path,
@@ -33,6 +34,9 @@ class DiskRecording {
     DiskRecording(const DiskRecording&) = delete;
     DiskRecording& operator=(const DiskRecording&) = delete;
 
+    // What the sampled record holds now is not part of the recording, what it gains from now
+    // on is: called once, as the recording is put where the appends hand samples on.
+    void startNow();
     // The sampled record gained samples (call at least once per ring's worth).
     void takeSampled();
     // A capture by edges into `edges` runs and gained samples; it ended (its last sample and

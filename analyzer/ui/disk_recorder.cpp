@@ -84,6 +84,7 @@ void DiskRecorder::start(const QString& path) {
                             : std::make_unique<DiskRecording>(file, sampled_);
     {
         const std::lock_guard lock(instrumentLock());
+        recording->startNow();
         recording_ = std::move(recording);
     }
     watch_->start();

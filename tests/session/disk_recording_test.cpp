@@ -54,6 +54,7 @@ TEST(DiskRecording, TakesTheSamplesAnotherThreadAppendsBetweenItsStartAndStop) {
     std::uint64_t from = 0, to = 0;
     {
         const std::lock_guard lock(kv::instrumentLock());
+        made->startNow();
         recording = std::move(made);
         from = record.endSample();
     }
