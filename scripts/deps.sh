@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev
-  libgl-dev libcap-dev zlib1g-dev  # zlib: the port check reads /proc/config.gz
+  libgl-dev libcap-dev zlib1g-dev  # zlib: the port check reads /proc/config.gz, the record file
+  libdeflate-dev  # the record file's chunks read back 2-3 times faster than zlib inflates them
   libsystemd-dev  # sd-bus: real time for the time-keeping threads asked of RealtimeKit
   dbus-daemon  # a bus of the test's own, with a stand-in RealtimeKit, for the client's test
   libgtest-dev libgmock-dev

@@ -1,10 +1,12 @@
 #include "analyzer/engine/stream/stream_format.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
+#include <new>
 #include <tuple>
 
 #include "analyzer/engine/record/record_text.h"
@@ -396,36 +398,29 @@ void packSamples(std::span<const RecordSample> samples, std::vector<std::uint8_t
 }
 
 struct Unpacker::State {
-    z_stream z{};
-    bool ready = false;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     std::vector<std::uint8_t> raw;
     ~State() {
-        if (ready) inflateEnd(&z);
+        if (inflater != nullptr) libdeflate_free_decompressor(inflater);
     }
 };
 
-Unpacker::Unpacker() : state_(std::make_unique<State>()) {}
+Unpacker::Unpacker() : state_(std::make_unique<State>()) {
+    if (state_->inflater == nullptr) throw std::bad_alloc();
+}
 Unpacker::~Unpacker() = default;
 
 bool Unpacker::unpack(std::span<const std::uint8_t> packed, const ChunkSummary& summary,
                       std::vector<RecordSample>& out) {
     State& st = *state_;
-    // One inflater for every chunk: setting one up costs more than a chunk's inflating.
-    if (!st.ready) {
-        if (inflateInit(&st.z) != Z_OK) return false;
-        st.ready = true;
-    } else if (inflateReset(&st.z) != Z_OK) {
-        return false;
-    }
     const std::size_t n = summary.count;
     // At most ten bytes a time difference and three more bytes a sample.
     if (st.raw.size() < n * 13) st.raw.resize(n * 13);
-    st.z.next_in = const_cast<Bytef*>(packed.data());
-    st.z.avail_in = static_cast<uInt>(packed.size());
-    st.z.next_out = st.raw.data();
-    st.z.avail_out = static_cast<uInt>(st.raw.size());
-    if (inflate(&st.z, Z_FINISH) != Z_STREAM_END || st.z.avail_in != 0) return false;
-    const std::size_t size = st.raw.size() - st.z.avail_out;
+    // The writer's zlib stream, its checksum checked, by a faster inflater than zlib's own.
+    std::size_t size = 0;
+    if (libdeflate_zlib_decompress(st.inflater, packed.data(), packed.size(), st.raw.data(),
+                                   st.raw.size(), &size) != LIBDEFLATE_SUCCESS)
+        return false;
     std::span<const std::uint8_t> in(st.raw.data(), size);
     out.resize(n);
     std::size_t at = 0;
