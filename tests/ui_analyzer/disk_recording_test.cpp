@@ -238,6 +238,37 @@ TEST_F(DiskRecordingTest, AFullDiskEndsTheRecordingWithTheReasonAndTheFileOpens)
         ASSERT_EQ(opened->at(i).timeNs, record.at(from + i).timeNs) << i;
 }
 
+// The program's end (its windows closed and destroyed) closes the file whole: it opens with its
+// index, not as a file cut short.
+TEST(DiskRecordingEnd, ClosingTheProgramClosesTheFileWhole) {
+    kv::FakeClock clock;
+    kv::SimulatedUart sim{clock};
+    kv::InstrumentState state;
+    kv::UartAccess uart{state, sim, [](const std::string&, const std::string&) {}};
+    auto form1 = std::make_unique<kv::TForm1>(state, uart, clock);
+    form1->controls().samplingTimer()->setEnabled(false);
+    kv::guarded([&] { form1->FormCreate(); });
+    uart.deriveUartBase();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("до выхода.kvr"));
+    form1->diskRecorder().setFileChooser(
+        [&](kv::FileChoice, QWidget*) { return kv::FileAnswer(path); });
+    form1->controls().RecordToDiskItem->trigger();
+    ASSERT_TRUE(form1->diskRecorder().recording());
+    form1->controls().continuousButton()->click();
+    for (int i = 0; i < 30; ++i) {
+        clock.advanceMs(100);
+        form1->controls().samplingTimer()->runTickNow();
+    }
+    const std::uint64_t samples = form1->engine().record().endSample();
+    ASSERT_GT(samples, 20u);
+    form1->close();
+    form1.reset();
+    const auto opened = kv::stream::StreamRecord::open(path.toStdString());
+    EXPECT_FALSE(opened->cutShort());
+    EXPECT_EQ(opened->size(), samples) << "every sample taken since the start";
+}
+
 // The viewer's capture by edges sleeps on its source's wake descriptor: what the source gathers
 // is taken when it is raised, without the window's timer and while the window is hidden, and
 // not before.
