@@ -163,7 +163,7 @@ std::string windowsEpilogue() {
     std::string text =
         translate("OptionTable",
                   "  --  конец параметров: следующее слово — файл, даже если начинается с «-»\n"
-                  "  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»\n"
+                  "  ФАЙЛ  открыть запись из файла (.vcd или .kvr) в окне «Запись»\n"
                   "Окна принимают и параметры Qt:\n");
     text += " ";
     std::vector<std::string> names = toolkitOptions().withValue;
@@ -247,7 +247,7 @@ std::string exportAbout() {
 }
 
 const std::vector<CommandSpec> kCommandTable = {
-    {Scope::Windows, "", KV_TRANSLATE_NOOP("OptionTable", "[ФАЙЛ.vcd]"), "", none, windowsEpilogue},
+    {Scope::Windows, "", KV_TRANSLATE_NOOP("OptionTable", "[ФАЙЛ]"), "", none, windowsEpilogue},
     {Scope::Ports, "ports", "",
      KV_TRANSLATE_NOOP("OptionTable", "проверить последовательные порты"), portsAbout,
      portsEpilogue},

@@ -99,7 +99,8 @@ void addPortsWindow(const Windows& windows, QWidget* ports) {
 
 void openRecordFile(const Windows& windows, const std::string& path) {
     showWindow(windows.record);
-    guarded([&] { windows.record->openFile(QFile::decodeName(path.c_str())); });
+    // Read in the background as the menu's open reads: the windows answer meanwhile.
+    guarded([&] { windows.record->startOpen(QFile::decodeName(path.c_str())); });
 }
 
 void destroyWindows(Windows& windows) {

@@ -838,11 +838,11 @@ or LANG begins with en</translation>
     </message>
     <message>
         <source>  --  конец параметров: следующее слово — файл, даже если начинается с «-»
-  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»
+  ФАЙЛ  открыть запись из файла (.vcd или .kvr) в окне «Запись»
 Окна принимают и параметры Qt:
 </source>
         <translation>  --  ends the options: the next word is the file, even if it starts with “-”
-  FILE.vcd  open a record from the file in the window “Record”
+  FILE  open a record from the file (.vcd or .kvr) in the window “Record”
 The windows also take Qt&apos;s options:
 </translation>
     </message>
@@ -903,8 +903,8 @@ Every start of output 1 sets DTR and RTS again from --dtr and --rts, as the wind
 </translation>
     </message>
     <message>
-        <source>[ФАЙЛ.vcd]</source>
-        <translation>[FILE.vcd]</translation>
+        <source>[ФАЙЛ]</source>
+        <translation>[FILE]</translation>
     </message>
     <message>
         <source>проверить последовательные порты</source>

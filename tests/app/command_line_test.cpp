@@ -111,8 +111,8 @@ TEST(CommandLine, RefusesAPlatformTheToolkitWouldAbortOn) {
 
 TEST(CommandLine, UsageNamesTheFileAndEveryCommand) {
     const std::string text = usage();
-    EXPECT_EQ(text.rfind("Использование: kvillar [ПАРАМЕТРЫ] [ФАЙЛ.vcd]\n", 0), 0u) << text;
-    EXPECT_NE(text.find("  ФАЙЛ.vcd  открыть запись из файла в окне «Запись»\n"),
+    EXPECT_EQ(text.rfind("Использование: kvillar [ПАРАМЕТРЫ] [ФАЙЛ]\n", 0), 0u) << text;
+    EXPECT_NE(text.find("  ФАЙЛ  открыть запись из файла (.vcd или .kvr) в окне «Запись»\n"),
               std::string::npos);
     for (const std::string& command : commandNames())
         EXPECT_NE(text.find("  kvillar " + command + " "), std::string::npos) << command;

@@ -74,6 +74,7 @@ struct StartedWithAFile : ::testing::Test {
         w.form1->controls().samplingTimer()->setEnabled(false);
         showMainWindow(w);
         openRecordFile(w, *line.recordFile);
+        w.record->waitForOpen();
     }
     std::string source() const { return w.record->controls().SourceLabel->text().toStdString(); }
     // A single sweep of the main window, as many ticks as it takes.
