@@ -22,8 +22,9 @@ enum class LampColour { White, Red, Blue, Yellow };
 
 // What the analyzer reads from and writes to the windows: the main window's run group, check
 // boxes, lamps and status bar, the trigger window's groups and the timebase window's fields.
-// The windows implement it; PlainAnalyzerView (plain_analyzer_view.h) holds it as plain values
-// where there are none.
+// SharedAnalyzerView (shared_analyzer_view.h) carries it between the windows and an engine that
+// ticks on the sampling timer's thread; PlainAnalyzerView (plain_analyzer_view.h) holds it as
+// plain values where there are no windows.
 class AnalyzerView {
   public:
     virtual ~AnalyzerView() = default;
