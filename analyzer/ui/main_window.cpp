@@ -782,6 +782,9 @@ void TForm1::publishSettings() {
 }
 
 void TForm1::startRun(RunButton run) {
+    // The copy's memory is made and written here, outside the lock, as the engine's record is
+    // in startRun: taking the first samples into it at a frame must not hold the ticks up.
+    shownRecord_.prepare();
     onEngine([&] {
         view_.publish(shownSettings());
         view_.chooseRun(run);
