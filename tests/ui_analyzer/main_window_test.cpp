@@ -576,6 +576,26 @@ TEST_F(MainWindowTest, ARunStartedBeforeTheFrameIsNotStoppedByTheOneBefore) {
     EXPECT_EQ(w.samples(), 1u) << "the new run samples";
 }
 
+// Nothing shown changes while the run is stopped and the inputs are quiet: the window's thread
+// is not woken at all; a change of an input wakes it once, at the frame.
+TEST_F(MainWindowTest, QuietStoppedTicksWakeNothing) {
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            w.clock.advanceMs(1);
+            f.samplingThreadTick();
+            QCoreApplication::processEvents();
+        }
+    };
+    ticks(5);  // the lamps' first colours
+    const int frames = f.sampledFrames();
+    ticks(200);
+    EXPECT_EQ(f.sampledFrames(), frames);
+    w.setOutputs(true, false);
+    ticks(40);
+    EXPECT_EQ(f.sampledFrames(), frames + 1);
+    EXPECT_EQ(lamps()[0]->fill(), QColor(255, 0, 0));
+}
+
 // A trigger decided on the sampling thread: the batch a frame shows starts with the trigger
 // sample, its sweep says so, and the lamps show the level of the last tick, not the first.
 TEST_F(MainWindowTest, ATriggeredBatchShowsTheTriggerSampleAndTheLastLevel) {
