@@ -283,7 +283,7 @@ void RecordLanes::updateAccessibleTexts() {
         if (samples_ != nullptr && samples_->size() > 0) {
             for (int k = 0; k < 2; ++k) {
                 if (!cursors_[k]) continue;
-                const std::size_t s = shownAt(*samples_, *cursors_[k]);
+                const std::size_t s = samples_->indexShownAt(*cursors_[k]);
                 const QString at = s >= samples_->size() ? tr(", в %1 нет отсчёта")
                                    : (samples_->at(s).status & mask) != 0
                                        ? tr(", в %1 высокий уровень")
@@ -341,7 +341,7 @@ void RecordLanes::paintGlitches(QPainter& painter, int input) const {
         const std::int64_t at = *next;
         const int x = xOf(static_cast<double>(at));
         if (x >= width()) break;
-        const std::size_t index = firstAtOrAfter(*samples_, at);
+        const std::size_t index = samples_->indexAtOrAfter(at);
         const std::int64_t before = index > 0 ? samples_->at(index - 1).timeNs : at;
         const int left = std::max(traceLeft(), std::min(xOf(static_cast<double>(before)), x - 2));
         const int right = std::max(x, left + 3);

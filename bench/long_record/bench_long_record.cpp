@@ -2,14 +2,21 @@
 // (as fast as it takes them, not in real time), then opened, drawn and measured from it.
 // Prints: long_record samples=N write_ns_per_sample=W open_ms=O redraw_ms=R measure_us=M
 //         rss_mb=S measure_max_us=X tick_ns_per_sample=T open_cut_ms=C file_mb=F
-//         redraw_by_zoom_ms=D/H/T/M/S/F
+//         redraw_by_zoom_ms=D/H/T/M/S/F viewer_open_ms=V viewer_pan_ms=P
 // write_ns_per_sample: the writer thread's wall time a sample (it is the bottleneck here);
 // tick_ns_per_sample: what the sampling side pays a sample (the queue's push); open_cut_ms:
 // opening the same file without its index, as after a kill; redraw_ms: the worst median of
 // 1000 columns from the summary at six zooms (from the whole day to 50 ms; at ten minutes a
 // column is about a chunk); measure_us: the
-// median of 200 measurements between random cursors (measure_max_us the slowest). Writes only
+// median of 200 measurements between random cursors (measure_max_us the slowest);
+// viewer_open_ms: the viewer (offscreen) from "open" to the day drawn whole with its panel,
+// viewer_pan_ms: the median of its lanes panned by a third and painted again at the ten-minute
+// zoom, where every column is worked out from decoded chunks. Writes only
 // in a folder of its own under the temporary folder, removed at the end.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +31,8 @@
 
 #include "analyzer/engine/stream/stream_reader.h"
 #include "analyzer/engine/stream/stream_recorder.h"
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
 #include "bench/percentile.h"
 #include "core/uart_registers.h"
 
@@ -69,7 +78,9 @@ long peakRssMb() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("kvillar-bench-long-" + std::to_string(::getpid()));
     std::filesystem::create_directory(folder);
@@ -149,6 +160,34 @@ int main() {
     }
     const long rssMb = peakRssMb();
 
+    // The viewer: opened as the menu opens a file, drawn whole; then panned at ten minutes.
+    double viewerOpenMs = 0;
+    double viewerPanMs = 0;
+    {
+        const kv::CaptureRecord live;
+        kv::RecordWindow viewer(live);
+        viewer.resize(1000, 600);
+        start = Clock::now();
+        viewer.openFile(QString::fromStdString(path));
+        QImage picture(viewer.size(), QImage::Format_RGB32);
+        viewer.render(&picture);
+        viewerOpenMs = msSince(start);
+        if (!viewer.showingFile()) return 1;
+        kv::RecordLanes& lanes = *viewer.controls().Lanes;
+        QImage canvas(lanes.size(), QImage::Format_RGB32);
+        lanes.setView(lanes.viewStartNs() + day / 3, 6e11 / lanes.traceWidth());
+        std::vector<double> pans;
+        for (int k = 0; k < 10; ++k) {
+            start = Clock::now();
+            lanes.panPixels(lanes.traceWidth() / 3.0);
+            QPainter painter(&canvas);
+            lanes.paintPicture(painter);
+            painter.end();
+            pans.push_back(msSince(start));
+        }
+        viewerPanMs = kv::bench::median(pans);
+    }
+
     // The same file as a kill leaves it: no index, every block's head read in turn.
     std::filesystem::resize_file(path, file->chunks().back().offset + 1);
     start = Clock::now();
@@ -161,10 +200,10 @@ int main() {
     std::printf(
         "long_record samples=%ju write_ns_per_sample=%.0f open_ms=%.0f redraw_ms=%.1f "
         "measure_us=%.0f rss_mb=%ld measure_max_us=%.0f tick_ns_per_sample=%.0f open_cut_ms=%.0f "
-        "file_mb=%.0f redraw_by_zoom_ms=%s\n",
+        "file_mb=%.0f redraw_by_zoom_ms=%s viewer_open_ms=%.0f viewer_pan_ms=%.1f\n",
         static_cast<std::uintmax_t>(kSamples), writeMs * 1e6 / static_cast<double>(kSamples),
         openMs, redrawMs, kv::bench::median(measureUs), rssMb,
         *std::max_element(measureUs.begin(), measureUs.end()), pushNs, openCutMs,
-        static_cast<double>(bytes) / 1e6, byZoom.c_str());
+        static_cast<double>(bytes) / 1e6, byZoom.c_str(), viewerOpenMs, viewerPanMs);
     return 0;
 }

@@ -36,6 +36,13 @@ class ViewSource : public TimedSamples {
     // The glitch marks of each input (input 1 first) over the whole record.
     virtual std::array<std::uint64_t, 4> glitchCounts() const = 0;
 
+    // The first sample at or after timeNs, and the one shown at it, as firstAtOrAfter and
+    // shownAt give them; a source that finds them without a search over every sample says so.
+    virtual std::size_t indexAtOrAfter(std::int64_t timeNs) const {
+        return firstAtOrAfter(*this, timeNs);
+    }
+    virtual std::size_t indexShownAt(std::int64_t timeNs) const { return shownAt(*this, timeNs); }
+
     // Reads the same samples afresh with a reader of their own, for a job on another thread
     // (a record file opened again); empty when they live in memory and are read where they
     // are. What it gives lives as long as its last holder.

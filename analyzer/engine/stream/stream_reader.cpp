@@ -21,7 +21,9 @@ namespace kv::stream {
 namespace {
 
 constexpr std::size_t kFanout = 16;
-constexpr std::size_t kCachedChunks = 16;
+// The chunks decoded last, kept: a view of about a chunk a column (some 600 chunks) panned or
+// drawn again decodes only what is new. At most 12 MB.
+constexpr std::size_t kCachedChunks = 768;
 constexpr std::size_t kEndBlock = kBlockHead + 24 + kBlockTail;
 
 class StreamView final : public ViewSource {
@@ -51,6 +53,12 @@ class StreamView final : public ViewSource {
     std::optional<std::int64_t> nearestGlitchNs(std::int64_t timeNs, bool forward,
                                                 std::uint8_t inputs) const override {
         return r_.nearestGlitch(timeNs, forward, inputs);
+    }
+    std::size_t indexAtOrAfter(std::int64_t timeNs) const override {
+        return static_cast<std::size_t>(r_.firstAtOrAfter(timeNs));
+    }
+    std::size_t indexShownAt(std::int64_t timeNs) const override {
+        return static_cast<std::size_t>(r_.shownAt(timeNs));
     }
     Opener opener() const override {
         return [path = r_.path()]() -> std::shared_ptr<const ViewSource> {
@@ -406,6 +414,18 @@ void StreamRecord::scanBlocks() {
 
 void StreamRecord::finish() {
     samples_ = chunks_.empty() ? 0 : chunks_.back().firstSample + chunks_.back().count;
+    // What the jumps look for, a byte a chunk: a scan over a day's chunks stays in the cache.
+    glitchBits_.clear();
+    changeBits_.clear();
+    glitchBits_.reserve(chunks_.size());
+    changeBits_.reserve(chunks_.size());
+    for (const ChunkSummary& c : chunks_) {
+        glitchBits_.push_back(c.glitchBits);
+        std::uint8_t changed = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (c.inputs[k].changes != 0) changed |= kLineInputBits[k];
+        changeBits_.push_back(changed);
+    }
     // A sweep's tick counts are its last chunk's.
     for (const ChunkSummary& c : chunks_) {
         Sweep& s = sweeps_[c.sweep];
@@ -450,11 +470,10 @@ std::size_t StreamRecord::chunkOf(std::uint64_t sample) const {
 }
 
 const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const {
-    for (auto it = cache_.begin(); it != cache_.end(); ++it)
-        if (it->first == chunk) {
-            cache_.splice(cache_.begin(), cache_, it);
-            return cache_.front().second;
-        }
+    if (const auto found = cached_.find(chunk); found != cached_.end()) {
+        cache_.splice(cache_.begin(), cache_, found->second);
+        return cache_.front().second;
+    }
     const ChunkSummary& c = chunks_[chunk];
     // The block reaches to the next chunk's, or to the end of its length: one read either way.
     std::uint64_t length = 0;
@@ -482,10 +501,12 @@ const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const 
     std::vector<RecordSample> samples;
     if (cache_.size() >= kCachedChunks) {
         samples = std::move(cache_.back().second);  // its memory, reused
+        cached_.erase(cache_.back().first);
         cache_.pop_back();
     }
     if (!unpacker_->unpack(in.rest(), c, samples)) damaged();
     cache_.emplace_front(chunk, std::move(samples));
+    cached_[chunk] = cache_.begin();
     return cache_.front().second;
 }
 
@@ -802,11 +823,7 @@ InputMeasurements StreamRecord::measureBetween(std::int64_t a, std::int64_t b) c
 std::optional<std::int64_t> StreamRecord::nearestChange(std::int64_t timeNs, bool forward,
                                                         std::uint8_t inputs) const {
     const std::uint8_t mask = inputs & kLineLevelMask;
-    auto changes = [&](const ChunkSummary& c) {
-        for (std::size_t k = 0; k < 4; ++k)
-            if ((mask & kLineInputBits[k]) != 0 && c.inputs[k].changes != 0) return true;
-        return false;
-    };
+    auto changes = [&](std::size_t c) { return (changeBits_[c] & mask) != 0; };
     // Sample j of chunk c changes from the one before it in its sweep.
     auto changesAt = [&](std::size_t c, std::size_t j) {
         const std::vector<RecordSample>& d = decoded(c);
@@ -825,7 +842,7 @@ std::optional<std::int64_t> StreamRecord::nearestChange(std::int64_t timeNs, boo
     if (forward) {
         for (std::size_t c = start < samples_ ? chunkOf(start) : chunks_.size(); c < chunks_.size();
              ++c) {
-            if (!changes(chunks_[c])) continue;
+            if (!changes(c)) continue;
             const std::size_t from = static_cast<std::size_t>(
                 std::max(start, chunks_[c].firstSample) - chunks_[c].firstSample);
             for (std::size_t j = from; j < chunks_[c].count; ++j)
@@ -834,7 +851,7 @@ std::optional<std::int64_t> StreamRecord::nearestChange(std::int64_t timeNs, boo
     } else {
         if (start == 0) return std::nullopt;
         for (std::size_t c = chunkOf(start - 1) + 1; c-- > 0;) {
-            if (!changes(chunks_[c])) continue;
+            if (!changes(c)) continue;
             const std::size_t to = static_cast<std::size_t>(
                 std::min<std::uint64_t>(start - chunks_[c].firstSample, chunks_[c].count));
             for (std::size_t j = to; j-- > 0;)
@@ -850,7 +867,7 @@ std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, boo
         const std::uint64_t start = partition(timeNs, true);
         for (std::size_t c = start < samples_ ? chunkOf(start) : chunks_.size(); c < chunks_.size();
              ++c) {
-            if ((chunks_[c].glitchBits & inputs) == 0) continue;
+            if ((glitchBits_[c] & inputs) == 0) continue;
             const std::vector<RecordSample>& d = decoded(c);
             for (std::size_t j = static_cast<std::size_t>(std::max(start, chunks_[c].firstSample) -
                                                           chunks_[c].firstSample);
@@ -861,7 +878,7 @@ std::optional<std::int64_t> StreamRecord::nearestGlitch(std::int64_t timeNs, boo
         const std::uint64_t start = partition(timeNs, false);
         if (start == 0) return std::nullopt;
         for (std::size_t c = chunkOf(start - 1) + 1; c-- > 0;) {
-            if ((chunks_[c].glitchBits & inputs) == 0) continue;
+            if ((glitchBits_[c] & inputs) == 0) continue;
             const std::vector<RecordSample>& d = decoded(c);
             for (std::size_t j = static_cast<std::size_t>(
                      std::min<std::uint64_t>(start - chunks_[c].firstSample, d.size()));

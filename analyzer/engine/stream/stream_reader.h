@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "analyzer/engine/record/capture_record.h"
@@ -134,10 +135,15 @@ class StreamRecord {
     std::vector<Sweep> sweeps_;
     std::vector<RecordBackend> backends_;
     std::vector<ChunkSummary> chunks_;
+    // Each chunk's glitch marks (flag bits) and its inputs that change (status bits).
+    std::vector<std::uint8_t> glitchBits_, changeBits_;
     std::vector<std::vector<LevelSpan>> pyramid_;  // [0]: groups of 16 chunks, then 256 ...
     // The chunks' summaries added up in the same groups, for the measurements.
     std::vector<std::vector<ChunkSummary>> groups_;
     mutable std::list<std::pair<std::size_t, std::vector<RecordSample>>> cache_;
+    mutable std::unordered_map<
+        std::size_t, std::list<std::pair<std::size_t, std::vector<RecordSample>>>::iterator>
+        cached_;
     mutable std::vector<std::uint8_t> block_;  // kept between reads
     std::unique_ptr<Unpacker> unpacker_ = std::make_unique<Unpacker>();
     std::unique_ptr<ViewSource> view_;
