@@ -129,8 +129,10 @@ TEST(SamplingThread, WakesTheWindowAtMostOnceAFrameAndChangesTheClockWhileRunnin
     const auto span = std::chrono::steady_clock::now() - start;
     const int frames = w.form1.sampledFrames() - framesBefore;
     EXPECT_GE(frames, 5) << "the window follows";
-    // A frame starts no sooner than half a tick before its time.
-    EXPECT_LE(frames, static_cast<int>(span / (kFrame - 500us)) + 2);
+    // About one a frame, far from one a tick (the exact bound, on the injected clock, is
+    // MainWindowTest.SampledTicksAreShownAFrameAtATime): a late tick may start a frame early
+    // by half its spacing on a loaded machine.
+    EXPECT_LE(frames, static_cast<int>(span / (kFrame / 2)) + 2);
     {
         const std::lock_guard lock(kv::instrumentLock());
         EXPECT_GE(w.form1.engine().record().size(), 250u);
