@@ -501,6 +501,7 @@ const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const 
     std::vector<RecordSample> samples;
     if (cache_.size() >= kCachedChunks) {
         samples = std::move(cache_.back().second);  // its memory, reused
+        if (cache_.back().first == lastChunk_) last_ = nullptr;
         cached_.erase(cache_.back().first);
         cache_.pop_back();
     }
@@ -511,8 +512,14 @@ const std::vector<RecordSample>& StreamRecord::decoded(std::size_t chunk) const 
 }
 
 RecordSample StreamRecord::at(std::uint64_t index) const {
+    // Samples are mostly asked for in a row (a search walks them): the chunk of the last one
+    // first, without a search or a look in the cache.
+    if (last_ != nullptr && index - chunks_[lastChunk_].firstSample < last_->size())
+        return (*last_)[static_cast<std::size_t>(index - chunks_[lastChunk_].firstSample)];
     const std::size_t c = chunkOf(index);
-    return decoded(c)[static_cast<std::size_t>(index - chunks_[c].firstSample)];
+    last_ = &decoded(c);
+    lastChunk_ = c;
+    return (*last_)[static_cast<std::size_t>(index - chunks_[c].firstSample)];
 }
 
 void StreamRecord::samples(std::uint64_t from, std::uint64_t to,

@@ -144,6 +144,9 @@ class StreamRecord {
     mutable std::unordered_map<
         std::size_t, std::list<std::pair<std::size_t, std::vector<RecordSample>>>::iterator>
         cached_;
+    // The chunk of the sample at() gave last, while it is in the cache.
+    mutable const std::vector<RecordSample>* last_ = nullptr;
+    mutable std::size_t lastChunk_ = 0;
     mutable std::vector<std::uint8_t> block_;  // kept between reads
     std::unique_ptr<Unpacker> unpacker_ = std::make_unique<Unpacker>();
     std::unique_ptr<ViewSource> view_;
