@@ -3,8 +3,12 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "analyzer/engine/stream/stream_reader.h"
 #include "analyzer/engine/stream/stream_recorder.h"
@@ -83,6 +87,40 @@ class FullDisk final : public StreamFile {
     std::vector<std::uint8_t>& bytes_;
     std::size_t room_;
 };
+
+// A file cut short is read block by block: the open reports its share as it goes, to the end,
+// and gives nothing when told to stop; a FIFO named like a record file is refused unopened.
+TEST(StreamDamage, OpeningACutFileReportsItsShareAndStopsWhenTold) {
+    TempFolder folder;
+    const std::string path = folder.file("оборван.kvr");
+    testing::writeFile(path, generatedCapture(3, 800'000, 65'535));
+    const std::uint64_t whole = StreamRecord::open(path)->size();
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 30);
+    std::vector<double> shares;
+    WriteControl control;
+    control.progress = [&](double share) { shares.push_back(share); };
+    const auto cut = StreamRecord::open(path, control);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->cutShort());
+    EXPECT_EQ(cut->size(), whole);  // only the index and the end were lost
+    ASSERT_GT(shares.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+
+    std::atomic<bool> stop{false};
+    control.cancel = &stop;
+    control.progress = [&](double share) {
+        if (share > 0.3) stop = true;
+    };
+    EXPECT_EQ(StreamRecord::open(path, control), nullptr);
+
+    const std::string fifo = folder.file("канал.kvr");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(isRecordFile(fifo));
+    EXPECT_THROW(StreamRecord::open(fifo), Failure);  // at once: no writer is waited for
+    EXPECT_TRUE(isRecordFile(path));
+    EXPECT_FALSE(isRecordFile(folder.file("нет.kvr")));
+}
 
 TEST(StreamDamage, AFullDiskStopsTheWriterAndLeavesWhatWasWrittenReadable) {
     TempFolder folder;

@@ -363,7 +363,7 @@ void StreamRecord::scanBlocks() {
     std::uint64_t next = 0;
     std::vector<std::uint8_t> block;
     for (std::uint64_t blocks = 0; at + kBlockHead + kBlockTail <= fileSize_; ++blocks) {
-        if (blocks % 1024 == 0 &&
+        if (blocks % 256 == 0 &&
             !control_->report(static_cast<double>(at) / static_cast<double>(fileSize_))) {
             cancelled_ = true;
             return;
