@@ -705,6 +705,7 @@ void TForm1::takeTraces() {
 
 void TForm1::showEngineChanges() {
     AnalyzerShowing shown;
+    bool recordCaughtUp = false;
     {
         // The rows compare what they show with the copy once it is taken: a sample appended and
         // emptied again since the last frame repaints nothing.
@@ -716,8 +717,10 @@ void TForm1::showEngineChanges() {
         if (shownChanges_ != live.changes()) {
             shownRecord_.catchUp(live);
             shownChanges_ = live.changes();
+            recordCaughtUp = true;
         }
     }
+    if (recordCaughtUp && record_ != nullptr) record_->liveRecordChanged();
     if (shown.stop) controls_.RunGroup->setDownButton(controls_.SpeedButton4);
     for (std::size_t i = 0; i < shown.lamps.size(); ++i)
         if (shown.lamps[i]) showLamp(static_cast<int>(i) + 1, *shown.lamps[i]);

@@ -1,5 +1,7 @@
 #include "analyzer/ui/record_window.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -47,7 +49,8 @@ namespace kv {
 
 namespace {
 
-constexpr int kPollMs = 50;  // how often a shown window looks for new samples
+constexpr int kPollMs = 50;   // how often a background job's end is looked for
+constexpr int kFrameMs = 16;  // a display frame: the most often a shown window follows
 // How often a capture by edges whose source cannot wake the window is looked at.
 constexpr int kEdgePollMs = 10;
 constexpr int kScrollUnits = 100'000;
@@ -114,9 +117,15 @@ RecordWindow::RecordWindow(const CaptureRecord& live, QWidget* parent)
     resize(900, 560);
 
     // Neither timer is a user action: a failure of a save or an open is reported by its own box.
-    poll_ = new QTimer(this);
-    poll_->setInterval(kPollMs);
-    connect(poll_, &QTimer::timeout, this, [this] { guarded([this] { followRecord(); }); });
+    follow_ = new QTimer(this);
+    follow_->setSingleShot(true);
+    connect(follow_, &QTimer::timeout, this, [this] {
+        sinceFollow_.restart();
+        bool changed = false;
+        guarded([&] { changed = followRecord(); });
+        if (changed) followSoon();
+    });
+    sinceFollow_.start();
     edgePoll_ = new QTimer(this);
     edgePoll_->setInterval(kEdgePollMs);
     connect(edgePoll_, &QTimer::timeout, this, [this] { guarded([this] { takeEdges(); }); });
@@ -399,19 +408,29 @@ void RecordWindow::refresh() {
     followRecord();
 }
 
-void RecordWindow::followRecord() {
+void RecordWindow::liveRecordChanged() {
+    if (!showingFile()) followSoon();
+}
+
+void RecordWindow::followSoon() {
+    if (!isVisible() || follow_->isActive()) return;
+    const qint64 wait = kFrameMs - sinceFollow_.elapsed();
+    follow_->start(static_cast<int>(std::max<qint64>(0, wait)));
+}
+
+bool RecordWindow::followRecord() {
     const CaptureRecord& record = shownRecord();
     if (record.changes() == seenChanges_) {
         // Nothing new since the last look: a sweep that has ended shows its final figures, not
         // those of its last refresh while it grew.
         if (panelChanges_ != record.changes()) updateSweepPanel(true);
-        return;
+        return false;
     }
     seenChanges_ = record.changes();
     if (record.endSample() < seenEnd_) {
         // Cleared or replaced: everything afresh.
         showRecord(record);
-        return;
+        return true;
     }
     const std::uint64_t previousEnd = seenEnd_;
     seenEnd_ = record.endSample();
@@ -429,16 +448,16 @@ void RecordWindow::followRecord() {
         updateMeasurements();
     }
     syncScrollBar();
+    return true;
 }
 
 void RecordWindow::showEvent(QShowEvent* event) {
     followRecord();
-    poll_->start();
     QWidget::showEvent(event);
 }
 
 void RecordWindow::hideEvent(QHideEvent* event) {
-    poll_->stop();
+    follow_->stop();
     QWidget::hideEvent(event);
 }
 
@@ -753,6 +772,7 @@ void RecordWindow::takeEdges() {
     if (!capturingEdges()) watchEdges();
     controls_.EdgeButton->setChecked(capturingEdges());
     updateEdgeStatus();
+    followSoon();
 }
 
 void RecordWindow::setDiskRecorder(DiskRecorder* recorder) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -71,8 +72,11 @@ class RecordWindow : public QWidget {
     // Waits until a background save has finished and its outcome has been reported.
     void waitForSave();
 
-    // Takes in what changed in the record shown (the window polls this while it is shown).
+    // Takes in what changed in the record shown, now.
     void refresh();
+    // The analyzer's record gained samples or sweeps (the main window says so at its frames):
+    // a shown window follows it at its next frame.
+    void liveRecordChanged();
     // Back to the analyzer's own record after a file was opened.
     void showLiveRecord();
     bool showingFile() const { return session_.source() != RecordSource::Live; }
@@ -160,8 +164,12 @@ class RecordWindow : public QWidget {
     void showJob(QProgressBar* bar, QPushButton* cancel, const QString& format);
     void saveFinished();
     void openFinished();
-    // The view brought up to the record shown (the window's timer, while it is shown).
-    void followRecord();
+    // The view brought up to the record shown; true when the record had changed.
+    bool followRecord();
+    // followRecord at the next display frame, while the window is shown: woken by what changed
+    // (the analyzer's frames, a capture's edges), never polling. After a change one more look
+    // follows a frame later, which shows an ended sweep's final figures.
+    void followSoon();
     // A capture by edges is looked at when its source says there is something to take (its
     // wake descriptor), or on a timer of its own where the source cannot tell; either way
     // whether the window is shown or not.
@@ -177,7 +185,8 @@ class RecordWindow : public QWidget {
     bool syncingScroll_ = false;
 
     FileChooser chooser_;
-    QTimer* poll_;
+    QTimer* follow_;             // single shot, a frame after the last look at most
+    QElapsedTimer sinceFollow_;  // since the last look
     QTimer* jobWatch_;
     RecordSearchWindow* search_ = nullptr;  // made when first asked for
     QSocketNotifier* edgeWake_ = nullptr;   // while a capture by edges can wake the window

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analyzer/ui/record_lanes.h"
+#include "analyzer/ui/record_window.h"
+#include "tests/support/pump.h"
 #include "tests/ui_analyzer/analyzer_windows.h"
 #include "tests/ui_analyzer/paint_log.h"
 #include "widgets/design_metrics.h"
@@ -594,6 +597,34 @@ TEST_F(MainWindowTest, QuietStoppedTicksWakeNothing) {
     ticks(40);
     EXPECT_EQ(f.sampledFrames(), frames + 1);
     EXPECT_EQ(lamps()[0]->fill(), QColor(255, 0, 0));
+}
+
+// A shown viewer follows the analyzer's record as the window's frames bring it, and keeps no
+// timer of its own running once nothing changes.
+TEST_F(MainWindowTest, AShownViewerFollowsTheRecordAtTheFramesAndPollsNothing) {
+    kv::RecordWindow viewer(f.record());
+    f.setRecordWindow(&viewer);
+    viewer.show();
+    const auto running = [&viewer] {
+        int n = 0;
+        for (const QTimer* t : viewer.findChildren<QTimer*>()) n += t->isActive() ? 1 : 0;
+        return n;
+    };
+    setClocks("100");
+    f.controls().singleButton()->click();
+    for (int i = 0; i < 130; ++i) {
+        w.clock.advanceMs(1);
+        f.samplingThreadTick();
+        QCoreApplication::processEvents();
+    }
+    w.clock.advanceMs(20);
+    f.samplingThreadTick();
+    EXPECT_TRUE(
+        kv::test::pumpUntil([&] { return viewer.controls().Lanes->samples()->size() == 100; }));
+    EXPECT_TRUE(kv::test::pumpUntil([&] { return running() == 0; })) << "it settles";
+    kv::test::pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(running(), 0) << "nothing polls while nothing changes";
+    f.setRecordWindow(nullptr);
 }
 
 // A trigger decided on the sampling thread: the batch a frame shows starts with the trigger
