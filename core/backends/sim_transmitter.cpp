@@ -177,7 +177,9 @@ std::int64_t SimTransmitter::lastFrameStartNs() const {
 }
 
 void SimTransmitter::forgetOldFrames() {
-    while (frameCount_ > kHistoryLimit && bursts_.size() > 1) {
+    const std::int64_t newest = bursts_.empty() ? 0 : bursts_.back().anchorNs;
+    while (bursts_.size() > 1 &&
+           (frameCount_ > kHistoryLimit || bursts_.front().endNs() < newest - kHistoryNs)) {
         frameCount_ -= bursts_.front().frames.size();
         bursts_.pop_front();
     }

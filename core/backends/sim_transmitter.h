@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
+
 namespace kv {
 
 // A stretch of the transmit line at one level, [startNs, endNs). Mark (true) is the idle level,
@@ -94,9 +96,11 @@ class SimTransmitter {
 
     std::deque<Burst> bursts_;
     std::size_t frameCount_ = 0;
-    // How many frames are kept for the queries; older ones are forgotten (the line then reads
-    // idle there). This holds minutes of output at the highest bit rate.
+    // How many frames are kept for the queries, and for how long after they were sent; older
+    // ones are forgotten (the line then reads idle there). At most a minute of output: at a
+    // slow bit rate a count alone would keep hours of it, memory growing all the while.
     static constexpr std::size_t kHistoryLimit = std::size_t{1} << 20;
+    static constexpr std::int64_t kHistoryNs = 60 * kNsPerS;
 };
 
 // The transmit lines of the simulated UARTs, one per I/O base, with the exclusive claim an

@@ -139,6 +139,25 @@ TEST(SimTransmitter, FlushCutsTheLineToIdleAndDropsTheQueue) {
     EXPECT_EQ(line.sampleBits(again, 1000, 10), "0101010101");
 }
 
+// What was sent more than a minute before the newest bytes is forgotten (the line reads idle
+// there), so that bursts sent for hours at a slow rate keep no growing history; the last minute
+// stays exact.
+TEST(SimTransmitter, ForgetsWhatWasSentMoreThanAMinuteBefore) {
+    SimTransmitter line;
+    line.send(0, std::string(1, '\0'), 1000, 0x03);
+    const std::int64_t second = 30 * kNsPerS;
+    line.send(second, std::string(1, '\0'), 1000, 0x03);
+    line.send(59 * kNsPerS, "\x55", 1000, 0x03);
+    EXPECT_FALSE(line.levelAt(static_cast<std::int64_t>(bitNs(1000) / 2)))
+        << "within the minute: kept";
+    const std::int64_t third = 61 * kNsPerS;
+    line.send(third, "\x55", 1000, 0x03);
+    EXPECT_TRUE(line.levelAt(static_cast<std::int64_t>(bitNs(1000) / 2)))
+        << "the first burst forgotten";
+    EXPECT_EQ(line.sampleBits(second, 1000, 10), "0000000001") << "the last minute stays";
+    EXPECT_EQ(line.sampleBits(third, 1000, 10), "0101010101");
+}
+
 TEST(SimTransmitter, DivisorZeroSendsAsTheLargestDivisor) {
     EXPECT_EQ(uart::halfBitsNs(2, 0), uart::halfBitsNs(2 * 65536, 1));
 }
