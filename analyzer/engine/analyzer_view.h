@@ -20,6 +20,18 @@ enum class TriggerSource { Input1, Input2, Input3, Input4, Output2Clocks, Output
 enum class TriggerEdge { Rising, Falling };
 enum class LampColour { White, Red, Blue, Yellow };
 
+// The settings the analyzer reads from the windows but the run group's down button, as they
+// start.
+struct AnalyzerSettings {
+    bool lamps = true;  // "Вкл. светодиоды" starts checked
+    bool trigger = false;
+    TriggerSource source = TriggerSource::Input4;
+    TriggerEdge edge = TriggerEdge::Rising;
+    std::string clockPeriod = kStartClockPeriod;
+    std::string clockCount = kStartClockCount;
+    std::string analysisPeriod = kStartAnalysisPeriod;
+};
+
 // What the analyzer reads from and writes to the windows: the main window's run group, check
 // boxes, lamps and status bar, the trigger window's groups and the timebase window's fields.
 // SharedAnalyzerView (shared_analyzer_view.h) carries it between the windows and an engine that

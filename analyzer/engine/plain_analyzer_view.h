@@ -13,16 +13,9 @@ namespace kv {
 // The analyzer's windows as plain values, for the analyzer without windows (the command line,
 // the guest's checks, benchmarks) and as the base of the tests' view. Everything starts as the
 // windows do; a holder with a real sampling timer overrides the three timer calls.
-class PlainAnalyzerView : public AnalyzerView {
+class PlainAnalyzerView : public AnalyzerView, public AnalyzerSettings {
   public:
     RunButton run = RunButton::Stop;
-    bool lamps = true;  // "Вкл. светодиоды" starts checked
-    bool trigger = false;
-    TriggerSource source = TriggerSource::Input4;
-    TriggerEdge edge = TriggerEdge::Rising;
-    std::string clockPeriod = kStartClockPeriod;
-    std::string clockCount = kStartClockCount;
-    std::string analysisPeriod = kStartAnalysisPeriod;
 
     std::array<std::string, 2> panels;
     std::array<LampColour, 4> lampColours{LampColour::Yellow, LampColour::Yellow,

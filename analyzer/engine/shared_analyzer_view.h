@@ -11,18 +11,6 @@
 
 namespace kv {
 
-// The settings the analyzer reads from the windows, as the windows last published them; the run
-// group's down button is chosen apart (SharedAnalyzerView::chooseRun).
-struct AnalyzerSettings {
-    bool lamps = true;  // "Вкл. светодиоды" starts checked
-    bool trigger = false;
-    TriggerSource source = TriggerSource::Input4;
-    TriggerEdge edge = TriggerEdge::Rising;
-    std::string clockPeriod = kStartClockPeriod;
-    std::string clockCount = kStartClockCount;
-    std::string analysisPeriod = kStartAnalysisPeriod;
-};
-
 // What the engine gave the windows to show since they last took it.
 struct AnalyzerShowing {
     std::array<std::optional<LampColour>, 4> lamps;

@@ -16,9 +16,10 @@
 #include "tests/support/unexpected_boxes.h"
 
 // The analyzer's four windows on the simulated UART with its loopback plug, created as the
-// program creates them; ticks are driven by the test, error boxes are recorded.
-struct AnalyzerWindows {
-    kv::FakeClock clock;
+// program creates them, on the clock given; error boxes are recorded.
+template <class ClockKind>
+struct AnalyzerWindowsOn {
+    ClockKind clock;
     kv::SimulatedUart sim{clock};
     kv::InstrumentState state;
     std::vector<std::string> messageBoxes;
@@ -36,7 +37,7 @@ struct AnalyzerWindows {
 
     // The sampling timer runs from the moment the main window exists; tests stop it unless they
     // look at it, and drive the ticks themselves.
-    explicit AnalyzerWindows(bool stopTimer = true) {
+    explicit AnalyzerWindowsOn(bool stopTimer = true) {
         if (stopTimer) form1.controls().samplingTimer()->setEnabled(false);
         sim.setLoopbackPlug(true);
         form1.setWindows(&form2, &about, &form4, &outputLines);
@@ -56,3 +57,6 @@ struct AnalyzerWindows {
             kv::uart::kMcrOut2 | (dtr ? kv::uart::kMcrDtr : 0) | (rts ? kv::uart::kMcrRts : 0));
     }
 };
+
+// On the injected clock, the ticks driven by the test.
+using AnalyzerWindows = AnalyzerWindowsOn<kv::FakeClock>;

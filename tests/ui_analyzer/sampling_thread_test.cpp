@@ -29,6 +29,7 @@
 #include "tests/support/allocation_counter.h"
 #include "tests/support/pump.h"
 #include "tests/support/unexpected_boxes.h"
+#include "tests/ui_analyzer/analyzer_windows.h"
 
 namespace {
 
@@ -40,29 +41,8 @@ constexpr auto kFrame = std::chrono::nanoseconds(1'000'000'000 / 60);
 
 // The analyzer's windows as the program makes them, on the simulation's loopback plug, with
 // the sampling timer ticking on its own thread.
-struct RunningWindows {
-    kv::SteadyClock clock;
-    kv::SimulatedUart sim{clock};
-    kv::InstrumentState state;
-    std::vector<std::string> messageBoxes;
-    kv::UartAccess uart{state, sim, [this](const std::string& text, const std::string&) {
-                            messageBoxes.push_back(text);
-                        }};
-    kv::TForm1 form1{state, uart, clock};
-    QWidget outputLines;
-    kv::TForm2 form2{state};
-    kv::TAbout about;
-    kv::TForm4 form4;
-    std::vector<std::string> errorBoxes;
-    FailurePresenterScope errorBoxRecorder{
-        [this](const std::string& text) { errorBoxes.push_back(text); }};
-
-    RunningWindows() {
-        sim.setLoopbackPlug(true);
-        form1.setWindows(&form2, &about, &form4, &outputLines);
-        kv::guarded([this] { form1.FormCreate(); });
-        uart.deriveUartBase();
-    }
+struct RunningWindows : AnalyzerWindowsOn<kv::SteadyClock> {
+    RunningWindows() : AnalyzerWindowsOn<kv::SteadyClock>(false) {}
     ~RunningWindows() { form1.controls().samplingTimer()->setEnabled(false); }
 
     kv::TcsHiResTimer& timer() const { return *form1.controls().samplingTimer(); }
