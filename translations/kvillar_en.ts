@@ -1462,6 +1462,10 @@ standard error says so.
         <source>Файл оборван: запись не была закрыта; показано всё до последнего целого блока (отсчётов: %1)</source>
         <translation>The file was cut short: the record was not closed; everything up to the last whole block is shown (%1 samples)</translation>
     </message>
+    <message>
+        <source>На участке нет отсчётов</source>
+        <translation>The span holds no samples</translation>
+    </message>
 </context>
 <context>
     <name>RecordText</name>
@@ -3156,6 +3160,10 @@ Shift+← → cursor by a pixel, Ctrl+← → cursor to a change of an input, Es
     <message>
         <source>Запись на диск</source>
         <translation>Record to disk</translation>
+    </message>
+    <message>
+        <source>Сохранить участок…</source>
+        <translation>Save span…</translation>
     </message>
 </context>
 <context>

@@ -108,7 +108,8 @@ bool RecordSession::finishOpen() {
     return true;
 }
 
-void RecordSession::startSave(const std::string& path, RecordFileKind kind) {
+void RecordSession::startSave(const std::string& path, RecordFileKind kind,
+                              std::optional<std::pair<std::int64_t, std::int64_t>> spanNs) {
     if (saving()) throw Failure(translate("RecordSession", "Запись ещё сохраняется"));
     if (kind == RecordFileKind::ByName)
         kind = endsWithCsv(path) ? RecordFileKind::Csv : RecordFileKind::Vcd;
@@ -119,18 +120,36 @@ void RecordSession::startSave(const std::string& path, RecordFileKind kind) {
             writeCsv(samples, path, control,
                      kind == RecordFileKind::Csv ? CsvStyle::Machine : CsvStyle::Spreadsheet);
     };
+    const auto nothingInSpan = [] {
+        throw Failure("ESaveError", translate("RecordSession", "На участке нет отсчётов"));
+    };
     if (file_) {
+        std::uint64_t first = 0, end = file_->size();
+        if (spanNs) {
+            first = file_->firstAtOrAfter(spanNs->first);
+            end =
+                spanNs->second < spanNs->first ? first : file_->firstAtOrAfter(spanNs->second + 1);
+            if (first >= end) nothingInSpan();
+        }
         // Streamed from the file by a reader of the job's own: the one shown stays the GUI's.
         save_ = std::make_unique<FileJob>(
-            path, [write, from = file_->path()](const WriteControl& control) {
+            path, [write, from = file_->path(), first, end](const WriteControl& control) {
                 const auto file = stream::StreamRecord::open(from);
-                write(stream::FileSpan(*file, 0, file->size()), control);
+                write(stream::FileSpan(*file, first, end), control);
             });
         return;
     }
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> seqs;
+    if (spanNs) {
+        seqs = recordSpanOf(shown(), spanNs->first, spanNs->second);
+        if (seqs->first >= seqs->second) nothingInSpan();
+    }
     auto snapshot = std::make_shared<const CaptureRecord>(shown());
-    save_ = std::make_unique<FileJob>(path, [snapshot, write](const WriteControl& control) {
-        write(RecordSampleSource(*snapshot), control);
+    save_ = std::make_unique<FileJob>(path, [snapshot, write, seqs](const WriteControl& control) {
+        if (seqs)
+            write(RecordSpanSource(*snapshot, seqs->first, seqs->second), control);
+        else
+            write(RecordSampleSource(*snapshot), control);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "analyzer/engine/edge_capture.h"
 #include "analyzer/engine/record/capture_record.h"
@@ -75,8 +76,10 @@ class RecordSession {
     // runs or when there is none.
     bool finishOpen();
 
-    // Starts saving the record shown to path in the background, from a copy taken now.
-    void startSave(const std::string& path, RecordFileKind kind = RecordFileKind::ByName);
+    // Starts saving the record shown to path in the background, from a copy taken now; with a
+    // span, only its samples taken from spanNs->first to spanNs->second (the samples' times).
+    void startSave(const std::string& path, RecordFileKind kind = RecordFileKind::ByName,
+                   std::optional<std::pair<std::int64_t, std::int64_t>> spanNs = std::nullopt);
     const FileJob* saveJob() const { return save_.get(); }
     bool saving() const { return save_ != nullptr; }
     // Ends a save that is done, its failure raised here. False while it runs or when there is

@@ -403,6 +403,8 @@ void TForm1::buildMenu() {
                                           [](RecordWindow& r) { r.openRecord(); });
     controls_.SaveRecordItem = recordItem("SaveRecordItem", tr("Сохранить запись…"),
                                           [](RecordWindow& r) { r.saveRecord(); });
+    controls_.SaveSpanItem =
+        recordItem("SaveSpanItem", tr("Сохранить участок…"), [](RecordWindow& r) { r.saveSpan(); });
     controls_.SavePictureItem = recordItem("SavePictureItem", tr("Сохранить картинку…"),
                                            [](RecordWindow& r) { r.savePicture(); });
     // The viewer shows the same item.

@@ -164,6 +164,7 @@ class TForm1 : public QMainWindow {
         QMenu* FileMenu = nullptr;
         QAction* OpenRecordItem = nullptr;
         QAction* SaveRecordItem = nullptr;
+        QAction* SaveSpanItem = nullptr;  // the span between the viewer's cursors, or in view
         QAction* SavePictureItem = nullptr;
         QAction* RecordToDiskItem = nullptr;
         QAction* N3 = nullptr;

@@ -669,8 +669,23 @@ void RecordWindow::saveRecord() {
     startSave(answer.path, answer.kind);
 }
 
-void RecordWindow::startSave(const QString& path, RecordFileKind kind) {
-    session_.startSave(path.toStdString(), kind);
+void RecordWindow::saveSpan() {
+    if (saving()) throw Failure(tr("Запись ещё сохраняется").toStdString());
+    const std::pair<std::int64_t, std::int64_t> span = spanToSave();
+    const FileAnswer answer = chooser_(FileChoice::SaveRecord, this);
+    if (answer.path.isEmpty()) return;
+    startSave(answer.path, answer.kind, span);
+}
+
+std::pair<std::int64_t, std::int64_t> RecordWindow::spanToSave() const {
+    const auto t1 = controls_.Lanes->cursor(0), t2 = controls_.Lanes->cursor(1);
+    if (t1 && t2) return {std::min(*t1, *t2), std::max(*t1, *t2)};
+    return {viewTimeNs(controls_.Lanes->viewStartNs()), viewTimeNs(controls_.Lanes->viewEndNs())};
+}
+
+void RecordWindow::startSave(const QString& path, RecordFileKind kind,
+                             std::optional<std::pair<std::int64_t, std::int64_t>> spanNs) {
+    session_.startSave(path.toStdString(), kind, spanNs);
     showJob(controls_.SaveProgress, controls_.SaveCancelButton, tr("Сохранение: %p%"));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record_view/record_samples.h"
@@ -45,8 +46,9 @@ class RecordWindow : public QWidget {
     ~RecordWindow() override;
 
     // Handlers of the main window's menu items; they raise failures.
-    void openRecord();   // "Открыть запись…"
-    void saveRecord();   // "Сохранить запись…"
+    void openRecord();  // "Открыть запись…"
+    void saveRecord();  // "Сохранить запись…"
+    void saveSpan();  // "Сохранить участок…": between the cursors, or the part in view
     void savePicture();  // "Сохранить картинку…"
 
     // The file dialogs; tests answer them. An empty path means the dialog was cancelled.
@@ -65,7 +67,11 @@ class RecordWindow : public QWidget {
     // Waits until a background open has finished and its outcome has been reported.
     void waitForOpen();
     // Starts saving the record shown to path in the background.
-    void startSave(const QString& path, RecordFileKind kind = RecordFileKind::ByName);
+    void startSave(const QString& path, RecordFileKind kind = RecordFileKind::ByName,
+                   std::optional<std::pair<std::int64_t, std::int64_t>> spanNs = std::nullopt);
+    // The span "Сохранить участок…" saves, in the samples' time: from the earlier cursor to the
+    // later when both are placed, else the part of the record in view.
+    std::pair<std::int64_t, std::int64_t> spanToSave() const;
     // Writes the window's picture (".svg" as SVG, else PNG).
     void writePicture(const QString& path);
     bool saving() const { return session_.saving(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analyzer/engine/record/csv_file.h"
+#include "analyzer/engine/record/sample_source.h"
 #include "analyzer/engine/record/time_text.h"
 #include "analyzer/engine/record/vcd_file.h"
 #include "analyzer/engine/stream/stream_writer.h"
@@ -177,6 +178,29 @@ TEST_F(RecordFileView, SavingARecordFileShownWritesItFromTheFile) {
         textOf([&](kv::TextSink& s) { kv::writeCsv(inMemory, s, {}, kv::CsvStyle::Spreadsheet); });
     EXPECT_EQ(contentsOf(dump), wantDump);
     EXPECT_EQ(contentsOf(table), wantTable);
+}
+
+// "Сохранить участок…" over a file shown writes the span between the cursors from the file, the
+// same bytes as the same span of the samples held in memory.
+TEST_F(RecordFileView, SavingASpanOfARecordFileWritesItFromTheFile) {
+    const WrittenFile file = writeFile(dir, "запись.kvr");
+    viewer.openFile(QString::fromStdString(file.path));
+    ASSERT_TRUE(viewer.showingFile());
+    const kv::stream::StreamRecord& shown = *viewer.session().shownFile();
+    const kv::CaptureRecord inMemory = shown.copy(0, shown.size());
+    const std::uint64_t from = shown.size() / 3, to = 2 * shown.size() / 3;
+    viewer.controls().Lanes->setCursor(0, shown.at(from).timeNs);
+    viewer.controls().Lanes->setCursor(1, shown.at(to - 1).timeNs);
+    const std::string dump = dir.at("участок.vcd");
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) {
+        return kv::FileAnswer{QString::fromStdString(dump), kv::RecordFileKind::Vcd};
+    });
+    w.form1.controls().SaveSpanItem->trigger();
+    viewer.waitForSave();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+    const kv::RecordSpanSource span(inMemory, inMemory.firstSample() + from,
+                                    inMemory.firstSample() + to);
+    EXPECT_EQ(contentsOf(dump), textOf([&](kv::TextSink& s) { kv::writeVcd(span, s); }));
 }
 
 // A file whose capture was killed opens up to its last whole chunk, and the viewer says so.

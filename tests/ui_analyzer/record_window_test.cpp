@@ -117,13 +117,14 @@ struct RecordWindowTest : ::testing::Test {
 TEST_F(RecordWindowTest, MenuItemsStandWhereTheyBelongAndOpenTheViewer) {
     kv::TForm1& f = w.form1;
     QList<QAction*> file = f.controls().FileMenu->actions();
-    ASSERT_EQ(file.size(), 6);
+    ASSERT_EQ(file.size(), 7);
     EXPECT_EQ(file[0]->text().toStdString(), "Открыть запись…");
     EXPECT_EQ(file[1]->text().toStdString(), "Сохранить запись…");
-    EXPECT_EQ(file[2]->text().toStdString(), "Сохранить картинку…");
-    EXPECT_EQ(file[3]->text().toStdString(), "Запись на диск…");
-    EXPECT_TRUE(file[4]->isSeparator());
-    EXPECT_EQ(file[5], f.controls().exitItem());
+    EXPECT_EQ(file[2]->text().toStdString(), "Сохранить участок…");
+    EXPECT_EQ(file[3]->text().toStdString(), "Сохранить картинку…");
+    EXPECT_EQ(file[4]->text().toStdString(), "Запись на диск…");
+    EXPECT_TRUE(file[5]->isSeparator());
+    EXPECT_EQ(file[6], f.controls().exitItem());
     QList<QAction*> bar = f.menuBar()->actions();
     ASSERT_EQ(bar.size(), 7);
     const QAction* expected[] = {f.controls().FileMenu->menuAction(),
@@ -376,6 +377,42 @@ TEST_F(RecordWindowTest, ASweepNotSampledAsRequestedSaysSo) {
 
 // Save through the menu (the dialog answered by the test), then open the file back: the same
 // levels at the same times, counted from the first sample.
+// "Сохранить участок…" saves the samples between the cursors, numbered from the span's first;
+// a span with no sample in it is refused in words and writes nothing.
+TEST_F(RecordWindowTest, SavesTheSpanBetweenTheCursors) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    recordSweep();
+    const kv::CaptureRecord& record = w.form1.engine().record();
+    const std::uint64_t first = record.firstSample();
+    lanes->setCursor(1, record.at(first + 20).timeNs);
+    lanes->setCursor(0, record.at(first + 59).timeNs);  // the later one first
+    const QString csv = dir.filePath(QStringLiteral("участок.csv"));
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return csv; });
+    w.form1.controls().SaveSpanItem->trigger();
+    viewer.waitForSave();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{});
+    QFile table(csv);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = table.readAll().split('\n');
+    ASSERT_GE(rows.size(), 41);
+    EXPECT_EQ(rows.size() - (rows.back().isEmpty() ? 2 : 1), 40) << "samples 20..59";
+    EXPECT_EQ(rows[1].split(',').value(1), QByteArray("0"));
+    EXPECT_EQ(rows[40].split(',').value(1), QByteArray("39"));
+    // The first sample's level on input 1, as the record has it.
+    const bool high = (record.at(first + 20).status & kv::kLineInputBits[0]) != 0;
+    EXPECT_EQ(rows[1].split(',').value(3), QByteArray(high ? "1" : "0"));
+
+    const QString none = dir.filePath(QStringLiteral("пусто.csv"));
+    viewer.setFileChooser([&](kv::FileChoice, QWidget*) { return none; });
+    lanes->setCursor(0, record.at(first + 20).timeNs + 1);
+    lanes->setCursor(1, record.at(first + 20).timeNs + 2);
+    w.form1.controls().SaveSpanItem->trigger();
+    EXPECT_EQ(w.errorBoxes, std::vector<std::string>{"На участке нет отсчётов."});
+    EXPECT_FALSE(viewer.saving());
+    EXPECT_FALSE(QFile::exists(none));
+}
+
 TEST_F(RecordWindowTest, SaveAndOpenThroughTheMenu) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

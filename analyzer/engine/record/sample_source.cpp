@@ -1,5 +1,9 @@
 #include "analyzer/engine/record/sample_source.h"
 
+#include <algorithm>
+#include <climits>
+#include <optional>
+
 namespace kv {
 
 bool RecordSampleSource::anyGlitch() const {
@@ -13,6 +17,67 @@ bool RecordSampleSource::forEach(const WriteControl& control, const Visit& visit
     return forEachKeptSample(record_, control, [&](std::uint64_t seq, const RecordSample& s) {
         visit(seq, record_.sweepNumber(s), s);
     });
+}
+
+RecordSpanSource::RecordSpanSource(const CaptureRecord& record, std::uint64_t from,
+                                   std::uint64_t to)
+    : record_(record),
+      from_(std::clamp(from, record.firstSample(), record.endSample())),
+      to_(std::clamp(to, from_, record.endSample())) {
+    std::optional<std::uint64_t> last;
+    for (std::uint64_t seq = from_; seq < to_; ++seq) {
+        const std::uint64_t n = record_.sweepNumber(record_.at(seq));
+        if (n == last) continue;
+        last = n;
+        Sweep sweep = record_.sweep(n);
+        if (sweep.firstSample < from_) sweep.settings.triggered = false;
+        sweep.firstSample = std::max(sweep.firstSample, from_) - from_;
+        sweep.lateTicks = sweep.mergedTicks = sweep.unpacedTicks = 0;
+        sweeps_.push_back(std::move(sweep));
+    }
+}
+
+bool RecordSpanSource::anyGlitch() const {
+    for (std::uint64_t seq = from_; seq < to_; ++seq)
+        if ((record_.at(seq).flags & 0x0F) != 0) return true;
+    return false;
+}
+
+bool RecordSpanSource::forEach(const WriteControl& control, const Visit& visit) const {
+    const double total = static_cast<double>(size());
+    std::optional<std::uint64_t> recordSweep;
+    std::uint64_t sweep = 0;
+    for (std::uint64_t seq = from_; seq < to_; ++seq) {
+        if ((seq - from_) % kFileProgressEvery == 0 &&
+            !control.report(static_cast<double>(seq - from_) / total))
+            return false;
+        const RecordSample& s = record_.at(seq);
+        const std::uint64_t n = record_.sweepNumber(s);
+        if (recordSweep && n != *recordSweep) ++sweep;
+        recordSweep = n;
+        visit(seq - from_, sweep, s);
+    }
+    return true;
+}
+
+std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record,
+                                                     std::int64_t fromNs, std::int64_t toNs) {
+    // The first kept sample at or after a time: the kept samples' times never go back.
+    const auto atOrAfter = [&record](std::int64_t t) {
+        std::uint64_t lo = record.firstSample(), hi = record.endSample();
+        while (lo < hi) {
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (record.at(mid).timeNs < t)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    const std::uint64_t first = atOrAfter(fromNs);
+    const std::uint64_t end =
+        toNs < fromNs ? first : atOrAfter(toNs == INT64_MAX ? toNs : toNs + 1);
+    return {first, std::max(first, end)};
 }
 
 void requireSamples(const SampleSource& source) {

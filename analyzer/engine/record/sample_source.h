@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record/file_output.h"
@@ -48,6 +50,32 @@ class RecordSampleSource final : public SampleSource {
   private:
     const CaptureRecord& record_;
 };
+
+// The kept samples of a capture record from sequence number `from` up to `to`, numbered from 0
+// with their sweeps as a copy of the span would have them (a sweep the span cuts into starts at
+// its first sample and is no longer a trigger's), as a record file's span is.
+class RecordSpanSource final : public SampleSource {
+  public:
+    RecordSpanSource(const CaptureRecord& record, std::uint64_t from, std::uint64_t to);
+    std::uint64_t size() const override { return to_ - from_; }
+    std::int64_t timeGrainNs() const override { return record_.timeGrainNs(); }
+    RecordSample first() const override { return record_.at(from_); }
+    bool anyGlitch() const override;
+    const Sweep& sweep(std::uint64_t n) const override { return sweeps_[n]; }
+    const RecordBackend& backendOf(const Sweep& sweep) const override {
+        return record_.backends()[sweep.backend];
+    }
+    bool forEach(const WriteControl& control, const Visit& visit) const override;
+
+  private:
+    const CaptureRecord& record_;
+    std::uint64_t from_ = 0, to_ = 0;
+    std::vector<Sweep> sweeps_;  // those with samples in the span, in order
+};
+
+// The sequence numbers [first, end) of a record's kept samples taken from fromNs to toNs.
+std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record,
+                                                     std::int64_t fromNs, std::int64_t toNs);
 
 // An empty source has nothing to save: fails as requireSamples does.
 void requireSamples(const SampleSource& source);
