@@ -29,12 +29,15 @@ RecordSpanSource::RecordSpanSource(const CaptureRecord& record, std::uint64_t fr
         const std::uint64_t n = record_.sweepNumber(record_.at(seq));
         if (n == last) continue;
         last = n;
-        Sweep sweep = record_.sweep(n);
-        if (sweep.firstSample < from_) sweep.settings.triggered = false;
-        sweep.firstSample = std::max(sweep.firstSample, from_) - from_;
-        sweep.lateTicks = sweep.mergedTicks = sweep.unpacedTicks = 0;
-        sweeps_.push_back(std::move(sweep));
+        sweeps_.push_back(sweepInSpan(record_.sweep(n), from_));
     }
+}
+
+Sweep sweepInSpan(Sweep sweep, std::uint64_t from) {
+    if (sweep.firstSample < from) sweep.settings.triggered = false;
+    sweep.firstSample = std::max(sweep.firstSample, from) - from;
+    sweep.lateTicks = sweep.mergedTicks = sweep.unpacedTicks = 0;
+    return sweep;
 }
 
 bool RecordSpanSource::anyGlitch() const {

@@ -73,6 +73,11 @@ class RecordSpanSource final : public SampleSource {
     std::vector<Sweep> sweeps_;  // those with samples in the span, in order
 };
 
+// A sweep as a span starting at sample `from` holds it: one begun before the span starts at the
+// span's first sample and is no longer a trigger's; its tick counts are the whole sweep's, so
+// none are given.
+Sweep sweepInSpan(Sweep sweep, std::uint64_t from);
+
 // The sequence numbers [first, end) of a record's kept samples taken from fromNs to toNs.
 std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record,
                                                      std::int64_t fromNs, std::int64_t toNs);

@@ -951,11 +951,7 @@ FileSpan::FileSpan(const StreamRecord& file, std::uint64_t from, std::uint64_t t
          ++c) {
         if (chunks[c].sweep == last) continue;
         last = chunks[c].sweep;
-        Sweep sweep = file.sweep(*last);
-        if (sweep.firstSample < from_) sweep.settings.triggered = false;
-        sweep.firstSample = std::max(sweep.firstSample, from_) - from_;
-        sweep.lateTicks = sweep.mergedTicks = sweep.unpacedTicks = 0;
-        sweeps_.push_back(std::move(sweep));
+        sweeps_.push_back(sweepInSpan(file.sweep(*last), from_));
     }
 }
 
