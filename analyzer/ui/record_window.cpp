@@ -49,8 +49,10 @@ namespace kv {
 
 namespace {
 
-constexpr int kPollMs = 50;   // how often a background job's end is looked for
-constexpr int kFrameMs = 16;  // a display frame: the most often a shown window follows
+constexpr int kPollMs = 50;  // how often a background job's end is looked for
+// The most often a shown window follows what changed: a redraw of the lanes and the panels
+// costs far more than the main window's rows, and 20 a second reads as live.
+constexpr int kFollowMs = 50;
 // How often a capture by edges whose source cannot wake the window is looked at.
 constexpr int kEdgePollMs = 10;
 constexpr int kScrollUnits = 100'000;
@@ -414,7 +416,7 @@ void RecordWindow::liveRecordChanged() {
 
 void RecordWindow::followSoon() {
     if (!isVisible() || follow_->isActive()) return;
-    const qint64 wait = kFrameMs - sinceFollow_.elapsed();
+    const qint64 wait = kFollowMs - sinceFollow_.elapsed();
     follow_->start(static_cast<int>(std::max<qint64>(0, wait)));
 }
 

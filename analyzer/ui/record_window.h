@@ -172,9 +172,9 @@ class RecordWindow : public QWidget {
     void openFinished();
     // The view brought up to the record shown; true when the record had changed.
     bool followRecord();
-    // followRecord at the next display frame, while the window is shown: woken by what changed
+    // followRecord at most every 50 ms, while the window is shown: woken by what changed
     // (the analyzer's frames, a capture's edges), never polling. After a change one more look
-    // follows a frame later, which shows an ended sweep's final figures.
+    // follows, which shows an ended sweep's final figures.
     void followSoon();
     // A capture by edges is looked at when its source says there is something to take (its
     // wake descriptor), or on a timer of its own where the source cannot tell; either way
