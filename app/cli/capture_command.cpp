@@ -329,12 +329,7 @@ class CaptureRun {
             }
             summary();
         }
-        if (!failure.empty())
-            s_.fail(withClosingPeriod(recorded ? savedAfterFailure(failure) : failure));
-        else if (const auto unread = inputsNotRead(s_))
-            s_.fail(withClosingPeriod(*unread));
-        else
-            s_.finish(0);
+        conclude(failure, recorded);
     }
 
     // The record file is closed (what the ring still holds taken first), the summary printed.
@@ -343,6 +338,12 @@ class CaptureRun {
         if (failure.empty() && closing) failure = *closing;
         const bool recorded = stream_->feed.samples() > 0;
         if (recorded) summary();
+        conclude(failure, recorded);
+    }
+
+    // The run's status: its failure (saying what was kept of it), inputs that could not be
+    // read, or success.
+    void conclude(const std::string& failure, bool recorded) {
         if (!failure.empty())
             s_.fail(withClosingPeriod(recorded ? savedAfterFailure(failure) : failure));
         else if (const auto unread = inputsNotRead(s_))
