@@ -791,7 +791,7 @@ void TForm1::startRun(RunButton run) {
     // in startRun: taking the first samples into it at a frame must not hold the ticks up.
     shownRecord_.prepare();
     onEngine([&] {
-        view_.publish(shownSettings());
+        publishSettings();
         view_.chooseRun(run);
         engine_.startRun();
     });
