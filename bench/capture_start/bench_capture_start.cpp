@@ -3,8 +3,10 @@
 // rising DCD), each writing its first samples as CSV. Prints the longest of the first 40
 // intervals of any run (after the first sample, or after the trigger sample), and beside it the
 // reference: the longest of 40 intervals of a bare real-time 1 ms sleep loop run after each
-// capture, worst of R (what the machine's own wake-ups allow):
+// capture, worst of R (what the machine's own wake-ups allow), and for each how many of the R
+// runs went over the 1300 us the start is to hold:
 //   capture_start runs=20 first=40 max_interval_us=1090 bare_max_interval_us=1060 bare_sched=fifo
+//   runs_over_1300=0 bare_runs_over_1300=0
 // Usage: bench_capture_start [runs] [program]
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFirst = 40;
+constexpr double kTargetUs = 1300;  // what a capture's first intervals are to stay within
 
 // The times in ms of the first column of a Kvillar CSV (one header line).
 std::vector<double> sampleTimesMs(const std::string& path) {
@@ -70,6 +73,7 @@ int main(int argc, char** argv) {
 
     double longestMs = 0;
     std::int64_t bareLongestNs = 0;
+    int over = 0, bareOver = 0;
     bool bareRealtime = true;
     for (int i = 0; i < runs; ++i) {
         std::vector<std::string> args{"capture",
@@ -98,16 +102,20 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(dir);
             return 1;
         }
-        for (int k = 1; k <= kFirst; ++k) longestMs = std::max(longestMs, t[k] - t[k - 1]);
+        double runLongestMs = 0;
+        for (int k = 1; k <= kFirst; ++k) runLongestMs = std::max(runLongestMs, t[k] - t[k - 1]);
+        longestMs = std::max(longestMs, runLongestMs);
+        over += runLongestMs * 1000.0 > kTargetUs;
         const kv::bench::BareIntervals bare = kv::bench::bareLongestInterval(1, kFirst);
         bareLongestNs = std::max(bareLongestNs, bare.longestNs);
+        bareOver += static_cast<double>(bare.longestNs) / 1000.0 > kTargetUs;
         bareRealtime = bareRealtime && bare.realtime;
     }
     std::filesystem::remove_all(dir);
     std::printf(
         "capture_start runs=%d first=%d max_interval_us=%.0f bare_max_interval_us=%.0f "
-        "bare_sched=%s\n",
+        "bare_sched=%s runs_over_%.0f=%d bare_runs_over_%.0f=%d\n",
         runs, kFirst, longestMs * 1000.0, static_cast<double>(bareLongestNs) / 1000.0,
-        bareRealtime ? "fifo" : "other");
+        bareRealtime ? "fifo" : "other", kTargetUs, over, kTargetUs, bareOver);
     return 0;
 }
