@@ -216,10 +216,11 @@ void RecordSearchWindow::find() {
         return;
     }
     auto found = std::make_shared<SearchResult>();
-    job_ = std::make_unique<FileJob>(std::string(), [open, search, found](const WriteControl& c) {
-        const std::shared_ptr<const ViewSource> own = open();
-        *found = search(*own, c);
-    });
+    job_ =
+        std::make_unique<FileJob>(source->filePath(), [open, search, found](const WriteControl& c) {
+            const std::shared_ptr<const ViewSource> own = open();
+            *found = search(*own, c);
+        });
     found_ = std::move(found);
     searched_ = source;
     searchedPattern_ = kind == kPattern;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "analyzer/engine/record_view/level_summary.h"
@@ -48,6 +49,8 @@ class ViewSource : public TimedSamples {
     // are. What it gives lives as long as its last holder.
     using Opener = std::function<std::shared_ptr<const ViewSource>()>;
     virtual Opener opener() const { return {}; }
+    // The file the samples are read from, for a job's messages; empty for samples in memory.
+    virtual std::string filePath() const { return {}; }
 };
 
 // Samples in memory with their summaries beside them, brought up to date as they grow.

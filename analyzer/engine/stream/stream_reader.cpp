@@ -66,6 +66,7 @@ class StreamView final : public ViewSource {
             return {again, &again->view()};
         };
     }
+    std::string filePath() const override { return r_.path(); }
     std::array<std::uint64_t, 4> glitchCounts() const override { return r_.glitchCounts(); }
 
   private:
