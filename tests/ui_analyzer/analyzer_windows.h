@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ struct AnalyzerWindowsOn {
         for (int i = 0; i < n; ++i) form1.controls().samplingTimer()->runTickNow();
     }
     std::size_t samples() const { return form1.engine().traces()[0].size(); }
+    // Edges on the inputs from now, returned: a 50 us DSR pulse at 2 ms, then CTS rising at
+    // 3 ms; a capture by edges keeps the pulse as long as it was.
+    std::int64_t scheduleDsrPulseThenCts() {
+        const std::int64_t start = clock.nowNs();
+        sim.setInputEdges(state.UartBase, 0,
+                          {{start + 2 * kv::kNsPerMs, kv::uart::kMsrDsr},
+                           {start + 2 * kv::kNsPerMs + 50 * kv::kNsPerUs, 0},
+                           {start + 3 * kv::kNsPerMs, kv::uart::kMsrCts}});
+        return start;
+    }
     // Output 2 (DTR) and output 3 (RTS) of the port; the plug loops them back to the inputs.
     void setOutputs(bool dtr, bool rts) {
         sim.writeRegister(

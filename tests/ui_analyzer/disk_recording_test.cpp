@@ -148,11 +148,7 @@ TEST_F(DiskRecordingTest, TheViewersCaptureByEdgesGoesIntoTheFileBetweenTheSweep
     const std::uint64_t sampled = record.endSample() - from;
     ASSERT_EQ(sampled, 100u);
 
-    const std::int64_t start = w.clock.nowNs();
-    w.sim.setInputEdges(w.state.UartBase, 0,
-                        {{start + 2 * kNsPerMs, kv::uart::kMsrDsr},
-                         {start + 2 * kNsPerMs + 50 * kNsPerUs, 0},
-                         {start + 3 * kNsPerMs, kv::uart::kMsrCts}});
+    w.scheduleDsrPulseThenCts();
     viewer.controls().EdgeButton->click();
     ASSERT_TRUE(viewer.capturingEdges());
     w.clock.advanceMs(5);

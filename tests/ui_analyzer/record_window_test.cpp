@@ -790,11 +790,7 @@ TEST_F(RecordWindowTest, GlitchesAreMarkedInTheirLanesAndCountedWithTheResolutio
 TEST_F(RecordWindowTest, EdgeCaptureRecordsAPulseAsLongAsItWasAndStatesItsResolution) {
     viewer.setEdgeCapture(w.uart, w.clock);
     viewer.show();
-    const std::int64_t start = w.clock.nowNs();
-    w.sim.setInputEdges(w.state.UartBase, 0,
-                        {{start + 2 * kNsPerMs, kv::uart::kMsrDsr},
-                         {start + 2 * kNsPerMs + 50 * kNsPerUs, 0},
-                         {start + 3 * kNsPerMs, kv::uart::kMsrCts}});
+    const std::int64_t start = w.scheduleDsrPulseThenCts();
     viewer.controls().EdgeButton->click();
     ASSERT_TRUE(viewer.capturingEdges());
     EXPECT_TRUE(viewer.controls().EdgeButton->isChecked());
