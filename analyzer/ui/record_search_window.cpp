@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analyzer/engine/record/capture_record.h"
 #include "analyzer/engine/record/sweep_text.h"
 #include "analyzer/engine/record/time_text.h"
 #include "analyzer/session/file_job.h"
@@ -290,7 +291,8 @@ void RecordSearchWindow::showHit(int row) {
 void RecordSearchWindow::jumpToGlitch(bool forward) {
     const ViewSource* source = lanes_.samples();
     if (source == nullptr) return;
-    if (const auto t = source->nearestGlitchNs(lanes_.activeCursorOrMiddle(), forward, 0x0F))
+    if (const auto t =
+            source->nearestGlitchNs(lanes_.activeCursorOrMiddle(), forward, kAllGlitchMarks))
         lanes_.moveActiveCursor(*t);
 }
 

@@ -44,6 +44,8 @@ struct RecordSample {
     std::uint8_t spare = 0;
 };
 static_assert(sizeof(RecordSample) <= 16);
+// Every input's glitch mark in RecordSample::flags.
+inline constexpr std::uint8_t kAllGlitchMarks = 0x0F;
 
 // How the tick that took a sample kept to the sampling timer's deadlines.
 enum class TickPace : std::uint8_t {

@@ -9,7 +9,7 @@ namespace kv {
 bool RecordSampleSource::anyGlitch() const {
     for (const auto& span : record_.spans())
         for (const RecordSample& s : span)
-            if ((s.flags & 0x0F) != 0) return true;
+            if ((s.flags & kAllGlitchMarks) != 0) return true;
     return false;
 }
 
@@ -42,7 +42,7 @@ Sweep sweepInSpan(Sweep sweep, std::uint64_t from) {
 
 bool RecordSpanSource::anyGlitch() const {
     for (std::uint64_t seq = from_; seq < to_; ++seq)
-        if ((record_.at(seq).flags & 0x0F) != 0) return true;
+        if ((record_.at(seq).flags & kAllGlitchMarks) != 0) return true;
     return false;
 }
 

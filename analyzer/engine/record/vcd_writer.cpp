@@ -27,7 +27,6 @@ namespace {
 constexpr std::array<char, 4> kCodes{'!', '"', '#', '$'};
 // And of the glitch wires, input 1..4.
 constexpr std::array<char, 4> kGlitchCodes{'%', '&', '\'', '('};
-constexpr std::uint8_t kGlitchBits = 0x0F;
 
 std::string utcDate(std::int64_t wallNs) {
     const std::time_t seconds = static_cast<std::time_t>(wallNs / kNsPerS);
@@ -121,7 +120,7 @@ std::optional<std::int64_t> walkMoments(const SampleSource& source, std::int64_t
             (((s.status & ~s.unknown) ^ levels) | (s.unknown ^ unknown)) & 0xF0);
         // A mark on the next sample raises its wire here, for the interval up to it; a wire
         // high is written again (low, or high for a mark on the sample after) at the mark.
-        m.glitchNext = glitches ? nextFlags & kGlitchBits : 0;
+        m.glitchNext = glitches ? nextFlags & kAllGlitchMarks : 0;
         m.glitchWrites = m.glitchNext | glitchHigh;
         if (!m.first && !m.newSweep && m.changed == 0 && m.glitchWrites == 0) return;
         if (last <= written) last = written + 1;

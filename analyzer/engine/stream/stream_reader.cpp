@@ -962,12 +962,12 @@ bool FileSpan::anyGlitch() const {
     for (std::size_t c = from_ < to_ ? file_.chunkOf(from_) : chunks.size();
          c < chunks.size() && chunks[c].firstSample < to_; ++c) {
         const ChunkSummary& k = chunks[c];
-        if ((k.glitchBits & 0x0F) == 0) continue;
+        if ((k.glitchBits & kAllGlitchMarks) == 0) continue;
         if (k.firstSample >= from_ && k.firstSample + k.count <= to_) return true;
         // A chunk the span cuts: its own samples tell.
         file_.samples(std::max(from_, k.firstSample), std::min(to_, k.firstSample + k.count), part);
         for (const RecordSample& s : part)
-            if ((s.flags & 0x0F) != 0) return true;
+            if ((s.flags & kAllGlitchMarks) != 0) return true;
     }
     return false;
 }

@@ -97,7 +97,7 @@ class StreamRecord {
     // The nearest sample strictly after or before timeNs with a glitch mark of the inputs in
     // `inputs` (bit 0 for input 1 .. bit 3 for input 4).
     std::optional<std::int64_t> nearestGlitch(std::int64_t timeNs, bool forward,
-                                              std::uint8_t inputs = 0x0F) const;
+                                              std::uint8_t inputs = kAllGlitchMarks) const;
     // The glitch marks of every input over the whole file, and of each (input 1 first).
     std::uint64_t glitchCount() const;
     std::array<std::uint64_t, 4> glitchCounts() const;
