@@ -24,6 +24,21 @@ using testing::recordOf;
 using testing::Step;
 using testing::TempFolder;
 
+// A column of the file's picture against the same column drawn from the samples in memory.
+::testing::AssertionResult sameColumn(const ColumnLevels& got, const ColumnLevels& want) {
+    if (got.shown == want.shown && got.levels.any == want.levels.any &&
+        got.levels.all == want.levels.all && got.levels.unknown == want.levels.unknown &&
+        got.sweepStart == want.sweepStart && got.trigger == want.trigger)
+        return ::testing::AssertionSuccess();
+    const auto describe = [](const ColumnLevels& c) {
+        return ::testing::Message()
+               << "shown " << c.shown << " any " << int{c.levels.any} << " all "
+               << int{c.levels.all} << " unknown " << int{c.levels.unknown} << " sweepStart "
+               << c.sweepStart << " trigger " << c.trigger;
+    };
+    return ::testing::AssertionFailure() << "got " << describe(got) << ", want " << describe(want);
+}
+
 // A record file of 10,000 samples in four sweeps beside the capture record of the same
 // samples, which the viewer's own arithmetic reads: the brute-force count to hold the file to.
 class StreamFileTest : public ::testing::Test {
@@ -184,12 +199,7 @@ TEST_F(StreamFileTest, DrawsTheColumnsTheViewerDraws) {
         file->view().columns(from, perColumn, got);  // as the viewer asks
         for (std::size_t c = 0; c < want.size(); ++c) {
             SCOPED_TRACE(::testing::Message() << "column " << c << " from " << from);
-            EXPECT_EQ(got[c].shown, want[c].shown);
-            EXPECT_EQ(got[c].levels.any, want[c].levels.any);
-            EXPECT_EQ(got[c].levels.all, want[c].levels.all);
-            EXPECT_EQ(got[c].levels.unknown, want[c].levels.unknown);
-            EXPECT_EQ(got[c].sweepStart, want[c].sweepStart);
-            EXPECT_EQ(got[c].trigger, want[c].trigger);
+            EXPECT_TRUE(sameColumn(got[c], want[c]));
         }
     }
     EXPECT_EQ(file->over(100, 9000).any, summary.over(samples, 100, 9000).any);
@@ -268,12 +278,7 @@ TEST(StreamFile, DrawsWideColumnsExactlyFromTheChunksSummaries) {
         for (std::size_t c = 0; c < want.size(); ++c) {
             SCOPED_TRACE(::testing::Message()
                          << "column " << c << " from " << from << " by " << perColumn);
-            ASSERT_EQ(got[c].shown, want[c].shown);
-            ASSERT_EQ(got[c].levels.any, want[c].levels.any);
-            ASSERT_EQ(got[c].levels.all, want[c].levels.all);
-            ASSERT_EQ(got[c].levels.unknown, want[c].levels.unknown);
-            ASSERT_EQ(got[c].sweepStart, want[c].sweepStart);
-            ASSERT_EQ(got[c].trigger, want[c].trigger);
+            ASSERT_TRUE(sameColumn(got[c], want[c]));
         }
     }
 }
