@@ -49,16 +49,6 @@ class Trace {
 // the two reads showing it (its change bit or the driver's counters say so).
 class AnalyzerEngine {
   public:
-    // What a tick reads of the port, taken together at one moment: when and what the status
-    // read gave, the driver's counters read with it, the modem control register as the
-    // generator held it then, and how late the tick ran (none: nobody could tell).
-    struct StatusRead {
-        std::int64_t timeNs = 0;
-        LineLook look;
-        std::uint8_t modemControl = 0;
-        std::optional<std::int64_t> latenessNs;
-    };
-
     AnalyzerEngine(InstrumentState& state, UartAccess& uart, AnalyzerView& view,
                    const Clock& clock);
 
@@ -66,12 +56,6 @@ class AnalyzerEngine {
     void startRun();
     // The sampling timer's tick: the read, then the rest.
     void onSamplingTick();
-    // A tick's read alone. It changes nothing in the engine, and may run on another thread
-    // than the rest (the instrument lock holds the backend while it reads), with `latenessNs`
-    // as that thread's timer tells it.
-    StatusRead readForTick(std::optional<std::int64_t> latenessNs) const;
-    // The rest of a tick, on a read made by readForTick, in the order the reads were made.
-    void onSamplingTick(const StatusRead& read);
     // Creation of the main window: traces emptied, SampleCounter untouched.
     void emptyTraces();
 
@@ -86,6 +70,21 @@ class AnalyzerEngine {
     // handshake outputs as held in the modem control shadow. Chosen at a triggered run start.
     enum class LevelSource { StatusBit, Output2, Output3 };
 
+    // What a tick reads of the port, taken together at one moment: when and what the status
+    // read gave, the driver's counters read with it, the modem control register as the
+    // generator held it then, and how late the tick ran (none: nobody could tell).
+    struct StatusRead {
+        std::int64_t timeNs = 0;
+        LineLook look;
+        std::uint8_t modemControl = 0;
+        std::optional<std::int64_t> latenessNs;
+    };
+
+    // A tick's read alone: it changes nothing in the engine, with `latenessNs` as the timer
+    // tells it.
+    StatusRead readForTick(std::optional<std::int64_t> latenessNs) const;
+    // The rest of a tick, on a read made by readForTick.
+    void onSamplingTick(const StatusRead& read);
     void appendSample(std::uint8_t status);
     void clearTraces();
     void refreshTimebase();
