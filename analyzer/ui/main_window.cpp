@@ -806,7 +806,7 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::CheckBox1Click() {
     onEngine([&] {
-        view_.publish(shownSettings());
+        publishSettings();
         if (controls_.CheckBox1->isChecked()) return;  // the next tick recolours them
         for (int input = 1; input <= 4; ++input) view_.setLamp(input, LampColour::Yellow);
     });
