@@ -23,4 +23,9 @@ std::string withClosingPeriod(const std::string& message) {
     return message;
 }
 
+std::string withoutClosingPeriod(std::string message) {
+    while (!message.empty() && message.back() == '.') message.pop_back();
+    return message;
+}
+
 }  // namespace kv

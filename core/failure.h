@@ -28,5 +28,7 @@ class Failure : public std::runtime_error {
 // The text an error box shows for a message: a "." is added when the last character sorts
 // after ".", so "Range check error" reads "Range check error." and "Готово!" stays as it is.
 std::string withClosingPeriod(const std::string& message);
+// A message with its closing periods taken off, for a clause to follow it.
+std::string withoutClosingPeriod(std::string message);
 
 }  // namespace kv

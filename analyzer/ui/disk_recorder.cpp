@@ -24,11 +24,9 @@ constexpr int kWatchMs = 500;
 
 // Said when writing ended on a failure: what was written is kept and opens.
 std::string stoppedAfter(const std::string& failure) {
-    std::string text = failure;
-    while (!text.empty() && text.back() == '.') text.pop_back();
     return QCoreApplication::translate("kv::DiskRecorder",
                                        "%1; запись на диск остановлена, записанное сохранено")
-        .arg(QString::fromStdString(text))
+        .arg(QString::fromStdString(withoutClosingPeriod(failure)))
         .toStdString();
 }
 

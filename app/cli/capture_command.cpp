@@ -165,10 +165,8 @@ std::optional<std::string> inputsNotRead(CliSession& s) {
 
 // Said after a capture that failed: what was recorded up to then is saved all the same.
 std::string savedAfterFailure(const std::string& failure) {
-    std::string text = failure;
-    while (!text.empty() && text.back() == '.') text.pop_back();
     return withArguments(translate("CaptureCommand", "%1; запись прервана, записанное сохранено"),
-                         {text});
+                         {withoutClosingPeriod(failure)});
 }
 
 // A summary line: its clauses, each a whole text, one after another.

@@ -33,3 +33,10 @@ TEST(ErrorBoxText, PeriodIsAddedOnlyAfterCharactersSortingAfterIt) {
     EXPECT_EQ(withClosingPeriod(""), "");
     EXPECT_EQ(withClosingPeriod("Недопустимый номер порта"), "Недопустимый номер порта.");
 }
+
+TEST(ErrorBoxText, ClosingPeriodsAreTakenOffForAClauseToFollow) {
+    EXPECT_EQ(withoutClosingPeriod("Нет места на диске."), "Нет места на диске");
+    EXPECT_EQ(withoutClosingPeriod("Прервано..."), "Прервано");
+    EXPECT_EQ(withoutClosingPeriod("Готово!"), "Готово!");
+    EXPECT_EQ(withoutClosingPeriod("."), "");
+}
