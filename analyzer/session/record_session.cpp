@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <tuple>
 #include <utility>
 
 #include "analyzer/engine/record/csv_file.h"
@@ -126,9 +127,9 @@ void RecordSession::startSave(const std::string& path, RecordFileKind kind,
     if (file_) {
         std::uint64_t first = 0, end = file_->size();
         if (spanNs) {
-            first = file_->firstAtOrAfter(spanNs->first);
-            end =
-                spanNs->second < spanNs->first ? first : file_->firstAtOrAfter(spanNs->second + 1);
+            std::tie(first, end) =
+                spanOfTimes(spanNs->first, spanNs->second,
+                            [this](std::int64_t t) { return file_->firstAtOrAfter(t); });
             if (first >= end) nothingInSpan();
         }
         // Streamed from the file by a reader of the job's own: the one shown stays the GUI's.

@@ -1,7 +1,6 @@
 #include "analyzer/engine/record/sample_source.h"
 
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 namespace kv {
@@ -66,7 +65,7 @@ bool RecordSpanSource::forEach(const WriteControl& control, const Visit& visit) 
 std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record,
                                                      std::int64_t fromNs, std::int64_t toNs) {
     // The first kept sample at or after a time: the kept samples' times never go back.
-    const auto atOrAfter = [&record](std::int64_t t) {
+    return spanOfTimes(fromNs, toNs, [&record](std::int64_t t) {
         std::uint64_t lo = record.firstSample(), hi = record.endSample();
         while (lo < hi) {
             const std::uint64_t mid = lo + (hi - lo) / 2;
@@ -76,11 +75,7 @@ std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record
                 hi = mid;
         }
         return lo;
-    };
-    const std::uint64_t first = atOrAfter(fromNs);
-    const std::uint64_t end =
-        toNs < fromNs ? first : atOrAfter(toNs == INT64_MAX ? toNs : toNs + 1);
-    return {first, std::max(first, end)};
+    });
 }
 
 void requireSamples(const SampleSource& source) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -77,6 +79,17 @@ class RecordSpanSource final : public SampleSource {
 // span's first sample and is no longer a trigger's; its tick counts are the whole sweep's, so
 // none are given.
 Sweep sweepInSpan(Sweep sweep, std::uint64_t from);
+
+// The sample numbers [first, end) of the samples taken from fromNs to toNs, both included,
+// where `atOrAfter(t)` gives the first sample taken at or after t; empty when toNs < fromNs.
+template <class AtOrAfter>
+std::pair<std::uint64_t, std::uint64_t> spanOfTimes(std::int64_t fromNs, std::int64_t toNs,
+                                                    AtOrAfter&& atOrAfter) {
+    const std::uint64_t first = atOrAfter(fromNs);
+    const std::uint64_t end =
+        toNs < fromNs ? first : atOrAfter(toNs == INT64_MAX ? toNs : toNs + 1);
+    return {first, std::max(first, end)};
+}
 
 // The sequence numbers [first, end) of a record's kept samples taken from fromNs to toNs.
 std::pair<std::uint64_t, std::uint64_t> recordSpanOf(const CaptureRecord& record,
