@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -144,6 +145,14 @@ QString DiskRecorder::statusText() const {
         .arg(QFileInfo(QString::fromStdString(recording_->path())).fileName())
         .arg(static_cast<qulonglong>(recording_->written()))
         .arg(static_cast<double>(recording_->fileBytes()) / 1e6, 0, 'f', 1);
+}
+
+void DiskRecorder::showStatusIn(QLabel* label) {
+    connect(this, &DiskRecorder::statusChanged, label, [label](const QString& text) {
+        label->setText(text);
+        label->setAccessibleDescription(text);
+        label->setVisible(!text.isEmpty());
+    });
 }
 
 void DiskRecorder::showStatus() {

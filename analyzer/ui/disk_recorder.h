@@ -11,6 +11,7 @@
 #include "analyzer/ui/record_file_dialog.h"
 
 class QAction;
+class QLabel;
 class QTimer;
 class QWidget;
 
@@ -62,6 +63,9 @@ class DiskRecorder : public QObject {
 
     // What is being written: the file, the samples and the size; empty while none.
     QString statusText() const;
+    // Has `label` show the status as it changes (text and accessible description), and only
+    // while a recording runs.
+    void showStatusIn(QLabel* label);
 
   signals:
     void statusChanged(const QString& text);

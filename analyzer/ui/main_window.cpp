@@ -513,11 +513,7 @@ void TForm1::buildStatusBar() {
     controls_.DiskPanel = panel("DiskPanel", QString());
     controls_.DiskPanel->setAccessibleName(tr("Запись на диск"));
     controls_.DiskPanel->setVisible(false);
-    connect(disk_, &DiskRecorder::statusChanged, controls_.DiskPanel, [this](const QString& text) {
-        controls_.DiskPanel->setText(text);
-        controls_.DiskPanel->setAccessibleDescription(text);
-        controls_.DiskPanel->setVisible(!text.isEmpty());
-    });
+    disk_->showStatusIn(controls_.DiskPanel);
 
     controls_.StatusBar1->addWidget(controls_.StatusPanel0);
     controls_.StatusBar1->addWidget(controls_.StatusPanel1, 1);

@@ -797,12 +797,7 @@ void RecordWindow::setDiskRecorder(DiskRecorder* recorder) {
     controls_.DiskButton->setVisible(recorder != nullptr);
     if (recorder == nullptr) return;
     controls_.DiskButton->setDefaultAction(recorder->item());
-    connect(recorder, &DiskRecorder::statusChanged, controls_.DiskStatusLabel,
-            [this](const QString& text) {
-                controls_.DiskStatusLabel->setText(text);
-                controls_.DiskStatusLabel->setAccessibleDescription(text);
-                controls_.DiskStatusLabel->setVisible(!text.isEmpty());
-            });
+    recorder->showStatusIn(controls_.DiskStatusLabel);
 }
 
 void RecordWindow::updateGlitchNote() {
