@@ -20,6 +20,7 @@
 #include "analyzer/engine/record/sweep_text.h"
 #include "analyzer/engine/record/time_text.h"
 #include "analyzer/session/file_job.h"
+#include "analyzer/ui/job_progress.h"
 #include "analyzer/ui/record_lanes.h"
 #include "core/failure.h"
 #include "core/line_events.h"
@@ -99,7 +100,6 @@ RecordSearchWindow::RecordSearchWindow(RecordLanes& lanes, QWidget* parent)
     controls_.SearchProgress->setObjectName(QStringLiteral("SearchProgress"));
     controls_.SearchProgress->setAccessibleName(tr("Ход поиска"));
     controls_.SearchProgress->setRange(0, 1000);
-    controls_.SearchProgress->setFormat(tr("Поиск: %p%"));
     controls_.SearchProgress->setVisible(false);
     findRow->addWidget(controls_.SearchProgress, 1);
     controls_.SearchCancelButton = new QPushButton(tr("Отменить"), this);
@@ -183,8 +183,7 @@ void RecordSearchWindow::find() {
     const std::int64_t width = kind == kPattern ? 0 : widthNs();
     job_.reset();  // a search still running gives way
     watch_->stop();
-    controls_.SearchProgress->setVisible(false);
-    controls_.SearchCancelButton->setVisible(false);
+    hideJob(controls_.SearchProgress, controls_.SearchCancelButton);
     hits_.clear();
     controls_.HitList->clear();
     controls_.CountLabel->clear();
@@ -225,9 +224,7 @@ void RecordSearchWindow::find() {
     found_ = std::move(found);
     searched_ = source;
     searchedPattern_ = kind == kPattern;
-    controls_.SearchProgress->setValue(0);
-    controls_.SearchProgress->setVisible(true);
-    controls_.SearchCancelButton->setVisible(true);
+    showJobStarted(controls_.SearchProgress, controls_.SearchCancelButton, tr("Поиск: %p%"));
     controls_.CountLabel->setText(tr("Идёт поиск…"));
     watch_->start();
 }
@@ -253,12 +250,9 @@ void RecordSearchWindow::showResult(SearchResult result, bool pattern) {
 // Shows a background search's progress; once it is done, lists what it found (unless the
 // record shown was replaced meanwhile) and raises its failure here.
 void RecordSearchWindow::searchFinished() {
-    if (!job_) return;
-    controls_.SearchProgress->setValue(static_cast<int>(std::lround(job_->progress() * 1000)));
-    if (!job_->done()) return;
+    if (!job_ || !showJobProgress(*job_, controls_.SearchProgress, controls_.SearchCancelButton))
+        return;
     watch_->stop();
-    controls_.SearchProgress->setVisible(false);
-    controls_.SearchCancelButton->setVisible(false);
     const std::unique_ptr<FileJob> job = std::move(job_);
     const std::shared_ptr<SearchResult> found = std::move(found_);
     controls_.CountLabel->clear();

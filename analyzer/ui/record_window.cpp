@@ -38,6 +38,7 @@
 #include "analyzer/engine/record_view/measurements.h"
 #include "analyzer/engine/record_view/time_arithmetic.h"
 #include "analyzer/ui/disk_recorder.h"
+#include "analyzer/ui/job_progress.h"
 #include "analyzer/ui/record_lanes.h"
 #include "analyzer/ui/record_search_window.h"
 #include "core/failure.h"
@@ -625,10 +626,7 @@ void RecordWindow::openRecord() {
 }
 
 void RecordWindow::showJob(QProgressBar* bar, QPushButton* cancel, const QString& format) {
-    bar->setValue(0);
-    bar->setFormat(format);
-    bar->setVisible(true);
-    cancel->setVisible(true);
+    showJobStarted(bar, cancel, format);
     jobWatch_->start();
 }
 
@@ -656,11 +654,9 @@ void RecordWindow::waitForOpen() {
 // raises its failure here.
 void RecordWindow::openFinished() {
     const FileJob* job = session_.openJob();
-    if (job == nullptr) return;
-    controls_.OpenProgress->setValue(static_cast<int>(std::lround(job->progress() * 1000)));
-    if (!job->done()) return;
-    controls_.OpenProgress->setVisible(false);
-    controls_.OpenCancelButton->setVisible(false);
+    if (job == nullptr ||
+        !showJobProgress(*job, controls_.OpenProgress, controls_.OpenCancelButton))
+        return;
     session_.finishOpen();
 }
 
@@ -693,11 +689,9 @@ void RecordWindow::startSave(const QString& path, RecordFileKind kind,
 
 void RecordWindow::saveFinished() {
     const FileJob* job = session_.saveJob();
-    if (job == nullptr) return;
-    controls_.SaveProgress->setValue(static_cast<int>(std::lround(job->progress() * 1000)));
-    if (!job->done()) return;
-    controls_.SaveProgress->setVisible(false);
-    controls_.SaveCancelButton->setVisible(false);
+    if (job == nullptr ||
+        !showJobProgress(*job, controls_.SaveProgress, controls_.SaveCancelButton))
+        return;
     session_.finishSave();  // raised here, inside the handler that watches the save
 }
 
